@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+// Exit statuses of quillmere-cli.
+enum CliStatus : int {
+    kCliWritten = 0,
+    kCliFailed = 1,
+    kCliUsageError = 2,
+    kCliNoTransactions = 3,
+};
+
+// Runs quillmere-cli with `arguments` (without the program name). Without
+// --output-dir the file goes to `default_output_dir`.
+int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+            const std::filesystem::path& default_output_dir);
+
+}  // namespace quillmere

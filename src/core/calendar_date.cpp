@@ -1,0 +1,35 @@
+#include "core/calendar_date.h"
+
+#include <cstdio>
+
+namespace quillmere {
+namespace {
+
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+std::string CalendarDate::to_ymd_text() const {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", year, month, day);
+    return buffer;
+}
+
+std::string why_not_a_date(int year, int month, int day) {
+    if (year < 1) return "year " + std::to_string(year) + " does not exist";
+    if (month < 1 || month > 12) return "month " + std::to_string(month) + " does not exist";
+    const int last_day = days_in_month(year, month);
+    if (day < 1 || day > last_day) {
+        return "day " + std::to_string(day) + " does not exist in month " +
+               std::to_string(month) + " of " + std::to_string(year) + " (it has " +
+               std::to_string(last_day) + " days)";
+    }
+    return {};
+}
+
+}  // namespace quillmere

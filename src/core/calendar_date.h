@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+struct CalendarDate {
+    int year;
+    int month;
+    int day;
+
+    // The output form YYYY/MM/DD.
+    std::string to_ymd_text() const;
+};
+
+// Why the given day, month and year name no day of the Gregorian calendar, or
+// empty text when they do.
+std::string why_not_a_date(int year, int month, int day);
+
+}  // namespace quillmere

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// Reads a decimal number written as: optional white space, an optional sign,
+// ASCII digits with at most one decimal point and at least one digit, an
+// optional exponent (e or E, optional sign, digits), optional white space.
+// Words such as "inf" or "nan", digit separators and hex are not numbers.
+// Gives the nearest double (an overflow gives an infinity), or no value.
+std::optional<double> read_decimal(std::string_view text);
+
+// Rounds to two decimals, halves to even, on the exact binary value: the same
+// as printing with two decimals and reading the text back.
+double round_to_cents(double value);
+
+// The consolidated file's number form: shortest round-trip digits, plain
+// notation for magnitudes in [1e-4, 1e16), exponent notation otherwise,
+// "0.0" and "-0.0" for zeros, "inf"/"-inf", and empty text for not-a-number.
+std::string format_number(double value);
+
+}  // namespace quillmere

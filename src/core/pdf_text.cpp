@@ -1,0 +1,120 @@
+#include "core/pdf_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include "core/platform.h"
+
+namespace quillmere {
+
+std::vector<std::string> assemble_lines(std::vector<PlacedWord> words, double tolerance) {
+    std::stable_sort(words.begin(), words.end(),
+                     [](const PlacedWord& a, const PlacedWord& b) { return a.top < b.top; });
+    std::vector<std::string> lines;
+    std::size_t line_start = 0;
+    while (line_start < words.size()) {
+        std::size_t line_end = line_start + 1;
+        while (line_end < words.size() && words[line_end].top - words[line_start].top <= tolerance)
+            ++line_end;
+        const auto first = words.begin() + static_cast<std::ptrdiff_t>(line_start);
+        const auto last = words.begin() + static_cast<std::ptrdiff_t>(line_end);
+        std::stable_sort(first, last, [](const PlacedWord& a, const PlacedWord& b) {
+            return a.left < b.left;
+        });
+        std::string line;
+        for (auto word = first; word != last; ++word) {
+            if (!line.empty()) line += ' ';
+            line += word->text;
+        }
+        lines.push_back(std::move(line));
+        line_start = line_end;
+    }
+    return lines;
+}
+
+namespace {
+
+// poppler reports problems of damaged files on stderr by default; they are
+// reported to the user through exceptions instead.
+void ignore_poppler_message(const std::string&, void*) {}
+
+[[noreturn]] void fail(const std::string& path, const std::string& reason) {
+    throw std::runtime_error("cannot open " + path + ": " + reason);
+}
+
+std::string read_whole_file(const std::string& path) {
+    std::ifstream file(platform::path_from_utf8(path), std::ios::binary);
+    if (!file) fail(path, std::strerror(errno));
+    std::string bytes;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    if (size < 0) fail(path, "the file cannot be read");
+    if (size > INT_MAX) fail(path, "the file is too large for a statement");
+    bytes.resize(static_cast<std::size_t>(size));
+    file.seekg(0, std::ios::beg);
+    if (!file.read(bytes.data(), size)) fail(path, "the file cannot be read");
+    return bytes;
+}
+
+std::string utf8_of(const poppler::ustring& text) {
+    const poppler::byte_array bytes = text.to_utf8();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+struct PdfTextLines::Document {
+    std::string path;
+    std::string bytes;  // poppler reads from this buffer for the document's life
+    std::unique_ptr<poppler::document> pdf;
+};
+
+PdfTextLines::PdfTextLines(const std::string& path) : document_(std::make_unique<Document>()) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { poppler::set_debug_error_function(ignore_poppler_message, nullptr); });
+
+    document_->path = path;
+    document_->bytes = read_whole_file(path);
+    const std::string_view head(document_->bytes.data(), std::min<std::size_t>(document_->bytes.size(), 1024));
+    if (head.find("%PDF-") == std::string_view::npos) fail(path, "not a PDF file");
+    // poppler reads a truncated file without complaint, and would drop the
+    // pages that did not arrive; a complete PDF ends with %%EOF.
+    const std::string_view bytes = document_->bytes;
+    if (bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 1024)).find("%%EOF") ==
+        std::string_view::npos) {
+        fail(path, "the PDF file is incomplete (it may not have finished downloading)");
+    }
+    document_->pdf.reset(poppler::document::load_from_raw_data(
+        document_->bytes.data(), static_cast<int>(document_->bytes.size())));
+    if (!document_->pdf) fail(path, "the PDF file is damaged");
+    if (document_->pdf->is_locked()) fail(path, "the PDF file is protected by a password");
+}
+
+PdfTextLines::~PdfTextLines() = default;
+
+int PdfTextLines::page_count() const { return document_->pdf->pages(); }
+
+std::vector<std::string> PdfTextLines::page_lines(int index) const {
+    const std::unique_ptr<poppler::page> page(document_->pdf->create_page(index));
+    if (!page) {
+        throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " +
+                                 document_->path);
+    }
+    std::vector<PlacedWord> words;
+    for (const poppler::text_box& box : page->text_list()) {
+        const poppler::rectf bounds = box.bbox();
+        words.push_back({bounds.x(), bounds.y(), utf8_of(box.text())});
+    }
+    return assemble_lines(std::move(words));
+}
+
+}  // namespace quillmere

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+// A word as a PDF page places it: its left edge and top edge in points, the
+// top measured downwards from the top of the page.
+struct PlacedWord {
+    double left;
+    double top;
+    std::string text;
+};
+
+// Words whose tops lie within this many points of a line's first word belong
+// to that line.
+inline constexpr double kLineTolerance = 3.0;
+
+// Groups words into lines, top to bottom, each line's words left to right and
+// joined with single spaces.
+std::vector<std::string> assemble_lines(std::vector<PlacedWord> words,
+                                        double tolerance = kLineTolerance);
+
+// The text lines of a PDF document, page by page. The document stays open for
+// the life of the object. Throws std::runtime_error naming the file and the
+// reason when the file is missing, unreadable, not a PDF, damaged or locked.
+class PdfTextLines {
+public:
+    explicit PdfTextLines(const std::string& path);
+    ~PdfTextLines();
+    PdfTextLines(const PdfTextLines&) = delete;
+    PdfTextLines& operator=(const PdfTextLines&) = delete;
+
+    int page_count() const;
+
+    // The lines of page `index` (0-based), top to bottom.
+    std::vector<std::string> page_lines(int index) const;
+
+private:
+    struct Document;
+    std::unique_ptr<Document> document_;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Everything that differs between Windows and the other platforms.
+namespace quillmere::platform {
+
+// UTF-8 text in the platform's default text encoding (the ANSI code page on
+// Windows, UTF-8 elsewhere); characters it cannot hold become replacements.
+std::string to_default_encoding(std::string_view utf8);
+
+// The folder that holds the running executable.
+std::filesystem::path executable_directory();
+
+// The local calendar time of `moment`.
+std::tm local_time(std::time_t moment);
+
+// The line end of text files on this platform.
+#ifdef _WIN32
+inline constexpr std::string_view kNativeLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kNativeLineEnd = "\n";
+#endif
+
+// Creates `path`, which must not exist yet, writes `contents` to it and makes
+// sure they reached the disk. Throws std::system_error with the reason.
+void write_new_file_durably(const std::filesystem::path& path, std::string_view contents);
+
+// The program's arguments as UTF-8, whatever the console's code page.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+std::filesystem::path path_from_utf8(std::string_view utf8);
+std::string utf8_from_path(const std::filesystem::path& path);
+
+}  // namespace quillmere::platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+// True for the Unicode white-space characters that statements may use between
+// words: the ASCII controls TAB..CR, the separators U+001C..U+001F, the space,
+// NEL, NBSP and the typographic spaces of the General Punctuation block.
+bool is_white_space(char32_t code_point);
+
+// Length in bytes of the white-space character that starts `text`, or 0.
+// Malformed UTF-8 is never white space.
+std::size_t white_space_length_at(std::string_view text);
+
+// Length in bytes of the white-space character that ends `text`, or 0.
+std::size_t white_space_length_before_end(std::string_view text);
+
+std::string_view trim(std::string_view text);
+
+// The maximal runs of characters that are not white space, in order.
+std::vector<std::string_view> split_tokens(std::string_view text);
+
+// The text after the last slash or backslash: the file name with its extension.
+std::string_view base_name(std::string_view path);
+
+// Only a-z and A-Z change; every other byte is kept as it is.
+std::string ascii_upper(std::string_view text);
+std::string ascii_lower(std::string_view text);
+
+inline bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Replaces every byte sequence that is not valid UTF-8 with U+FFFD.
+std::string repair_utf8(std::string_view text);
+
+}  // namespace quillmere

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parsers/statement_parser.h"
+
+namespace quillmere {
+
+// The number reader for statement amounts: empty text is 0.0; otherwise the
+// commas are removed and the rest must be a decimal number. Never throws.
+std::optional<double> parse_float(std::string_view text);
+
+// The state machine that reads a DBS statement's text, one line at a time,
+// across all pages of one file.
+class DBSLineRules {
+public:
+    explicit DBSLineRules(std::string_view file_path);
+
+    // Applies the line rules to one line of page text (trimmed here).
+    void apply(std::string_view line);
+
+    std::vector<TransactionRow> take_transactions() { return std::move(transactions); }
+
+private:
+    void apply_dated_line(std::string_view raw_date, std::string_view remainder);
+
+    std::vector<TransactionRow> transactions;
+    std::string filename;
+    std::string current_account = "Unknown";
+    std::string current_currency = "SGD";
+    bool in_section = false;
+    std::optional<double> last_balance;
+    bool stop_description = false;
+};
+
+// Reads a DBS PDF account statement. Unreadable files and a debug log that
+// cannot be written throw; dates and numbers that do not read are absorbed.
+class DBSParser : public StatementParser {
+public:
+    std::vector<TransactionRow> parse(const std::string& file_path) override;
+
+    // The same reading over page texts (lines separated by line feeds), for
+    // callers that already have the text.
+    static std::vector<TransactionRow> parse_pages(std::string_view file_path,
+                                                   const std::vector<std::string>& page_texts);
+};
+
+}  // namespace quillmere

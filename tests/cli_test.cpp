@@ -1,0 +1,147 @@
+#include "cli/cli.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/csv_writer.h"
+#include "dbs_statement_builder.h"
+#include "parsers/dbs_parser.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class CliTest : public ::testing::Test {
+protected:
+    testing::TempDir folder;
+    testing::WorkingDirectory in_folder{folder.path()};
+    std::filesystem::path default_output = folder.path() / "beside-the-program" / "Output";
+    std::ostringstream out;
+    std::ostringstream err;
+
+    int run(const std::vector<std::string>& arguments) {
+        return run_cli(arguments, out, err, default_output);
+    }
+
+    std::string statement(const std::string& name) {
+        fixtures::StatementAccount account{"120-345678-9", "SINGAPORE DOLLAR", 100000, {}};
+        account.entries = {{"01/03/2024", "SALARY, MARCH", {}, 0, 250050, 350050},
+                           {"02/03/2024", "POS", {"SHOP 12"}, 5050, 0, 345000}};
+        const std::string path = folder.file(name);
+        fixtures::dbs_statement_pdf({account}).save(path);
+        return path;
+    }
+};
+
+TEST_F(CliTest, WritesTheFileAndReportsEachInput) {
+    const std::string pdf = statement("dbs_mar.pdf");
+    const std::string notes = folder.write("notes.txt", "x");
+    const std::string csv = folder.write("export.csv", "");
+    ASSERT_EQ(run({pdf, notes, csv}), kCliWritten) << err.str();
+
+    const std::filesystem::path written = out.str().substr(0, out.str().size() - 1);
+    EXPECT_EQ(written.parent_path(), default_output);
+    EXPECT_EQ(testing::read_file(written), consolidated_csv(DBSParser().parse(pdf)));
+    EXPECT_THAT(testing::read_file(written),
+                HasSubstr("dbs_mar.pdf,120-345678-9,2024/03/01,\"SALARY, MARCH\",0.0,2500.5,3500.5,SGD\n"));
+    EXPECT_EQ(err.str(), pdf + ": 2 rows\n" + notes + ": skipped (not a .pdf or .csv file)\n" +
+                             csv + ": no rows\n");
+}
+
+TEST_F(CliTest, OutputDirOptionChoosesTheFolder) {
+    const std::string pdf = statement("a.pdf");
+    const auto chosen = folder.path() / "chosen" / "deeper";
+    ASSERT_EQ(run({"--output-dir", chosen.string(), pdf}), kCliWritten) << err.str();
+    EXPECT_THAT(out.str(), StartsWith(chosen.string()));
+    EXPECT_FALSE(std::filesystem::exists(default_output));
+    out.str("");
+    ASSERT_EQ(run({"--output-dir=" + chosen.string(), "--", pdf}), kCliWritten) << err.str();
+    EXPECT_THAT(out.str(), StartsWith(chosen.string()));
+}
+
+TEST_F(CliTest, NoTransactionsWritesNothing) {
+    EXPECT_EQ(run({folder.write("notes.txt", "x"), folder.write(".pdf", "x")}), kCliNoTransactions);
+    EXPECT_EQ(err.str(), "No transactions found in the provided files.\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(default_output));
+}
+
+TEST_F(CliTest, AFailureWritesNothingAndSaysWhy) {
+    const std::string good = statement("good.pdf");
+    const std::string bad = folder.write("bad.pdf", "Date,Amount\n");
+    EXPECT_EQ(run({good, bad}), kCliFailed);
+    EXPECT_EQ(err.str(), "An error occurred: cannot open " + bad + ": not a PDF file\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(default_output));
+}
+
+TEST_F(CliTest, UsageErrorsAndHelp) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{}, {"--bogus", "a.pdf"}, {"--output-dir"},
+                                               {"--dump-text"}, {"--dump-text", "a.pdf", "b.pdf"}}) {
+        err.str("");
+        EXPECT_EQ(run(arguments), kCliUsageError) << ::testing::PrintToString(arguments);
+        EXPECT_THAT(err.str(), HasSubstr("Usage: quillmere-cli"));
+    }
+    EXPECT_EQ(run({"--help"}), kCliWritten);
+    EXPECT_THAT(out.str(), StartsWith("Usage: quillmere-cli [--output-dir DIR] FILE..."));
+}
+
+TEST_F(CliTest, DumpTextPrintsTheLinesTheParserSees) {
+    const std::string pdf = statement("a.pdf");
+    ASSERT_EQ(run({"--dump-text", pdf}), kCliWritten) << err.str();
+    EXPECT_EQ(out.str(),
+              "DBS Bank Ltd\n"
+              "Statement of Account Statement Date 31/03/2024\n"
+              "Transaction Details\n"
+              "Account No. 120-345678-9\n"
+              "CURRENCY: SINGAPORE DOLLAR\n"
+              "Date Description Withdrawal Deposit Balance\n"
+              "Balance Brought Forward 1,000.00\n"
+              "01/03/2024 SALARY, MARCH 2,500.50 3,500.50\n"
+              "02/03/2024 POS 50.50 3,450.00\n"
+              "SHOP 12\n"
+              "Balance Carried Forward 3,450.00\n"
+              "Page 1 of 1\n");
+    out.str("");
+    EXPECT_EQ(run({"--dump-text", folder.file("missing.pdf")}), kCliFailed);
+    EXPECT_THAT(err.str(), StartsWith("An error occurred: cannot open"));
+}
+
+#ifndef _WIN32
+// The real program, copied into a folder of its own: its default output
+// folder is beside it, and the debug log goes to the working directory.
+TEST_F(CliTest, TheProgramWritesBesideItselfAndExitsWithTheStatus) {
+    const auto program_dir = folder.path() / "program";
+    std::filesystem::create_directory(program_dir);
+    const auto program = program_dir / "quillmere-cli";
+    std::filesystem::copy_file(QUILLMERE_CLI_PATH, program);
+    const std::string examples = QUILLMERE_EXAMPLES_DIR "/dbs_statement.pdf";
+    const std::string quiet = " >out.txt 2>err.txt";
+    const auto status = [&](const std::string& arguments) {
+        const int raw = std::system(("'" + program.string() + "' " + arguments + quiet).c_str());
+        return WEXITSTATUS(raw);
+    };
+    ASSERT_EQ(status("'" + examples + "'"), 0) << testing::read_file("err.txt");
+    EXPECT_THAT(testing::read_file("out.txt"), StartsWith((program_dir / "Output").string()));
+    EXPECT_EQ(status("notes.txt"), 3);
+    EXPECT_EQ(status("--nope"), 2);
+    EXPECT_EQ(status("missing.pdf"), 1);
+    EXPECT_EQ(testing::read_file("err.txt"),
+              "An error occurred: cannot open missing.pdf: No such file or directory\n");
+}
+#endif
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,96 @@
+#include "core/consolidation.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "dbs_statement_builder.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Field;
+
+TEST(FileExtension, TakesTheLastPointOfTheFinalComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Statement.PDF", ".pdf"}, {"Export.Csv", ".csv"}, {"jan.tar.csv", ".csv"},
+        {"a..pdf", ".pdf"},        {".pdf", ""},           {"..pdf", ""},
+        {"name.", "."},            {"x.pdf.bak", ".bak"},  {"notes", ""},
+        {"/home/me/dir.pdf/notes", ""}, {"C:\\dir.csv\\notes", ""},
+        {"C:\\in\\Jan.Pdf", ".pdf"}, {"...", ""},
+    };
+    for (const auto& [path, extension] : cases) EXPECT_EQ(file_extension(path), extension) << path;
+}
+
+TEST(StatementKind, ChoosesTheReaderByExtensionAlone) {
+    EXPECT_EQ(statement_kind("/x/Statement.PDF"), StatementKind::dbs_pdf);
+    EXPECT_EQ(statement_kind("/x/Export.Csv"), StatementKind::ocbc_csv);
+    EXPECT_EQ(statement_kind("/x/x.pdf.bak"), StatementKind::unsupported);
+    EXPECT_EQ(statement_kind("/x/.pdf"), StatementKind::unsupported);
+}
+
+class ConsolidationTest : public ::testing::Test {
+protected:
+    testing::TempDir folder;
+    testing::WorkingDirectory in_folder{folder.path()};
+
+    // A statement of one account with `entries` transactions.
+    std::string statement(const std::string& name, int entries) {
+        const std::string path = folder.file(name);
+        fixtures::dbs_statement_pdf(
+            fixtures::synthetic_accounts(entries, {"SINGAPORE DOLLAR"}, static_cast<unsigned>(entries)))
+            .save(path);
+        return path;
+    }
+};
+
+TEST_F(ConsolidationTest, MergesRowsInFileOrderAndSkipsOtherExtensions) {
+    const std::string first = statement("first.PDF", 3);
+    const std::string second = statement("second.pdf", 2);
+    const std::string notes = folder.write("notes.txt", "not a statement");
+    const GatheredTransactions gathered = gather_transactions({second, notes, first});
+    ASSERT_EQ(gathered.transactions.size(), 5u);
+    EXPECT_EQ(gathered.transactions[0].source_file_name, "second.pdf");
+    EXPECT_EQ(gathered.transactions[2].source_file_name, "first.PDF");
+    EXPECT_THAT(gathered.files,
+                ElementsAre(Field(&FileContribution::row_count, 2u),
+                            Field(&FileContribution::kind, StatementKind::unsupported),
+                            Field(&FileContribution::row_count, 3u)));
+}
+
+TEST_F(ConsolidationTest, NoRowsMeansNoFolderAndNoFile) {
+    const auto output = folder.path() / "Output";
+    const auto outcome = consolidate({folder.write("notes.txt", "x"), folder.write(".pdf", "x"),
+                                      folder.write("x.pdf.bak", "x")},
+                                     output);
+    EXPECT_FALSE(outcome.written_file);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(ConsolidationTest, AnUnreadablePdfAnywhereEndsTheRunWithoutAFile) {
+    const auto output = folder.path() / "Output";
+    const std::string good = statement("good.pdf", 2);
+    const std::string bad = folder.write("bad.pdf", "%PDF-1.4 broken");
+    EXPECT_THROW(consolidate({good, bad}, output), std::runtime_error);
+    EXPECT_THROW(consolidate({folder.file("deleted.pdf"), good}, output), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(ConsolidationTest, WritesTheRowsOfAllFilesIntoOneFile) {
+    const auto output = folder.path() / "Output";
+    const auto outcome = consolidate({statement("a.pdf", 2), statement("b.pdf", 1)}, output);
+    ASSERT_TRUE(outcome.written_file);
+    EXPECT_EQ(outcome.written_file->parent_path(), output);
+    EXPECT_THAT(outcome.written_file->filename().string(),
+                ::testing::MatchesRegex("consolidated_statement_[0-9]{8}_[0-9]{6}\\.csv"));
+    const std::string contents = testing::read_file(*outcome.written_file);
+    EXPECT_EQ(std::count(contents.begin(), contents.end(), '\n'), 4);
+}
+
+}  // namespace
+}  // namespace quillmere

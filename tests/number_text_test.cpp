@@ -1,0 +1,108 @@
+#include "core/number_text.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+struct DecimalCase {
+    const char* text;
+    std::optional<double> expected;
+};
+
+TEST(ReadDecimal, ReadsTheDecimalGrammarAndNothingElse) {
+    const DecimalCase cases[] = {
+        {"1234.56", 1234.56}, {"-5", -5.0},        {"+5", 5.0},         {".5", 0.5},
+        {"5.", 5.0},          {"1e3", 1000.0},     {"1.5E-2", 0.015},   {"2e+2", 200.0},
+        {" 7.25\t", 7.25},    {"\xC2\xA0" "3", 3.0}, {"007", 7.0},      {"-0", -0.0},
+        {"", std::nullopt},   {".", std::nullopt}, {"-", std::nullopt}, {"1.2.3", std::nullopt},
+        {"1e", std::nullopt}, {"e5", std::nullopt}, {"1e+", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"Infinity", std::nullopt},
+        {"1_000", std::nullopt}, {"0x1A", std::nullopt}, {"12.50CR", std::nullopt},
+        {"(12.50)", std::nullopt}, {"- 5", std::nullopt}, {"+-5", std::nullopt},
+        {"1 000", std::nullopt}, {"\xD9\xA3", std::nullopt},  // ARABIC-INDIC DIGIT THREE
+    };
+    for (const DecimalCase& c : cases) {
+        const std::optional<double> got = read_decimal(c.text);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << '"' << c.text << '"';
+        if (got) {
+            EXPECT_EQ(*got, *c.expected) << '"' << c.text << '"';
+            EXPECT_EQ(std::signbit(*got), std::signbit(*c.expected)) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST(ReadDecimal, OutOfRangeGivesTheNearestDouble) {
+    EXPECT_EQ(read_decimal("1e400"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(read_decimal("-1e400"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(read_decimal("123456e99999999999999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(read_decimal("1e-400"), 0.0);
+    EXPECT_EQ(read_decimal("0.000001e-400"), 0.0);
+    EXPECT_EQ(read_decimal("4.9e-324"), std::numeric_limits<double>::denorm_min());
+}
+
+TEST(RoundToCents, RoundsHalvesToEvenOnTheExactBinaryValue) {
+    const std::pair<double, double> cases[] = {
+        {0.30 - 0.10, 0.2},  // 0.19999999999999998
+        {0.125, 0.12},       // exact half: to even
+        {0.375, 0.38},
+        {2.675, 2.67},  // stored just below 2.675
+        {1.005, 1.0},   // stored just below 1.005
+        {-50.004999, -50.0},
+        {-0.001, -0.0},
+        {1184.56 - 1234.56, -50.0},
+        {1e300, 1e300},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(round_to_cents(value), expected) << value;
+    EXPECT_TRUE(std::isinf(round_to_cents(std::numeric_limits<double>::infinity())));
+    EXPECT_TRUE(std::isnan(round_to_cents(std::nan(""))));
+}
+
+TEST(FormatNumber, WritesTheConsolidatedFilesNumberForm) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {100.0, "100.0"},
+        {1234.5, "1234.5"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-12.3, "-12.3"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {0.000015, "1.5e-05"},
+        {1e16, "1e+16"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {1.2345e20, "1.2345e+20"},
+        {-1e-7, "-1e-07"},
+        {1e100, "1e+100"},
+        {5e-324, "5e-324"},
+        {123456789.0, "123456789.0"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::nan(""), ""},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(format_number(value), expected);
+}
+
+TEST(FormatNumber, EveryFiniteDoubleReadsBackExactly) {
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        const std::string text = format_number(value);
+        const std::optional<double> back = read_decimal(text);
+        ASSERT_TRUE(back.has_value()) << text;
+        ASSERT_EQ(std::memcmp(&*back, &value, sizeof value), 0) << text;
+    }
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,17 @@
+// Writes the example statements of the examples/ folder into the folder given.
+#include <cstdio>
+#include <string>
+
+#include "dbs_statement_builder.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-examples FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    using namespace quillmere::fixtures;
+    const auto accounts = synthetic_accounts(36, {"SINGAPORE DOLLAR", "US DOLLAR"}, 2024);
+    dbs_statement_pdf(accounts, 30).save(folder + "/dbs_statement.pdf");
+    return 0;
+}
