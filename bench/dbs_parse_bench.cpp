@@ -16,12 +16,21 @@ constexpr int kLinesPerPage = 45;
 
 const std::string& statement_path() {
     static const std::string path = [] {
+        using namespace quillmere::fixtures;
         const auto file = std::filesystem::temp_directory_path() / "quillmere-bench-500-pages.pdf";
-        // Transactions with their further lines fill about 1.9 listing lines each.
-        const auto accounts = quillmere::fixtures::synthetic_accounts(
-            kPages * kLinesPerPage * 10 / 19, {"SINGAPORE DOLLAR", "US DOLLAR", "EURO"});
-        quillmere::fixtures::dbs_statement_pdf(accounts, kLinesPerPage).save(file.string());
-        return file.string();
+        // Transactions with their further lines fill about two listing lines
+        // each; adjust the count until the statement has exactly kPages pages.
+        int entries = kPages * kLinesPerPage / 2;
+        for (;;) {
+            const SimplePdf pdf = dbs_statement_pdf(
+                synthetic_accounts(entries, {"SINGAPORE DOLLAR", "US DOLLAR", "EURO"}), kLinesPerPage);
+            const int pages = static_cast<int>(pdf.page_count());
+            if (pages == kPages) {
+                pdf.save(file.string());
+                return file.string();
+            }
+            entries += (kPages - pages) * kLinesPerPage / 3;
+        }
     }();
     return path;
 }

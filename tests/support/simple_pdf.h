@@ -21,6 +21,7 @@ public:
     static constexpr double kPageHeight = 842.0;
 
     void add_page(std::vector<PlacedText> texts);
+    std::size_t page_count() const { return pages_.size(); }
     std::string bytes() const;
     void save(const std::string& path) const;
 
