@@ -1,5 +1,6 @@
 #include "core/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -62,6 +63,36 @@ TEST(RoundToCents, RoundsHalvesToEvenOnTheExactBinaryValue) {
     for (const auto& [value, expected] : cases) EXPECT_EQ(round_to_cents(value), expected) << value;
     EXPECT_TRUE(std::isinf(round_to_cents(std::numeric_limits<double>::infinity())));
     EXPECT_TRUE(std::isnan(round_to_cents(std::nan(""))));
+}
+
+// Rounding by its definition: print with two decimals, read the text back.
+double round_by_text(double value) {
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    double back = 0.0;
+    std::from_chars(text, end.ptr, back);
+    return back;
+}
+
+TEST(RoundToCents, AgreesWithPrintingAndReadingBackAtEveryScale) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<long long> cents(-100'000'000'000'000, 100'000'000'000'000);
+    for (int i = 0; i < 300000; ++i) {
+        const double scale = std::pow(10.0, i % 17 - 3);  // 1e-3 .. 1e13
+        const double candidates[] = {
+            unit(random) * scale,
+            (static_cast<double>(cents(random)) + 0.5) / 100.0,  // near a half cent
+            static_cast<double>(cents(random) % 100000) / 1000.0,
+            std::nextafter((static_cast<double>(cents(random) % 100000) + 0.5) / 100.0, 0.0),
+        };
+        for (const double value : candidates) {
+            const double fast = round_to_cents(value);
+            const double reference = round_by_text(value);
+            ASSERT_EQ(std::memcmp(&fast, &reference, sizeof fast), 0)
+                << std::hexfloat << value << " gives " << fast << ", not " << reference;
+        }
+    }
 }
 
 TEST(FormatNumber, WritesTheConsolidatedFilesNumberForm) {

@@ -6,6 +6,7 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "parsers/dbs_parser.h"
+#include "parsers/ocbc_parser.h"
 
 namespace quillmere {
 
@@ -33,7 +34,9 @@ GatheredTransactions gather_transactions(const std::vector<std::string>& file_pa
             case StatementKind::dbs_pdf:
                 rows = DBSParser().parse(path);
                 break;
-            case StatementKind::ocbc_csv:  // no reader for OCBC exports yet
+            case StatementKind::ocbc_csv:
+                rows = OCBCParser().parse(path);
+                break;
             case StatementKind::unsupported:
                 break;
         }

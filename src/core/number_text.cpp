@@ -96,6 +96,17 @@ std::optional<double> read_decimal(std::string_view text) {
 
 double round_to_cents(double value) {
     if (!std::isfinite(value)) return value;
+    // Below 1e13 the hundredfold value has at least one bit below its point
+    // to tell halves by, and the product's rounding error is known exactly.
+    if (std::fabs(value) < 1e13) {
+        const double scaled = value * 100.0;
+        const double error = std::fma(value, 100.0, -scaled);  // scaled + error is exact
+        double cents = std::nearbyint(scaled);                  // halves to even
+        if (std::fabs(scaled - cents) == 0.5 && error != 0.0)
+            cents = error > 0 ? scaled + 0.5 : scaled - 0.5;
+        if (cents == 0.0) cents = std::copysign(0.0, value);
+        return cents / 100.0;
+    }
     // A double below 1e308 has at most 309 integer digits.
     std::array<char, 400> buffer;
     const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,

@@ -1,18 +1,16 @@
 #include "core/pdf_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
 
-#include "core/platform.h"
+#include "core/file_bytes.h"
 
 namespace quillmere {
 
@@ -49,20 +47,6 @@ void ignore_poppler_message(const std::string&, void*) {}
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
     throw std::runtime_error("cannot open " + path + ": " + reason);
-}
-
-std::string read_whole_file(const std::string& path) {
-    std::ifstream file(platform::path_from_utf8(path), std::ios::binary);
-    if (!file) fail(path, std::strerror(errno));
-    std::string bytes;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0) fail(path, "the file cannot be read");
-    if (size > INT_MAX) fail(path, "the file is too large for a statement");
-    bytes.resize(static_cast<std::size_t>(size));
-    file.seekg(0, std::ios::beg);
-    if (!file.read(bytes.data(), size)) fail(path, "the file cannot be read");
-    return bytes;
 }
 
 // poppler's own ustring::to_utf8() opens an iconv converter for every call,
@@ -111,7 +95,12 @@ PdfTextLines::PdfTextLines(const std::string& path) : document_(std::make_unique
     std::call_once(quiet, [] { poppler::set_debug_error_function(ignore_poppler_message, nullptr); });
 
     document_->path = path;
-    document_->bytes = read_whole_file(path);
+    try {
+        document_->bytes = read_file_bytes(path);
+    } catch (const std::system_error& failure) {
+        fail(path, failure.code().message());
+    }
+    if (document_->bytes.size() > INT_MAX) fail(path, "the file is too large for a statement");
     const std::string_view head(document_->bytes.data(), std::min<std::size_t>(document_->bytes.size(), 1024));
     if (head.find("%PDF-") == std::string_view::npos) fail(path, "not a PDF file");
     // poppler reads a truncated file without complaint, and would drop the

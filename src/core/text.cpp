@@ -1,5 +1,8 @@
 #include "core/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quillmere {
 namespace {
 
@@ -108,6 +111,28 @@ std::string ascii_lower(std::string_view text) {
     for (char& c : result)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return result;
+}
+
+std::size_t find_invalid_utf8(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        // Plain ASCII, the bulk of any statement, eight bytes at a time.
+        while (pos + 8 <= text.size()) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + pos, sizeof block);
+            if (block & 0x8080808080808080ull) break;
+            pos += 8;
+        }
+        if (pos == text.size()) break;
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t length = decode_utf8(text, pos).length;
+        if (length == 0) return pos;
+        pos += length;
+    }
+    return std::string_view::npos;
 }
 
 std::string repair_utf8(std::string_view text) {

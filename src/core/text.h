@@ -36,6 +36,9 @@ inline bool contains(std::string_view text, std::string_view part) {
 
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The offset of the first byte that is not part of valid UTF-8, or npos.
+std::size_t find_invalid_utf8(std::string_view text);
+
 // Replaces every byte sequence that is not valid UTF-8 with U+FFFD.
 std::string repair_utf8(std::string_view text);
 

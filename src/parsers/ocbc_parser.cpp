@@ -1,0 +1,275 @@
+#include "parsers/ocbc_parser.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/calendar_date.h"
+#include "core/csv_reader.h"
+#include "core/file_bytes.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "parsers/debug_log.h"
+
+namespace quillmere {
+namespace {
+
+constexpr std::size_t kPreambleRecords = 10;
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
+}
+
+bool is_header(const CsvRecords& records, std::size_t record) {
+    bool has_date = false;
+    bool has_description = false;
+    for (std::size_t i = 0; i < records.cell_count(record); ++i) {
+        const std::string_view title = trim(records.cell(record, i));
+        has_date = has_date || equals_ignoring_ascii_case(title, "transaction date");
+        has_description = has_description || equals_ignoring_ascii_case(title, "description");
+    }
+    return has_date && has_description;
+}
+
+bool is_digit_at(std::string_view text, std::size_t at) {
+    return at < text.size() && is_ascii_digit(text[at]);
+}
+
+// The first NNN-NNNNNN-NNN anywhere in the text.
+std::optional<std::string_view> find_grouped_account_number(std::string_view text) {
+    constexpr std::string_view kShape = "999-999999-999";
+    for (std::size_t at = 0; at + kShape.size() <= text.size(); ++at) {
+        bool matches = true;
+        for (std::size_t i = 0; i < kShape.size() && matches; ++i)
+            matches = kShape[i] == '9' ? is_ascii_digit(text[at + i]) : text[at + i] == '-';
+        if (matches) return text.substr(at, kShape.size());
+    }
+    return std::nullopt;
+}
+
+// The first digit followed by a digit or hyphen, with the digits and hyphens
+// that follow it.
+std::optional<std::string_view> find_loose_account_number(std::string_view text) {
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (!is_ascii_digit(text[at]) || !(is_digit_at(text, at + 1) || text[at + 1] == '-'))
+            continue;
+        std::size_t end = at + 2;
+        while (end < text.size() && (is_ascii_digit(text[end]) || text[end] == '-')) ++end;
+        return text.substr(at, end - at);
+    }
+    return std::nullopt;
+}
+
+// Digits, a point and digits, after commas are removed and the ends trimmed.
+std::optional<double> read_balance_cell(std::string_view cell) {
+    std::string text(cell);
+    std::erase(text, ',');
+    const std::string_view trimmed = trim(text);
+    const std::size_t point = trimmed.find('.');
+    if (point == std::string_view::npos || point == 0 || point + 1 == trimmed.size()) return std::nullopt;
+    for (std::size_t i = 0; i < trimmed.size(); ++i)
+        if (i != point && !is_ascii_digit(trimmed[i])) return std::nullopt;
+    return read_decimal(trimmed);
+}
+
+// An amount cell: empty or unreadable text counts as 0.
+double read_amount(std::string_view cell) {
+    if (cell.empty()) return 0.0;
+    std::string text(cell);
+    std::erase(text, ',');
+    return read_decimal(text).value_or(0.0);
+}
+
+std::string description_text(std::string_view cell) {
+    std::string text(cell);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return std::string(trim(text));
+}
+
+std::string ymd_text(int date) {
+    return CalendarDate{date / 10000, date / 100 % 100, date % 100}.to_ymd_text();
+}
+
+struct ColumnRoles {
+    std::size_t date = kNoColumn;
+    std::size_t description = kNoColumn;
+    std::size_t withdrawal = kNoColumn;
+    std::size_t deposit = kNoColumn;
+};
+
+ColumnRoles column_roles(const CsvRecords& records, std::size_t header) {
+    ColumnRoles roles;
+    for (std::size_t i = 0; i < records.cell_count(header); ++i) {
+        const std::string title = ascii_lower(trim(records.cell(header, i)));
+        if (contains(title, "transaction date")) {
+            roles.date = i;
+        } else if (contains(title, "description")) {
+            roles.description = i;
+        } else if (contains(title, "withdrawals") && contains(title, "sgd")) {
+            roles.withdrawal = i;
+        } else if (contains(title, "deposits") && contains(title, "sgd")) {
+            roles.deposit = i;
+        }
+    }
+    return roles;
+}
+
+// The widest record after the header must be exactly as wide as the header.
+void check_table_width(const CsvRecords& records, std::size_t header) {
+    if (header + 1 == records.size()) return;
+    std::size_t widest = header + 1;
+    for (std::size_t record = header + 2; record < records.size(); ++record)
+        if (records.cell_count(record) > records.cell_count(widest)) widest = record;
+    const std::size_t width = records.cell_count(widest);
+    const std::size_t titles = records.cell_count(header);
+    if (width != titles) {
+        throw std::runtime_error(
+            "line " + std::to_string(records.line_number(widest)) + ": " + std::to_string(width) +
+            (width == 1 ? " cell" : " cells") + ", header has " + std::to_string(titles) +
+            (width > titles ? "" : " (no row of the table is as wide as its header)"));
+    }
+}
+
+struct DatedRow {
+    int date;
+    std::uint32_t record;
+    double withdrawal;
+    double deposit;
+};
+
+}  // namespace
+
+void scan_preamble_record(const std::vector<std::string_view>& cells, OCBCPreamble& preamble) {
+    std::string joined;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i != 0) joined += ' ';
+        joined += cells[i];
+    }
+    constexpr std::string_view kAccountMarker = "Account details for";
+    if (contains(joined, kAccountMarker)) {
+        auto account = find_grouped_account_number(joined);
+        if (!account) {
+            const std::size_t after = joined.rfind(kAccountMarker) + kAccountMarker.size();
+            account = find_loose_account_number(std::string_view(joined).substr(after));
+        }
+        if (account) preamble.account_number = std::string(*account);
+    }
+    if (contains(joined, "Available Balance")) {
+        for (const std::string_view cell : cells) {
+            if (const auto balance = read_balance_cell(cell)) {
+                preamble.available_balance = *balance;
+                break;
+            }
+        }
+    }
+}
+
+std::optional<int> read_export_date(std::string_view cell) {
+    // Day and month of one or two digits, then a four-digit year, nothing more.
+    int parts[3] = {0, 0, 0};
+    std::size_t pos = 0;
+    for (int part = 0; part < 3; ++part) {
+        const std::size_t start = pos;
+        while (pos < cell.size() && is_ascii_digit(cell[pos])) parts[part] = parts[part] * 10 + (cell[pos++] - '0');
+        const std::size_t digits = pos - start;
+        if (part < 2 ? (digits < 1 || digits > 2) : digits != 4) return std::nullopt;
+        if (part < 2) {
+            if (pos == cell.size() || cell[pos] != '/') return std::nullopt;
+            ++pos;
+        }
+    }
+    if (pos != cell.size()) return std::nullopt;
+    const int day = parts[0], month = parts[1], year = parts[2];
+    if (!why_not_a_date(year, month, day).empty()) return std::nullopt;
+    return year * 10000 + month * 100 + day;
+}
+
+std::vector<TransactionRow> OCBCParser::parse_contents(const std::string& file_path,
+                                                       std::string bytes) {
+    const CsvRecords records = CsvRecords::read(std::move(bytes));
+
+    // One pass: the last record that passes the header test is the header;
+    // the first ten records before the first such record form the preamble.
+    std::optional<std::size_t> header;
+    OCBCPreamble preamble;
+    for (std::size_t record = 0; record < records.size(); ++record) {
+        if (is_header(records, record)) header = record;
+        if (!header && record < kPreambleRecords) {
+            std::vector<std::string_view> cells;
+            for (std::size_t i = 0; i < records.cell_count(record); ++i)
+                cells.push_back(records.cell(record, i));
+            scan_preamble_record(cells, preamble);
+        }
+    }
+    if (!header) {
+        append_debug_log("Header not found in " + file_path);
+        return {};
+    }
+    check_table_width(records, *header);
+    const ColumnRoles roles = column_roles(records, *header);
+    const auto cell_of = [&](std::size_t record, std::size_t column) -> std::string_view {
+        return column < records.cell_count(record) ? records.cell(record, column) : std::string_view();
+    };
+
+    std::vector<DatedRow> rows;
+    for (std::size_t record = *header + 1; record < records.size(); ++record) {
+        const auto date = read_export_date(cell_of(record, roles.date));
+        if (!date) continue;
+        rows.push_back({*date, static_cast<std::uint32_t>(record),
+                        read_amount(cell_of(record, roles.withdrawal)),
+                        read_amount(cell_of(record, roles.deposit))});
+    }
+    // Within one day, apply rows in the order they happened: an export lists
+    // its newest transaction first unless its first row is older than its last.
+    const bool oldest_first = !rows.empty() && rows.front().date < rows.back().date;
+    if (!oldest_first) std::reverse(rows.begin(), rows.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const DatedRow& a, const DatedRow& b) { return a.date < b.date; });
+
+    double total_deposit = 0.0;
+    double total_withdrawal = 0.0;
+    for (const DatedRow& row : rows) {
+        total_deposit += row.deposit;
+        total_withdrawal += row.withdrawal;
+    }
+    double current_balance = (preamble.available_balance - total_deposit) + total_withdrawal;
+
+    const std::string file_name(base_name(file_path));
+    std::vector<TransactionRow> result(rows.size());
+    auto slot = result.rbegin();  // newest first
+    for (const DatedRow& row : rows) {
+        current_balance = round_to_cents((current_balance + row.deposit) - row.withdrawal);
+        TransactionRow& out = *slot++;
+        out.source_file_name = file_name;
+        out.account_number = preamble.account_number;
+        out.transaction_date = ymd_text(row.date);
+        out.description = description_text(cell_of(row.record, roles.description));
+        if (row.withdrawal > 0) out.withdrawal_amount = row.withdrawal;
+        if (row.deposit > 0) out.deposit_amount = row.deposit;
+        out.balance = current_balance;
+        out.currency = "SGD";
+    }
+    return result;
+}
+
+std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
+    try {
+        std::string bytes;
+        try {
+            bytes = read_file_bytes(file_path);
+        } catch (const std::system_error& failure) {
+            throw std::runtime_error("cannot open file: " + failure.code().message());
+        }
+        return parse_contents(file_path, std::move(bytes));
+    } catch (const std::exception& failure) {
+        append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure.what());
+        return {};
+    }
+}
+
+}  // namespace quillmere

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parsers/transaction_row.h"
+
+namespace quillmere {
+
+class CsvRecords;
+
+// What the records above an OCBC export's table say about the account.
+struct OCBCPreamble {
+    std::string account_number = "Unknown";
+    double available_balance = 0.0;
+};
+
+// Reads an OCBC CSV transaction export. Its rows come newest first, with
+// balances worked back from the export's available balance. It never throws
+// for a bad file: the reason goes to the debug log and the result is empty.
+// Only a debug log that cannot be written makes it throw.
+class OCBCParser {
+public:
+    std::vector<TransactionRow> parse(const std::string& file_path);
+
+    // The reading of the file's bytes, for callers that already have them.
+    // Throws std::runtime_error where parse() would log a failure.
+    static std::vector<TransactionRow> parse_contents(const std::string& file_path,
+                                                      std::string bytes);
+};
+
+// The preamble rules for one record's cells (joined with single spaces):
+// "Account details for" gives the account number, "Available Balance" the
+// first cell that is a plain decimal. Values found replace those in `preamble`.
+void scan_preamble_record(const std::vector<std::string_view>& cells, OCBCPreamble& preamble);
+
+// A date cell read strictly as D/M/YYYY (one or two digits for day and
+// month), which must name a real day; gives YYYYMMDD as a number.
+std::optional<int> read_export_date(std::string_view cell);
+
+}  // namespace quillmere
