@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/csv_writer.h"
+#include "core/platform.h"
 #include "dbs_statement_builder.h"
 #include "parsers/dbs_parser.h"
 #include "temp_dir.h"
@@ -47,16 +48,40 @@ protected:
 TEST_F(CliTest, WritesTheFileAndReportsEachInput) {
     const std::string pdf = statement("dbs_mar.pdf");
     const std::string notes = folder.write("notes.txt", "x");
-    const std::string csv = folder.write("export.csv", "");
+    const std::string csv = folder.write("export.csv", "no header here\n");
     ASSERT_EQ(run({pdf, notes, csv}), kCliWritten) << err.str();
 
     const std::filesystem::path written = out.str().substr(0, out.str().size() - 1);
     EXPECT_EQ(written.parent_path(), default_output);
     EXPECT_EQ(testing::read_file(written), consolidated_csv(DBSParser().parse(pdf)));
-    EXPECT_THAT(testing::read_file(written),
-                HasSubstr("dbs_mar.pdf,120-345678-9,2024/03/01,\"SALARY, MARCH\",0.0,2500.5,3500.5,SGD\n"));
     EXPECT_EQ(err.str(), pdf + ": 2 rows\n" + notes + ": skipped (not a .pdf or .csv file)\n" +
                              csv + ": no rows\n");
+}
+
+TEST_F(CliTest, ADbsStatementAndAnOcbcExportGiveOneFile) {
+    const std::string pdf = statement("dbs_mar.pdf");
+    const std::string csv = folder.write(
+        "ocbc_mar.csv",
+        "\xEF\xBB\xBF" "Account details for:,Statement Savings Account 601-123456-001\r\n"
+        "\r\n"
+        "Available Balance,\"1,000.00\"\r\n"
+        "\r\n"
+        "Transaction date,Value date,Description,Withdrawals (SGD),Deposits (SGD)\r\n"
+        "03/03/2024,03/03/2024,\"CARD \"\"X\"\"\nSHOP\",12.30,\r\n"
+        "01/03/2024,01/03/2024,SALARY,,\"1,012.30\"\r\n");
+    ASSERT_EQ(run({pdf, csv}), kCliWritten) << err.str();
+    const std::filesystem::path written = out.str().substr(0, out.str().size() - 1);
+    std::string expected;
+    for (const char* record :
+         {"Source File Name,Account Number,Transaction Date,Description,Withdrawal Amount,"
+          "Deposit Amount,Balance,Currency",
+          "dbs_mar.pdf,120-345678-9,2024/03/01,\"SALARY, MARCH\",0.0,2500.5,3500.5,SGD",
+          "dbs_mar.pdf,120-345678-9,2024/03/02,POS SHOP 12,50.5,0.0,3450.0,SGD",
+          "ocbc_mar.csv,601-123456-001,2024/03/03,\"CARD \"\"X\"\" SHOP\",12.3,,1000.0,SGD",
+          "ocbc_mar.csv,601-123456-001,2024/03/01,SALARY,,1012.3,1012.3,SGD"})
+        expected.append(record).append(platform::kNativeLineEnd);
+    EXPECT_EQ(testing::read_file(written), expected);
+    EXPECT_EQ(err.str(), pdf + ": 2 rows\n" + csv + ": 2 rows\n");
 }
 
 TEST_F(CliTest, OutputDirOptionChoosesTheFolder) {

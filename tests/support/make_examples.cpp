@@ -1,8 +1,10 @@
 // Writes the example statements of the examples/ folder into the folder given.
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "dbs_statement_builder.h"
+#include "ocbc_export_builder.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
     using namespace quillmere::fixtures;
     const auto accounts = synthetic_accounts(36, {"SINGAPORE DOLLAR", "US DOLLAR"}, 2024);
     dbs_statement_pdf(accounts, 30).save(folder + "/dbs_statement.pdf");
-    return 0;
+    std::ofstream ocbc(folder + "/ocbc_export.csv", std::ios::binary);
+    write_ocbc_export(ocbc, 24, 2024);
+    return ocbc.flush() ? 0 : 1;
 }
