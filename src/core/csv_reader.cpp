@@ -157,6 +157,17 @@ CsvRecords CsvRecords::read(std::string bytes) {
     records.text_ = std::move(bytes);
     const std::size_t start =
         std::string_view(records.text_).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    // Every cell ends at a comma or a line end, or at the end of the file:
+    // reserving that many up front spares the copies of a growing vector.
+    std::size_t separators = 0;
+    std::size_t line_ends = 0;
+    for (const char c : std::string_view(records.text_).substr(start)) {
+        separators += c == ',';
+        line_ends += c == '\n' || c == '\r';
+    }
+    records.cells_.reserve(separators + line_ends + 1);
+    records.record_starts_.reserve(line_ends + 1);
+    records.record_lines_.reserve(line_ends + 1);
     Reader(records, start).read_all();
     return records;
 }

@@ -80,19 +80,27 @@ std::optional<double> read_balance_cell(std::string_view cell) {
 // An amount cell: empty or unreadable text counts as 0.
 double read_amount(std::string_view cell) {
     if (cell.empty()) return 0.0;
+    if (cell.find(',') == std::string_view::npos) return read_decimal(cell).value_or(0.0);
     std::string text(cell);
     std::erase(text, ',');
     return read_decimal(text).value_or(0.0);
 }
 
+// Line feeds become spaces; both are white space, so trimming first is the same.
 std::string description_text(std::string_view cell) {
-    std::string text(cell);
+    std::string text(trim(cell));
     std::replace(text.begin(), text.end(), '\n', ' ');
-    return std::string(trim(text));
+    return text;
 }
 
+// YYYY/MM/DD for a date held as the number YYYYMMDD.
 std::string ymd_text(int date) {
-    return CalendarDate{date / 10000, date / 100 % 100, date % 100}.to_ymd_text();
+    std::string text = "0000/00/00";
+    for (const int at : {9, 8, 6, 5, 3, 2, 1, 0}) {
+        text[static_cast<std::size_t>(at)] = static_cast<char>('0' + date % 10);
+        date /= 10;
+    }
+    return text;
 }
 
 struct ColumnRoles {
@@ -134,13 +142,6 @@ void check_table_width(const CsvRecords& records, std::size_t header) {
             (width > titles ? "" : " (no row of the table is as wide as its header)"));
     }
 }
-
-struct DatedRow {
-    int date;
-    std::uint32_t record;
-    double withdrawal;
-    double deposit;
-};
 
 }  // namespace
 
@@ -189,48 +190,73 @@ std::optional<int> read_export_date(std::string_view cell) {
     return year * 10000 + month * 100 + day;
 }
 
-std::vector<TransactionRow> OCBCParser::parse_contents(const std::string& file_path,
-                                                       std::string bytes) {
+namespace {
+
+struct DatedRow {
+    int date;
+    double withdrawal;
+    double deposit;
+    std::string description;
+};
+
+struct ExportTable {
+    OCBCPreamble preamble;
+    std::vector<DatedRow> rows;  // in file order
+};
+
+// The preamble and the rows with a readable date, or nothing when no record
+// is a header. The file's records are released when this returns, before
+// the output rows take their memory.
+std::optional<ExportTable> read_export_table(std::string bytes) {
     const CsvRecords records = CsvRecords::read(std::move(bytes));
 
     // One pass: the last record that passes the header test is the header;
     // the first ten records before the first such record form the preamble.
     std::optional<std::size_t> header;
-    OCBCPreamble preamble;
+    ExportTable table;
     for (std::size_t record = 0; record < records.size(); ++record) {
         if (is_header(records, record)) header = record;
         if (!header && record < kPreambleRecords) {
             std::vector<std::string_view> cells;
             for (std::size_t i = 0; i < records.cell_count(record); ++i)
                 cells.push_back(records.cell(record, i));
-            scan_preamble_record(cells, preamble);
+            scan_preamble_record(cells, table.preamble);
         }
     }
-    if (!header) {
-        append_debug_log("Header not found in " + file_path);
-        return {};
-    }
+    if (!header) return std::nullopt;
     check_table_width(records, *header);
     const ColumnRoles roles = column_roles(records, *header);
     const auto cell_of = [&](std::size_t record, std::size_t column) -> std::string_view {
         return column < records.cell_count(record) ? records.cell(record, column) : std::string_view();
     };
 
-    std::vector<DatedRow> rows;
+    table.rows.reserve(records.size() - *header - 1);
     for (std::size_t record = *header + 1; record < records.size(); ++record) {
         const auto date = read_export_date(cell_of(record, roles.date));
         if (!date) continue;
-        rows.push_back({*date, static_cast<std::uint32_t>(record),
-                        read_amount(cell_of(record, roles.withdrawal)),
-                        read_amount(cell_of(record, roles.deposit))});
+        table.rows.push_back({*date, read_amount(cell_of(record, roles.withdrawal)),
+                              read_amount(cell_of(record, roles.deposit)),
+                              description_text(cell_of(record, roles.description))});
     }
-    // Within one day, apply rows in the order they happened: an export lists
-    // its newest transaction first unless its first row is older than its last.
+    return table;
+}
+
+// Oldest first. Within one day, rows go in the order they happened: an
+// export lists its newest transaction first unless its first row is older
+// than its last.
+void order_by_date(std::vector<DatedRow>& rows) {
     const bool oldest_first = !rows.empty() && rows.front().date < rows.back().date;
     if (!oldest_first) std::reverse(rows.begin(), rows.end());
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const DatedRow& a, const DatedRow& b) { return a.date < b.date; });
+    const auto by_date = [](const DatedRow& a, const DatedRow& b) { return a.date < b.date; };
+    if (!std::is_sorted(rows.begin(), rows.end(), by_date))
+        std::stable_sort(rows.begin(), rows.end(), by_date);
+}
 
+// Works the balances back from the available balance over rows ordered
+// oldest first, and gives the output rows newest first.
+std::vector<TransactionRow> rows_with_balances(std::string_view file_path,
+                                               const OCBCPreamble& preamble,
+                                               std::vector<DatedRow> rows) {
     double total_deposit = 0.0;
     double total_withdrawal = 0.0;
     for (const DatedRow& row : rows) {
@@ -241,20 +267,33 @@ std::vector<TransactionRow> OCBCParser::parse_contents(const std::string& file_p
 
     const std::string file_name(base_name(file_path));
     std::vector<TransactionRow> result(rows.size());
-    auto slot = result.rbegin();  // newest first
-    for (const DatedRow& row : rows) {
+    auto slot = result.rbegin();
+    for (DatedRow& row : rows) {
         current_balance = round_to_cents((current_balance + row.deposit) - row.withdrawal);
         TransactionRow& out = *slot++;
         out.source_file_name = file_name;
         out.account_number = preamble.account_number;
         out.transaction_date = ymd_text(row.date);
-        out.description = description_text(cell_of(row.record, roles.description));
+        out.description = std::move(row.description);
         if (row.withdrawal > 0) out.withdrawal_amount = row.withdrawal;
         if (row.deposit > 0) out.deposit_amount = row.deposit;
         out.balance = current_balance;
         out.currency = "SGD";
     }
     return result;
+}
+
+}  // namespace
+
+std::vector<TransactionRow> OCBCParser::parse_contents(const std::string& file_path,
+                                                       std::string bytes) {
+    std::optional<ExportTable> table = read_export_table(std::move(bytes));
+    if (!table) {
+        append_debug_log("Header not found in " + file_path);
+        return {};
+    }
+    order_by_date(table->rows);
+    return rows_with_balances(file_path, table->preamble, std::move(table->rows));
 }
 
 std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
