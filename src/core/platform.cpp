@@ -83,6 +83,24 @@ std::tm local_time(std::time_t moment) {
     return result;
 }
 
+void declare_dpi_awareness() {
+    HMODULE shcore = LoadLibraryW(L"shcore");
+    if (shcore == nullptr) return;
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    const auto set_awareness =
+        reinterpret_cast<SetAwareness>(GetProcAddress(shcore, "SetProcessDpiAwareness"));
+    if (set_awareness != nullptr) set_awareness(1);  // system DPI aware; the result is ignored
+}
+
+void open_folder_in_file_manager(const std::filesystem::path& folder) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) {
+        throw std::runtime_error("cannot open the folder " + utf8_from_path(folder) +
+                                 " (Windows error " + std::to_string(result) + ")");
+    }
+}
+
 namespace {
 
 std::FILE* open_new_binary_file(const std::filesystem::path& path) {
@@ -118,6 +136,10 @@ std::tm local_time(std::time_t moment) {
     localtime_r(&moment, &result);
     return result;
 }
+
+void declare_dpi_awareness() {}
+
+void open_folder_in_file_manager(const std::filesystem::path&) {}
 
 namespace {
 

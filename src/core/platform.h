@@ -33,6 +33,16 @@ void write_new_file_durably(const std::filesystem::path& path, std::string_view 
 // The program's arguments as UTF-8, whatever the console's code page.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
+// Asks Windows for system DPI awareness before any window exists, so that it
+// does not scale the window as a picture; every failure is ignored. Does
+// nothing elsewhere.
+void declare_dpi_awareness();
+
+// Shows the folder in a file-manager window, with the shell's default action
+// for a folder, on Windows; does nothing elsewhere. Throws std::runtime_error
+// when the shell cannot open it.
+void open_folder_in_file_manager(const std::filesystem::path& folder);
+
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string utf8_from_path(const std::filesystem::path& path);
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace quillmere {
+
+enum class MessageKind { warning, information, error };
+
+// What the window asks of the desktop around it: the file dialog, message
+// boxes, where the consolidated file goes and the file manager. Tests put a
+// scripted desktop in its place.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // The files picked in a modal dialog, or none when it was cancelled.
+    virtual QStringList pick_files(QWidget& owner, const QString& title,
+                                   const QString& filters) = 0;
+    // A modal box with one OK button; returns when it was dismissed.
+    virtual void show_message(QWidget& owner, MessageKind kind, const QString& title,
+                              const QString& text) = 0;
+    virtual std::filesystem::path output_dir() = 0;
+    // Throws std::exception when the folder cannot be shown.
+    virtual void open_folder(const std::filesystem::path& folder) = 0;
+};
+
+// The real desktop: native dialogs, the folder "Output" beside the program,
+// and the file manager on Windows.
+class SystemDesktop : public Desktop {
+public:
+    QStringList pick_files(QWidget& owner, const QString& title, const QString& filters) override;
+    void show_message(QWidget& owner, MessageKind kind, const QString& title,
+                      const QString& text) override;
+    std::filesystem::path output_dir() override;
+    void open_folder(const std::filesystem::path& folder) override;
+};
+
+}  // namespace quillmere

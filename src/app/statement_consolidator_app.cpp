@@ -1,0 +1,199 @@
+#include "app/statement_consolidator_app.h"
+
+#include <ctime>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyleFactory>
+
+#include "app/desktop.h"
+#include "core/consolidation.h"
+#include "core/text.h"
+
+namespace quillmere {
+
+// Holds back a request to close the window while a run is under way, and
+// carries it out once the run has ended.
+class StatementConsolidatorApp::CloseGuard : public QObject {
+public:
+    explicit CloseGuard(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+    bool running() const { return running_; }
+    void start() {
+        running_ = true;
+        close_requested_ = false;
+    }
+    // Whether the window was asked to close during the run.
+    bool finish() {
+        running_ = false;
+        return close_requested_;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (running_ && event->type() == QEvent::Close) {
+            close_requested_ = true;
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool running_ = false;
+    bool close_requested_ = false;
+};
+
+namespace {
+
+// Puts `widget` into `layout` with empty space around it, as the window's
+// design gives it: left, top, right and bottom in pixels.
+void place(QBoxLayout& layout, QWidget& widget, int left, int top, int right, int bottom,
+           int stretch = 0, Qt::Alignment alignment = {}) {
+    auto* padding = new QVBoxLayout;
+    padding->setContentsMargins(left, top, right, bottom);
+    padding->setSpacing(0);
+    padding->addWidget(&widget, 0, alignment);
+    layout.addLayout(padding, stretch);
+}
+
+QBoxLayout& new_layout(QWidget& container, QBoxLayout::Direction direction, int padding) {
+    auto* layout = new QBoxLayout(direction, &container);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    return *layout;
+}
+
+}  // namespace
+
+StatementConsolidatorApp::StatementConsolidatorApp(QWidget& root, Desktop& desktop)
+    : root(root), desktop(desktop) {
+    root.setWindowTitle("Quillmere");
+    root.resize(600, 450);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    close_guard = new CloseGuard(root);
+    create_widgets();
+}
+
+StatementConsolidatorApp::~StatementConsolidatorApp() = default;
+
+void StatementConsolidatorApp::create_widgets() {
+    QBoxLayout& window_layout = new_layout(root, QBoxLayout::TopToBottom, 0);
+
+    auto* frame_top = new QFrame(&root);
+    frame_top->setObjectName("frame_top");
+    QBoxLayout& top_layout = new_layout(*frame_top, QBoxLayout::TopToBottom, 10);
+    window_layout.addWidget(frame_top, 1);
+
+    auto* lbl_instruction = new QLabel("1. Upload your Bank Statement PDFs:", frame_top);
+    lbl_instruction->setObjectName("lbl_instruction");
+    place(top_layout, *lbl_instruction, 0, 0, 0, 5, 0, Qt::AlignLeft);
+
+    listbox = new QListWidget(frame_top);
+    listbox->setObjectName("listbox");
+    listbox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listbox->setTextElideMode(Qt::ElideNone);
+    place(top_layout, *listbox, 5, 5, 5, 5, 1);
+
+    auto* btn_frame = new QWidget(frame_top);
+    btn_frame->setObjectName("btn_frame");
+    QBoxLayout& button_layout = new_layout(*btn_frame, QBoxLayout::LeftToRight, 0);
+    place(top_layout, *btn_frame, 0, 5, 0, 5);
+
+    auto* btn_add = new QPushButton("Add Files...", btn_frame);
+    btn_add->setObjectName("btn_add");
+    place(button_layout, *btn_add, 5, 0, 5, 0);
+    auto* btn_clear = new QPushButton("Clear List", btn_frame);
+    btn_clear->setObjectName("btn_clear");
+    place(button_layout, *btn_clear, 5, 0, 5, 0);
+    button_layout.addStretch(1);
+
+    auto* frame_bottom = new QFrame(&root);
+    frame_bottom->setObjectName("frame_bottom");
+    frame_bottom->setFrameShape(QFrame::HLine);
+    frame_bottom->setFrameShadow(QFrame::Sunken);
+    place(window_layout, *frame_bottom, 0, 10, 0, 10);
+
+    auto* frame_action = new QWidget(&root);
+    frame_action->setObjectName("frame_action");
+    QBoxLayout& action_layout = new_layout(*frame_action, QBoxLayout::LeftToRight, 10);
+    window_layout.addWidget(frame_action);
+
+    lbl_status = new QLabel("Ready", frame_action);
+    lbl_status->setObjectName("lbl_status");
+    place(action_layout, *lbl_status, 5, 0, 5, 0, 0, Qt::AlignVCenter);
+    action_layout.addStretch(1);
+    btn_process = new QPushButton("Process Statements", frame_action);
+    btn_process->setObjectName("btn_process");
+    place(action_layout, *btn_process, 5, 10, 5, 10);
+
+    QObject::connect(btn_add, &QPushButton::clicked, btn_add, [this] { add_files(); });
+    QObject::connect(btn_clear, &QPushButton::clicked, btn_clear, [this] { clear_files(); });
+    QObject::connect(btn_process, &QPushButton::clicked, btn_process, [this] { process_files(); });
+}
+
+void StatementConsolidatorApp::add_files() {
+    const QStringList picked =
+        desktop.pick_files(root, "Select Bank Statements",
+                           "All Supported (*.pdf *.csv);;PDF Files (*.pdf);;CSV Files (*.csv)");
+    for (const QString& picked_path : picked) {
+        const QString path = QDir::toNativeSeparators(picked_path);
+        if (file_paths.contains(path)) continue;
+        file_paths.append(path);
+        listbox->addItem(QString::fromStdString(std::string(base_name(path.toStdString()))));
+    }
+}
+
+void StatementConsolidatorApp::clear_files() {
+    file_paths.clear();
+    listbox->clear();
+}
+
+void StatementConsolidatorApp::process_files() {
+    if (file_paths.isEmpty()) {
+        desktop.show_message(root, MessageKind::warning, "No Files",
+                             "Please add at least one PDF file.");
+        return;
+    }
+    if (close_guard->running()) return;
+    close_guard->start();
+    lbl_status->setText("Processing...");
+    // Draw the new status before the work blocks the window; input waits.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    run_guarded();
+    if (close_guard->finish()) root.close();
+}
+
+void StatementConsolidatorApp::run_guarded() {
+    try {
+        std::vector<std::string> paths;
+        for (const QString& path : file_paths) paths.push_back(path.toStdString());
+        const std::filesystem::path folder = desktop.output_dir();
+        const ConsolidationOutcome outcome = consolidate(paths, folder);
+        if (!outcome.written_file) {
+            desktop.show_message(root, MessageKind::information, "Result",
+                                 "No transactions found in the provided files.");
+            lbl_status->setText("Ready");
+            return;
+        }
+        lbl_status->setText("Completed!");
+        desktop.open_folder(folder);
+    } catch (const std::exception& failure) {
+        desktop.show_message(root, MessageKind::error, "Error",
+                             "An error occurred: " + QString::fromStdString(failure.what()));
+        lbl_status->setText("Error");
+    }
+}
+
+}  // namespace quillmere

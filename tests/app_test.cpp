@@ -1,0 +1,289 @@
+#include "app/statement_consolidator_app.h"
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+
+#include "app/desktop.h"
+#include "dbs_statement_builder.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+// A desktop whose dialogs answer from a script and which records every box.
+class ScriptedDesktop : public Desktop {
+public:
+    struct Box {
+        MessageKind kind;
+        QString title;
+        QString text;
+        QString status_while_shown;
+    };
+
+    std::deque<QStringList> picks;  // an empty list cancels the dialog
+    QString dialog_title;
+    QString dialog_filters;
+    std::vector<Box> boxes;
+    std::filesystem::path output;
+    std::vector<std::filesystem::path> opened;
+    bool opening_fails = false;
+    std::function<void()> during_run;  // called when the run asks for the output folder
+    QLabel* status = nullptr;
+
+    QStringList pick_files(QWidget&, const QString& title, const QString& filters) override {
+        dialog_title = title;
+        dialog_filters = filters;
+        QStringList next = picks.front();
+        picks.pop_front();
+        return next;
+    }
+    void show_message(QWidget&, MessageKind kind, const QString& title, const QString& text) override {
+        boxes.push_back({kind, title, text, status ? status->text() : QString()});
+    }
+    std::filesystem::path output_dir() override {
+        if (during_run) during_run();
+        return output;
+    }
+    void open_folder(const std::filesystem::path& folder) override {
+        if (opening_fails) throw std::runtime_error("the shell cannot open " + folder.string());
+        opened.push_back(folder);
+    }
+};
+
+std::vector<QString> rows_of(const QListWidget& list) {
+    std::vector<QString> rows;
+    for (int i = 0; i < list.count(); ++i) rows.push_back(list.item(i)->text());
+    return rows;
+}
+
+}  // namespace
+
+class StatementConsolidatorAppTest : public QObject {
+    Q_OBJECT
+
+    testing::TempDir folder;
+    std::unique_ptr<testing::WorkingDirectory> in_folder;
+    std::unique_ptr<QWidget> root;
+    std::unique_ptr<ScriptedDesktop> desktop;
+    std::unique_ptr<StatementConsolidatorApp> app;
+
+    QString statement_pdf() {
+        fixtures::StatementAccount account{"120-345678-9", "SINGAPORE DOLLAR", 100000, {}};
+        account.entries = {{"01/03/2024", "SALARY", {}, 0, 50000, 150000}};
+        const std::string path = folder.file("dbs_mar.pdf");
+        fixtures::dbs_statement_pdf({account}).save(path);
+        return QString::fromStdString(path);
+    }
+
+    QString file(const std::string& name, const std::string& bytes) {
+        return QString::fromStdString(folder.write(name, bytes));
+    }
+
+    void pick(const QStringList& paths) {
+        desktop->picks.push_back(paths);
+        app->add_files();
+    }
+
+    QWidget* child(const char* name) const { return root->findChild<QWidget*>(name); }
+
+    std::vector<std::filesystem::path> written_files() const {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(desktop->output))
+            for (const auto& entry : std::filesystem::directory_iterator(desktop->output))
+                files.push_back(entry.path());
+        return files;
+    }
+
+private slots:
+    void init() {
+        in_folder = std::make_unique<testing::WorkingDirectory>(folder.path());
+        root = std::make_unique<QWidget>();
+        desktop = std::make_unique<ScriptedDesktop>();
+        desktop->output = folder.path() / "program" / "Output";
+        app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
+        desktop->status = &app->status_label();
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    }
+
+    void cleanup() {
+        app.reset();
+        root.reset();
+        desktop.reset();
+        in_folder.reset();
+        std::filesystem::remove_all(folder.path() / "program");
+        std::filesystem::remove(folder.path() / "debug_log.txt");
+    }
+
+    void windowAsBuilt() {
+        QCOMPARE(root->windowTitle(), QString("Quillmere"));
+        QCOMPARE(root->size(), QSize(600, 450));
+        QCOMPARE(QApplication::style()->name(), QString("fusion"));
+        QCOMPARE(static_cast<QLabel*>(child("lbl_instruction"))->text(),
+                 QString("1. Upload your Bank Statement PDFs:"));
+        QCOMPARE(static_cast<QPushButton*>(child("btn_add"))->text(), QString("Add Files..."));
+        QCOMPARE(static_cast<QPushButton*>(child("btn_clear"))->text(), QString("Clear List"));
+        QCOMPARE(app->process_button().text(), QString("Process Statements"));
+        QCOMPARE(app->status_label().text(), QString("Ready"));
+        QCOMPARE(app->list().count(), 0);
+        QCOMPARE(app->list().selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(app->list().verticalScrollBar()->isVisible());
+        QCOMPARE(static_cast<QFrame*>(child("frame_bottom"))->frameShape(), QFrame::HLine);
+    }
+
+    void layoutTopToBottomAndExtraSpaceToTheList() {
+        const auto top_of = [&](const char* name) { return child(name)->mapTo(root.get(), QPoint()).y(); };
+        QVERIFY(top_of("lbl_instruction") < top_of("listbox"));
+        QVERIFY(top_of("listbox") < top_of("btn_add"));
+        QCOMPARE(top_of("btn_add"), top_of("btn_clear"));
+        QVERIFY(child("btn_add")->x() < child("btn_clear")->x());
+        QVERIFY(top_of("btn_add") < top_of("frame_bottom"));
+        QVERIFY(top_of("frame_bottom") < top_of("btn_process"));
+        QCOMPARE(child("frame_bottom")->width(), 600);  // edge to edge
+        QWidget& process = app->process_button();
+        QCOMPARE(process.mapTo(root.get(), QPoint(process.width(), 0)).x(), 600 - 10 - 5);
+
+        const QSize list_before = app->list().size();
+        const int instruction_height = child("lbl_instruction")->height();
+        const int action_height = child("frame_action")->height();
+        root->resize(900, 700);
+        QTest::qWait(10);
+        QCOMPARE(app->list().size(), list_before + QSize(300, 250));
+        QCOMPARE(child("lbl_instruction")->height(), instruction_height);
+        QCOMPARE(child("frame_action")->height(), action_height);
+        QCOMPARE(process.mapTo(root.get(), QPoint(process.width(), 0)).x(), 900 - 10 - 5);
+    }
+
+    void addFilesSkipsPathsAlreadyListedAndCancelChangesNothing() {
+        pick({"/a/x.pdf", "/b/x.pdf", "/a/x.pdf"});
+        pick({"/a/x.pdf", "/c/notes.txt", "/a/X.pdf"});
+        pick({});
+        QCOMPARE(desktop->dialog_title, QString("Select Bank Statements"));
+        QCOMPARE(desktop->dialog_filters,
+                 QString("All Supported (*.pdf *.csv);;PDF Files (*.pdf);;CSV Files (*.csv)"));
+        const QStringList expected = {"/a/x.pdf", "/b/x.pdf", "/c/notes.txt", "/a/X.pdf"};
+        QCOMPARE(app->picked_paths(), expected);
+        QCOMPARE(rows_of(app->list()), (std::vector<QString>{"x.pdf", "x.pdf", "notes.txt", "X.pdf"}));
+        QCOMPARE(app->list().verticalScrollBar()->value(), 0);
+    }
+
+    void clearEmptiesBothAndClearedFilesCanBeAddedAgain() {
+        pick({"/a/x.pdf", "/b/y.csv"});
+        app->clear_files();
+        QVERIFY(app->picked_paths().isEmpty());
+        QCOMPARE(app->list().count(), 0);
+        app->clear_files();
+        pick({"/b/y.csv"});
+        QCOMPARE(app->picked_paths(), QStringList{"/b/y.csv"});
+        QCOMPARE(rows_of(app->list()), std::vector<QString>{"y.csv"});
+        QCOMPARE(app->status_label().text(), QString("Ready"));
+    }
+
+    void processingAnEmptyListWarnsAndChangesNothing() {
+        app->process_files();
+        QCOMPARE(desktop->boxes.size(), std::size_t{1});
+        QCOMPARE(desktop->boxes[0].kind, MessageKind::warning);
+        QCOMPARE(desktop->boxes[0].title, QString("No Files"));
+        QCOMPARE(desktop->boxes[0].text, QString("Please add at least one PDF file."));
+        QCOMPARE(app->status_label().text(), QString("Ready"));
+        QVERIFY(!std::filesystem::exists(desktop->output));
+    }
+
+    void processingFilesWithoutRowsReportsAndWritesNothing() {
+        pick({file("notes.txt", "x"), file(".pdf", "x"), file("x.pdf.bak", "x")});
+        app->process_files();
+        QCOMPARE(desktop->boxes.size(), std::size_t{1});
+        QCOMPARE(desktop->boxes[0].kind, MessageKind::information);
+        QCOMPARE(desktop->boxes[0].title, QString("Result"));
+        QCOMPARE(desktop->boxes[0].text, QString("No transactions found in the provided files."));
+        QCOMPARE(desktop->boxes[0].status_while_shown, QString("Processing..."));
+        QCOMPARE(app->status_label().text(), QString("Ready"));
+        QVERIFY(!std::filesystem::exists(desktop->output));
+    }
+
+    void processingWritesTheFileAndOpensTheFolder() {
+        const QString csv = file("ocbc.csv", "Transaction date,Description,Withdrawals (SGD)\n"
+                                             "02/03/2024,CARD,1.00\n");
+        pick({statement_pdf(), csv});
+        const QStringList before = app->picked_paths();
+        app->list().item(1)->setSelected(true);  // a selection changes nothing
+        app->process_files();
+        QVERIFY(desktop->boxes.empty());
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QCOMPARE(desktop->opened, std::vector<std::filesystem::path>{desktop->output});
+        const auto files = written_files();
+        QCOMPARE(files.size(), std::size_t{1});
+        const std::string contents = testing::read_file(files[0]);
+        QVERIFY(contents.find("dbs_mar.pdf,120-345678-9,2024/03/01,SALARY,0.0,500.0,1500.0,SGD") !=
+                std::string::npos);
+        QVERIFY(contents.find("ocbc.csv,Unknown,2024/03/02,CARD,1.0,,0.0,SGD") != std::string::npos);
+        QCOMPARE(app->picked_paths(), before);
+
+        pick({"/elsewhere/z.pdf"});  // adding keeps the last run's status
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+    }
+
+    void aFailureShowsTheErrorAndWritesNothing() {
+        pick({statement_pdf(), file("broken.pdf", "not a pdf")});
+        app->process_files();
+        QCOMPARE(desktop->boxes.size(), std::size_t{1});
+        QCOMPARE(desktop->boxes[0].kind, MessageKind::error);
+        QCOMPARE(desktop->boxes[0].title, QString("Error"));
+        QCOMPARE(desktop->boxes[0].text,
+                 "An error occurred: cannot open " + app->picked_paths()[1] + ": not a PDF file");
+        QCOMPARE(app->status_label().text(), QString("Error"));
+        QVERIFY(!std::filesystem::exists(desktop->output));
+        app->clear_files();
+        QCOMPARE(app->status_label().text(), QString("Error"));
+    }
+
+    void aFolderThatCannotBeOpenedIsAnErrorButTheFileStays() {
+        desktop->opening_fails = true;
+        pick({statement_pdf()});
+        app->process_files();
+        QCOMPARE(desktop->boxes.size(), std::size_t{1});
+        QCOMPARE(desktop->boxes[0].kind, MessageKind::error);
+        QCOMPARE(desktop->boxes[0].status_while_shown, QString("Completed!"));
+        QVERIFY(desktop->boxes[0].text.startsWith("An error occurred: the shell cannot open"));
+        QCOMPARE(app->status_label().text(), QString("Error"));
+        QCOMPARE(written_files().size(), std::size_t{1});
+    }
+
+    void aRunCannotBeRestartedOrCutShortWhileUnderWay() {
+        pick({statement_pdf()});
+        int runs_started = 0;
+        desktop->during_run = [&] {
+            ++runs_started;
+            app->process_files();  // a second press inside the run
+            root->close();         // and a request to close the window
+            QVERIFY(root->isVisible());
+        };
+        app->process_files();
+        QCOMPARE(runs_started, 1);
+        QCOMPARE(written_files().size(), std::size_t{1});
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QVERIFY(!root->isVisible());  // the close request is carried out after the run
+    }
+};
+
+}  // namespace quillmere
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    quillmere::StatementConsolidatorAppTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "app_test.moc"
