@@ -1,5 +1,6 @@
 #include "ocbc_export_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -36,12 +37,14 @@ void write_ocbc_export(std::ostream& out, long long row_count, unsigned seed) {
         << "Transaction History\n"
         << "Transaction date,Value date,Description,Withdrawals (SGD),Deposits (SGD)\n";
 
-    // Newest first: walk back one day after every few rows.
+    // Newest first: walk back one day after every few rows, more rows a day in
+    // a large export so that its dates stay after year 1.
+    const unsigned rows_per_day = static_cast<unsigned>(std::max<long long>(3, row_count / 600000 + 1));
     int day = 28, month = 12, year = 2024;
     char date[32];
     std::string line;
     for (long long i = 0; i < row_count; ++i) {
-        if (next(3) == 0) {
+        if (next(rows_per_day) == 0) {
             if (--day == 0) {
                 day = 28;
                 if (--month == 0) month = 12, --year;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include <QLabel>
+
+#include "app/desktop.h"
+
+namespace quillmere::testing {
+
+// A desktop whose file dialog answers from a script and which records every
+// message box, with the status text shown while it was up.
+class ScriptedDesktop : public Desktop {
+public:
+    struct Box {
+        MessageKind kind;
+        QString title;
+        QString text;
+        QString status_while_shown;
+    };
+
+    std::deque<QStringList> picks;  // an empty list cancels the dialog
+    QString dialog_title;
+    QString dialog_filters;
+    std::vector<Box> boxes;
+    std::filesystem::path output;
+    std::vector<std::filesystem::path> opened;
+    bool opening_fails = false;
+    std::function<void()> during_run;  // called when the run asks for the output folder
+    QLabel* status = nullptr;
+
+    QStringList pick_files(QWidget&, const QString& title, const QString& filters) override {
+        dialog_title = title;
+        dialog_filters = filters;
+        QStringList next = picks.front();
+        picks.pop_front();
+        return next;
+    }
+    void show_message(QWidget&, MessageKind kind, const QString& title, const QString& text) override {
+        boxes.push_back({kind, title, text, status ? status->text() : QString()});
+    }
+    std::filesystem::path output_dir() override {
+        if (during_run) during_run();
+        return output;
+    }
+    void open_folder(const std::filesystem::path& folder) override {
+        if (opening_fails) throw std::runtime_error("the shell cannot open " + folder.string());
+        opened.push_back(folder);
+    }
+};
+
+}  // namespace quillmere::testing
