@@ -124,6 +124,7 @@ TEST(ReadExportDate, ReadsDayMonthYearStrictly) {
         {"1/1/24", std::nullopt}, {"1/1/02024", std::nullopt}, {"1/1/0000", std::nullopt},
         {" 1/1/2024", std::nullopt}, {"1/1/2024 ", std::nullopt}, {"1-1-2024", std::nullopt},
         {"", std::nullopt},      {"1/1/", std::nullopt},      {"\xD9\xA1/1/2024", std::nullopt},
+        {"1/1/99999999999", std::nullopt}, {"99999999999/1/2024", std::nullopt},
     };
     for (const auto& [cell, expected] : cases) EXPECT_EQ(read_export_date(cell), expected) << cell;
 }

@@ -82,6 +82,14 @@ std::string utf8_of(const poppler::ustring& text) {
     return utf8;
 }
 
+std::string read_statement_file(const std::string& path) {
+    try {
+        return read_file_bytes(path);
+    } catch (const std::system_error& failure) {
+        fail(path, failure.code().message());
+    }
+}
+
 }  // namespace
 
 struct PdfTextLines::Document {
@@ -90,30 +98,28 @@ struct PdfTextLines::Document {
     std::unique_ptr<poppler::document> pdf;
 };
 
-PdfTextLines::PdfTextLines(const std::string& path) : document_(std::make_unique<Document>()) {
+PdfTextLines::PdfTextLines(const std::string& path) : PdfTextLines(path, read_statement_file(path)) {}
+
+PdfTextLines::PdfTextLines(const std::string& name, std::string bytes)
+    : document_(std::make_unique<Document>()) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { poppler::set_debug_error_function(ignore_poppler_message, nullptr); });
 
-    document_->path = path;
-    try {
-        document_->bytes = read_file_bytes(path);
-    } catch (const std::system_error& failure) {
-        fail(path, failure.code().message());
-    }
-    if (document_->bytes.size() > INT_MAX) fail(path, "the file is too large for a statement");
-    const std::string_view head(document_->bytes.data(), std::min<std::size_t>(document_->bytes.size(), 1024));
-    if (head.find("%PDF-") == std::string_view::npos) fail(path, "not a PDF file");
+    document_->path = name;
+    document_->bytes = std::move(bytes);
+    const std::string_view contents = document_->bytes;
+    if (contents.size() > INT_MAX) fail(name, "the file is too large for a statement");
+    if (contents.substr(0, 1024).find("%PDF-") == std::string_view::npos) fail(name, "not a PDF file");
     // poppler reads a truncated file without complaint, and would drop the
     // pages that did not arrive; a complete PDF ends with %%EOF.
-    const std::string_view bytes = document_->bytes;
-    if (bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 1024)).find("%%EOF") ==
+    if (contents.substr(contents.size() - std::min<std::size_t>(contents.size(), 1024)).find("%%EOF") ==
         std::string_view::npos) {
-        fail(path, "the PDF file is incomplete (it may not have finished downloading)");
+        fail(name, "the PDF file is incomplete (it may not have finished downloading)");
     }
-    document_->pdf.reset(poppler::document::load_from_raw_data(
-        document_->bytes.data(), static_cast<int>(document_->bytes.size())));
-    if (!document_->pdf) fail(path, "the PDF file is damaged");
-    if (document_->pdf->is_locked()) fail(path, "the PDF file is protected by a password");
+    document_->pdf.reset(poppler::document::load_from_raw_data(document_->bytes.data(),
+                                                                static_cast<int>(contents.size())));
+    if (!document_->pdf) fail(name, "the PDF file is damaged");
+    if (document_->pdf->is_locked()) fail(name, "the PDF file is protected by a password");
 }
 
 PdfTextLines::~PdfTextLines() = default;

@@ -29,6 +29,8 @@ std::vector<std::string> assemble_lines(std::vector<PlacedWord> words,
 class PdfTextLines {
 public:
     explicit PdfTextLines(const std::string& path);
+    // A document already in memory; `name` stands for it in messages.
+    PdfTextLines(const std::string& name, std::string bytes);
     ~PdfTextLines();
     PdfTextLines(const PdfTextLines&) = delete;
     PdfTextLines& operator=(const PdfTextLines&) = delete;

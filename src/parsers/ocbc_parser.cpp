@@ -176,7 +176,8 @@ std::optional<int> read_export_date(std::string_view cell) {
     std::size_t pos = 0;
     for (int part = 0; part < 3; ++part) {
         const std::size_t start = pos;
-        while (pos < cell.size() && is_ascii_digit(cell[pos])) parts[part] = parts[part] * 10 + (cell[pos++] - '0');
+        for (; pos < cell.size() && is_ascii_digit(cell[pos]); ++pos)
+            if (pos - start < 4) parts[part] = parts[part] * 10 + (cell[pos] - '0');  // more is no date
         const std::size_t digits = pos - start;
         if (part < 2 ? (digits < 1 || digits > 2) : digits != 4) return std::nullopt;
         if (part < 2) {

@@ -1,0 +1,71 @@
+// Writes the fuzzers' seed corpora from the examples and small fixtures like
+// the tests' ones: make-fuzz-seeds EXAMPLES_DIR OUT_DIR
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dbs_statement_builder.h"
+#include "ocbc_export_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& folder, const std::string& name, const std::string& bytes) {
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    const fs::path examples = argv[1];
+    const fs::path out = argv[2];
+    using namespace quillmere::fixtures;
+
+    const std::vector<std::string> csv_seeds = {
+        read(examples / "ocbc_export.csv"),
+        ocbc_export(5, 7),
+        "\xEF\xBB\xBF" "Transaction date,Description,Withdrawals (SGD),Deposits (SGD)\r\n"
+        "1/2/2024,\"two\r\nlines\",\"1,234.50\",\r\n31/02/2024,x,,1\n",
+        "a,\"b\"\"c\",\"open\nquote\"tail,\r\n\r\n,\n\"never closed",
+        "Account details for,1234-5678901-2345\nAvailable Balance,\"12.00\",99.99\n"
+        "x,Transaction Date,DESCRIPTION\n01/03/2024,a\n",
+    };
+    for (std::size_t i = 0; i < csv_seeds.size(); ++i) {
+        write(out / "csv", "seed" + std::to_string(i), csv_seeds[i]);
+        write(out / "ocbc", "seed" + std::to_string(i), csv_seeds[i]);
+    }
+
+    const std::vector<std::string> line_seeds = {
+        "Transaction Details\nAccount No. 12-345-6\nCURRENCY: SINGAPORE DOLLAR\n"
+        "Date Description Withdrawal Deposit Balance\nBalance Brought Forward 1,234.56\n"
+        "01/03/2024 FAST PAYMENT 50.00 1,184.56\nto PAYEE REF 778\n"
+        "02/03/2024 SALARY 2,000.00 3,184.56\n03/03/2024 POS 60.00 3,134.56\n"
+        "Balance Carried Forward 3,134.56\nPage 1 of 2",
+        "Transaction Details\n31/02/2024 A 0.10\n02/03/2024 B 0.20 0.30\fCurrency: Euro\n"
+        "4 4 4 4 4\n01/01/2024 1e308\n02/01/2024 -1e308",
+    };
+    for (std::size_t i = 0; i < line_seeds.size(); ++i)
+        write(out / "dbs_lines", "seed" + std::to_string(i), line_seeds[i]);
+
+    write(out / "pdf", "example", read(examples / "dbs_statement.pdf"));
+    write(out / "pdf", "small",
+          dbs_statement_pdf(synthetic_accounts(3, {"US DOLLAR"}, 5), 6).bytes());
+
+    const double numbers[] = {0.0, -0.0, 0.1 + 0.2, 1e16, 1e-5, 1234.5, 0.125, 2.675, 5e-324, 1.7976931348623157e308};
+    for (std::size_t i = 0; i < sizeof numbers / sizeof numbers[0]; ++i) {
+        std::string bytes(sizeof(double), '\0');
+        std::memcpy(bytes.data(), &numbers[i], sizeof(double));
+        write(out / "number", "seed" + std::to_string(i), bytes);
+    }
+    return 0;
+}
