@@ -198,6 +198,7 @@ struct DatedRow {
     double withdrawal;
     double deposit;
     std::string description;
+    double balance = 0.0;  // after this row, once worked out
 };
 
 struct ExportTable {
@@ -266,20 +267,26 @@ std::vector<TransactionRow> rows_with_balances(std::string_view file_path,
     }
     double current_balance = (preamble.available_balance - total_deposit) + total_withdrawal;
 
-    const std::string file_name(base_name(file_path));
-    std::vector<TransactionRow> result(rows.size());
-    auto slot = result.rbegin();
     for (DatedRow& row : rows) {
         current_balance = round_to_cents((current_balance + row.deposit) - row.withdrawal);
-        TransactionRow& out = *slot++;
-        out.source_file_name = file_name;
-        out.account_number = preamble.account_number;
-        out.transaction_date = ymd_text(row.date);
-        out.description = std::move(row.description);
-        if (row.withdrawal > 0) out.withdrawal_amount = row.withdrawal;
-        if (row.deposit > 0) out.deposit_amount = row.deposit;
-        out.balance = current_balance;
-        out.currency = "SGD";
+        row.balance = current_balance;
+    }
+
+    // Each output row is written once, in place, newest first.
+    const std::string file_name(base_name(file_path));
+    std::vector<TransactionRow> result;
+    result.reserve(rows.size());
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        result.push_back(TransactionRow{
+            .source_file_name = file_name,
+            .account_number = preamble.account_number,
+            .transaction_date = ymd_text(row->date),
+            .description = std::move(row->description),
+            .withdrawal_amount = row->withdrawal > 0 ? std::optional(row->withdrawal) : std::nullopt,
+            .deposit_amount = row->deposit > 0 ? std::optional(row->deposit) : std::nullopt,
+            .balance = row->balance,
+            .currency = "SGD",
+        });
     }
     return result;
 }
