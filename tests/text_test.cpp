@@ -45,6 +45,13 @@ TEST(AsciiCase, ChangesOnlyAsciiLetters) {
     EXPECT_EQ(ascii_lower("Transaction DATE \xC3\x89"), "transaction date \xC3\x89");
 }
 
+TEST(Utf8FromUtf16, EncodesEveryPlaneAndReplacesLoneSurrogates) {
+    EXPECT_EQ(utf8_from_utf16(u"A\u00E9\u20AC\U0001F600"), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(utf8_from_utf16(std::u16string{u'a', 0xD800, u'b'}), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(utf8_from_utf16(std::u16string{0xDC00, 0xD83D}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(utf8_from_utf16(u""), "");
+}
+
 TEST(RepairUtf8, ReplacesEachBadByteAndKeepsGoodText) {
     EXPECT_EQ(repair_utf8("ok \xC3\xA9"), "ok \xC3\xA9");
     EXPECT_EQ(repair_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");

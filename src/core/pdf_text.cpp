@@ -11,6 +11,7 @@
 #include <poppler-page.h>
 
 #include "core/file_bytes.h"
+#include "core/text.h"
 
 namespace quillmere {
 
@@ -50,36 +51,10 @@ void ignore_poppler_message(const std::string&, void*) {}
 }
 
 // poppler's own ustring::to_utf8() opens an iconv converter for every call,
-// which costs more than the rest of a word's handling; UTF-16 is simple
-// enough to convert here.
+// which costs more than the rest of a word's handling.
 std::string utf8_of(const poppler::ustring& text) {
-    std::string utf8;
-    utf8.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        const bool high_surrogate = c >= 0xD800 && c <= 0xDBFF;
-        if (high_surrogate && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a surrogate without its partner
-        }
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
+    static_assert(sizeof(poppler::ustring::value_type) == sizeof(char16_t));
+    return utf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 std::string read_statement_file(const std::string& path) {

@@ -39,6 +39,9 @@ inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 // The offset of the first byte that is not part of valid UTF-8, or npos.
 std::size_t find_invalid_utf8(std::string_view text);
 
+// UTF-16 as UTF-8; a surrogate without its partner becomes U+FFFD.
+std::string utf8_from_utf16(std::u16string_view utf16);
+
 // Replaces every byte sequence that is not valid UTF-8 with U+FFFD.
 std::string repair_utf8(std::string_view text);
 
