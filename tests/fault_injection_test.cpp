@@ -176,17 +176,20 @@ TEST_F(FaultInjectionTest, NoRightToCreateTheOutputFolder) {
     fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
     const std::string pdf = statement("dbs.pdf");
-    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" +
-                                std::string(QUILLMERE_CLI_PATH) + "' --output-dir '" +
-                                (locked / "Output").string() + "' '" + pdf + "' 2>err.txt";
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), kCliFailed);
-    EXPECT_EQ(testing::read_file(folder.path() / "err.txt"),
-              "An error occurred: cannot create the folder " + (locked / "Output").string() +
-                  ": Permission denied\n");
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string output = (locked / "Output").string();
+    const std::string message = "An error occurred: cannot create the folder " + output + ": Permission denied";
+
+    const int cli = std::system((as_nobody + "'" + QUILLMERE_CLI_PATH + "' --output-dir '" + output + "' '" +
+                                 pdf + "' 2>err.txt").c_str());
+    EXPECT_EQ(WEXITSTATUS(cli), kCliFailed);
+    EXPECT_EQ(testing::read_file(folder.path() / "err.txt"), message + "\n");
+
+    const int window = std::system((as_nobody + "'" + QUILLMERE_WINDOW_RUN_PATH + "' '" + output + "' '" +
+                                    pdf + "' >out.txt 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(window), 0);
+    EXPECT_EQ(testing::read_file(folder.path() / "out.txt"), "Error\nError: " + message + "\n");
     EXPECT_FALSE(fs::exists(locked / "Output"));
-    // The window cannot drop its rights in this process; it meets the same
-    // failure of the same folder creation on a read-only disk below.
 #endif
 }
 

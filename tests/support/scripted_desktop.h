@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QLabel>
+#include <QStringList>
 
 #include "app/desktop.h"
 
