@@ -272,6 +272,12 @@ protected:
     static inline testing::TempDir* shared = nullptr;
 
     static void SetUpTestSuite() { shared = new testing::TempDir; }
+
+    void SetUp() override {
+        // The inputs and the files written from them take about 1.5 GB.
+        if (fs::space(shared->path()).available < 3'000'000'000u)
+            GTEST_SKIP() << "needs 3 GB free in " << shared->path().parent_path();
+    }
     static void TearDownTestSuite() {
         delete shared;
         shared = nullptr;
