@@ -1,13 +1,12 @@
 #include "app/statement_consolidator_app.h"
 
-#include <ctime>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QCloseEvent>
+#include <QEvent>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "core/calendar_date.h"
 
-#include <cstdio>
 
 namespace quillmere {
 namespace {
@@ -15,9 +14,16 @@ int days_in_month(int year, int month) {
 }  // namespace
 
 std::string CalendarDate::to_ymd_text() const {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", year, month, day);
-    return buffer;
+    // Digit by digit: an export of a million rows formats a million dates.
+    std::string text = "0000/00/00";
+    const auto put = [&text](std::size_t last, int value, int digits) {
+        for (int i = 0; i < digits; ++i, value /= 10)
+            text[last - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(3, year, 4);
+    put(6, month, 2);
+    put(9, day, 2);
+    return text;
 }
 
 std::string why_not_a_date(int year, int month, int day) {

@@ -5,6 +5,7 @@
 
 namespace quillmere {
 
+// A day of the Gregorian calendar, years 1 to 9999.
 struct CalendarDate {
     int year;
     int month;

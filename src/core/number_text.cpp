@@ -94,6 +94,13 @@ std::optional<double> read_decimal(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<double> read_decimal_ignoring_commas(std::string_view text) {
+    if (text.find(',') == std::string_view::npos) return read_decimal(text);
+    std::string without_commas(text);
+    std::erase(without_commas, ',');
+    return read_decimal(without_commas);
+}
+
 double round_to_cents(double value) {
     if (!std::isfinite(value)) return value;
     // Below 1e13 the hundredfold value has at least one bit below its point

@@ -13,6 +13,9 @@ namespace quillmere {
 // Gives the nearest double (an overflow gives an infinity), or no value.
 std::optional<double> read_decimal(std::string_view text);
 
+// The same after removing every comma, wherever it stands ("1,234.56").
+std::optional<double> read_decimal_ignoring_commas(std::string_view text);
+
 // Rounds to two decimals, halves to even, on the exact binary value: the same
 // as printing with two decimals and reading the text back.
 double round_to_cents(double value);

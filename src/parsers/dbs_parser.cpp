@@ -13,9 +13,7 @@ namespace quillmere {
 
 std::optional<double> parse_float(std::string_view text) {
     if (text.empty()) return 0.0;
-    std::string without_commas(text);
-    std::erase(without_commas, ',');
-    return read_decimal(without_commas);
+    return read_decimal_ignoring_commas(text);
 }
 
 namespace {

@@ -79,27 +79,13 @@ std::optional<double> read_balance_cell(std::string_view cell) {
 
 // An amount cell: empty or unreadable text counts as 0.
 double read_amount(std::string_view cell) {
-    if (cell.empty()) return 0.0;
-    if (cell.find(',') == std::string_view::npos) return read_decimal(cell).value_or(0.0);
-    std::string text(cell);
-    std::erase(text, ',');
-    return read_decimal(text).value_or(0.0);
+    return read_decimal_ignoring_commas(cell).value_or(0.0);
 }
 
 // Line feeds become spaces; both are white space, so trimming first is the same.
 std::string description_text(std::string_view cell) {
     std::string text(trim(cell));
     std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
-
-// YYYY/MM/DD for a date held as the number YYYYMMDD.
-std::string ymd_text(int date) {
-    std::string text = "0000/00/00";
-    for (const int at : {9, 8, 6, 5, 3, 2, 1, 0}) {
-        text[static_cast<std::size_t>(at)] = static_cast<char>('0' + date % 10);
-        date /= 10;
-    }
     return text;
 }
 
@@ -280,7 +266,8 @@ std::vector<TransactionRow> rows_with_balances(std::string_view file_path,
         result.push_back(TransactionRow{
             .source_file_name = file_name,
             .account_number = preamble.account_number,
-            .transaction_date = ymd_text(row->date),
+            .transaction_date =
+                CalendarDate{row->date / 10000, row->date / 100 % 100, row->date % 100}.to_ymd_text(),
             .description = std::move(row->description),
             .withdrawal_amount = row->withdrawal > 0 ? std::optional(row->withdrawal) : std::nullopt,
             .deposit_amount = row->deposit > 0 ? std::optional(row->deposit) : std::nullopt,
