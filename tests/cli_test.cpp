@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/csv_writer.h"
+#include "run/consolidated_file.h"
 #include "core/platform.h"
 #include "dbs_statement_builder.h"
 #include "parsers/dbs_parser.h"

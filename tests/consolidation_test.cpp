@@ -1,4 +1,4 @@
-#include "core/consolidation.h"
+#include "run/consolidation.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,25 +25,59 @@ protected:
 };
 
 TEST_F(DebugLogTest, AppendsOneLinePerCallAndKeepsEarlierLines) {
-    append_debug_log("first");
-    append_debug_log("first");
-    append_debug_log("");
+    append_debug_log("first", "a.csv");
+    append_debug_log("first", "a.csv");
+    append_debug_log("", "a.csv");
     EXPECT_EQ(read_file(folder.path() / "debug_log.txt"), "first\nfirst\n\n");
 }
 
 TEST_F(DebugLogTest, ReplacesWhatTheEncodingCannotHoldInsteadOfFailing) {
-    append_debug_log("caf\xC3\xA9 \xFF end");
+    append_debug_log("caf\xC3\xA9 \xFF end", "a.csv");
     EXPECT_EQ(read_file(folder.path() / "debug_log.txt"), "caf\xC3\xA9 \xEF\xBF\xBD end\n");
+}
+
+// A file name can hold any byte but "/" and NUL; none of them may start a
+// line of the log or leave it with bytes that are not UTF-8.
+TEST_F(DebugLogTest, ControlCharactersOfFileNamesStayInsideTheirLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Header not found in /a/x\nfake line.csv", "Header not found in /a/x\\nfake line.csv"},
+        {"in /a/cr\rtab\t.csv", "in /a/cr\\rtab\\t.csv"},
+        {std::string("in /a/\x01\x1b[31m\x7f.csv"), "in /a/\\x01\\x1b[31m\\x7f.csv"},
+        {"in /a/back\\slash.csv", "in /a/back\\slash.csv"},
+        {"in /a/\xE9t\xE9.csv", "in /a/\xEF\xBF\xBDt\xEF\xBF\xBD.csv"},
+    };
+    std::string expected;
+    for (const auto& [text, line] : cases) {
+        append_debug_log(text, "a.csv");
+        expected += line + "\n";
+    }
+    EXPECT_EQ(read_file(folder.path() / "debug_log.txt"), expected);
 }
 
 TEST_F(DebugLogTest, FailsWithTheReasonWhenTheLogCannotBeWritten) {
     std::filesystem::create_directory(folder.path() / "debug_log.txt");
     try {
-        append_debug_log("lost");
+        append_debug_log("lost", "/in/x\ny.pdf");
         FAIL() << "expected a failure";
     } catch (const std::runtime_error& failure) {
-        EXPECT_THAT(failure.what(), HasSubstr("cannot write debug_log.txt: Is a directory"));
+        EXPECT_STREQ(failure.what(), "cannot write debug_log.txt: Is a directory "
+                                     "(while noting a problem with /in/x\\ny.pdf)");
     }
+}
+
+TEST_F(DebugLogTest, ALogThatIsAFifoIsRefusedWithoutWaiting) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs in the file system";
+#else
+    ASSERT_EQ(mkfifo((folder.path() / "debug_log.txt").c_str(), 0600), 0);
+    try {
+        append_debug_log("lost", "export.csv");
+        FAIL() << "expected a failure";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "cannot write debug_log.txt: it is not a regular file "
+                                     "(while noting a problem with export.csv)");
+    }
+#endif
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(OCBCParserTest, TheWidestRowMustMatchTheHeader) {
         }
     }
     // Shorter rows are read with empty cells at their end.
-    EXPECT_THAT(parse_text(std::string(kHeader) + "01/03/2024,,wide,1.00,\n02/03/2024\n,,no date\n"),
+    EXPECT_THAT(parse_text(std::string(kHeader) + "01/03/2024,,wide,1.00,\n02/03/2024\n,,no date,3.00\n"),
                 ElementsAre(row("2024/03/02", "", std::nullopt, std::nullopt, 0.0, "Unknown"),
                             row("2024/03/01", "wide", 1.0, std::nullopt, 0.0, "Unknown")));
     EXPECT_THAT(parse_text(kHeader), IsEmpty());

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "core/consolidation.h"
+#include "run/consolidation.h"
 #include "core/platform.h"
 
 namespace quillmere {

@@ -15,7 +15,7 @@
 #include <QStyleFactory>
 
 #include "app/desktop.h"
-#include "core/consolidation.h"
+#include "run/consolidation.h"
 #include "core/text.h"
 
 namespace quillmere {

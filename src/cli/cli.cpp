@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "core/consolidation.h"
+#include "run/consolidation.h"
 #include "core/pdf_text.h"
 #include "core/platform.h"
 

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "core/consolidation.h"
+#include "run/consolidation.h"
 #include "core/platform.h"
 
 int main(int argc, char** argv) {

@@ -4,8 +4,10 @@
 
 namespace quillmere {
 
-// The whole contents of a file named by a UTF-8 path. Throws std::system_error
-// with the system's reason when it cannot be opened or read.
+// The whole contents of a statement file named by a UTF-8 path. Throws
+// std::runtime_error naming the file when it is a folder or anything else
+// that is no plain file (without waiting on it), and std::system_error with
+// the system's reason when it cannot be opened or read.
 std::string read_file_bytes(const std::string& path);
 
 }  // namespace quillmere

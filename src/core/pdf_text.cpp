@@ -9,6 +9,8 @@
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
+// poppler's own error callback, which tells of what kind each error is.
+#include <Error.h>
 
 #include "core/file_bytes.h"
 #include "core/text.h"
@@ -45,6 +47,35 @@ namespace {
 // poppler reports problems of damaged files on stderr by default; they are
 // reported to the user through exceptions instead.
 void ignore_poppler_message(const std::string&, void*) {}
+
+// The errors poppler reports while the page being read is on this thread.
+thread_local std::vector<std::string>* page_errors = nullptr;
+
+// Many valid files have forms or annotations that poppler complains about
+// ("Can't get Fields array"); those do not touch the page's printed text.
+bool is_about_forms_or_annotations(std::string_view message) {
+    const std::string lower = ascii_lower(message);
+    return contains(lower, "field") || contains(lower, "annot") || contains(lower, "acroform");
+}
+
+// poppler goes on past a syntax error in a page's content or a stream it
+// cannot decode, and leaves out or misplaces the text that follows; such a
+// page would give fewer or wrong rows without a word.
+void collect_poppler_error(ErrorCategory category, Goffset, const char* message) {
+    if (page_errors == nullptr || category != errSyntaxError) return;
+    std::string_view text = trim(message);
+    if (is_about_forms_or_annotations(text)) return;
+    constexpr std::size_t kLongestShown = 100;
+    page_errors->push_back(one_line_text(text.substr(0, kLongestShown)));
+}
+
+class PageErrorsCollected {
+public:
+    explicit PageErrorsCollected(std::vector<std::string>& errors) { page_errors = &errors; }
+    ~PageErrorsCollected() { page_errors = nullptr; }
+    PageErrorsCollected(const PageErrorsCollected&) = delete;
+    PageErrorsCollected& operator=(const PageErrorsCollected&) = delete;
+};
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
     throw std::runtime_error("cannot open " + path + ": " + reason);
@@ -95,6 +126,9 @@ PdfTextLines::PdfTextLines(const std::string& name, std::string bytes)
                                                                 static_cast<int>(contents.size())));
     if (!document_->pdf) fail(name, "the PDF file is damaged");
     if (document_->pdf->is_locked()) fail(name, "the PDF file is protected by a password");
+    // poppler-cpp puts its own callback in place when it starts up for a
+    // document; this one replaces it for the pages.
+    setErrorCallback(collect_poppler_error);
 }
 
 PdfTextLines::~PdfTextLines() = default;
@@ -102,15 +136,24 @@ PdfTextLines::~PdfTextLines() = default;
 int PdfTextLines::page_count() const { return document_->pdf->pages(); }
 
 std::vector<std::string> PdfTextLines::page_lines(int index) const {
-    const std::unique_ptr<poppler::page> page(document_->pdf->create_page(index));
-    if (!page) {
-        throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " +
-                                 document_->path);
-    }
+    std::vector<std::string> errors;
     std::vector<PlacedWord> words;
-    for (const poppler::text_box& box : page->text_list()) {
-        const poppler::rectf bounds = box.bbox();
-        words.push_back({bounds.x(), bounds.y(), utf8_of(box.text())});
+    {
+        const PageErrorsCollected collected(errors);
+        const std::unique_ptr<poppler::page> page(document_->pdf->create_page(index));
+        if (!page) {
+            throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " +
+                                     document_->path);
+        }
+        for (const poppler::text_box& box : page->text_list()) {
+            const poppler::rectf bounds = box.bbox();
+            words.push_back({bounds.x(), bounds.y(), utf8_of(box.text())});
+        }
+    }
+    if (!errors.empty()) {
+        throw std::runtime_error("cannot read " + document_->path +
+                                 ": the PDF file is damaged (page " + std::to_string(index + 1) +
+                                 ": " + errors.front() + ")");
     }
     return assemble_lines(std::move(words));
 }

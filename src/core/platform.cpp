@@ -12,11 +12,22 @@
 #include <windows.h>
 #include <io.h>
 #include <shellapi.h>
+#include <sys/stat.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace quillmere::platform {
+
+namespace {
+
+[[noreturn]] void throw_system_error(int error) {
+    throw std::system_error(error, std::generic_category());
+}
+
+}  // namespace
 
 std::filesystem::path path_from_utf8(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -120,6 +131,57 @@ std::vector<std::string> utf8_arguments(int, char**) {
     return arguments;
 }
 
+bool rename_unless_taken(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    throw std::system_error(static_cast<int>(error), std::system_category());
+}
+
+namespace {
+
+// A folder, or anything else that is no plain file, found before it is opened.
+void refuse_unless_regular(const std::filesystem::path& path, bool folder_is_an_error_of_its_own) {
+    struct _stat64 info;
+    if (_wstat64(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;  // opening it says what is wrong
+        throw_system_error(errno);
+    }
+    if ((info.st_mode & _S_IFMT) == _S_IFDIR) {
+        if (folder_is_an_error_of_its_own) throw_system_error(EISDIR);
+        throw NotARegularFile(true);
+    }
+    if ((info.st_mode & _S_IFMT) != _S_IFREG) throw NotARegularFile(false);
+}
+
+}  // namespace
+
+std::string read_regular_file(const std::filesystem::path& path) {
+    refuse_unless_regular(path, false);
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) throw_system_error(errno);
+    std::string bytes;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) throw_system_error(error);
+    return bytes;
+}
+
+void append_to_text_file(const std::filesystem::path& path, std::string_view text) {
+    refuse_unless_regular(path, true);
+    // Text mode, so that each line feed becomes CR LF.
+    std::FILE* file = _wfopen(path.c_str(), L"a");
+    if (file == nullptr) throw_system_error(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int write_error = errno;
+    if (std::fclose(file) != 0 && written) throw_system_error(errno);
+    if (!written) throw_system_error(write_error);
+}
+
 #else
 
 std::string to_default_encoding(std::string_view utf8) { return repair_utf8(utf8); }
@@ -155,15 +217,103 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-#endif
+bool rename_unless_taken(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw_system_error(errno);
+    // A file system without the no-replace rename: a hard link is refused on
+    // a taken name just the same.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throw_system_error(errno);
+    }
+    unlink(from.c_str());
+    return true;
+}
 
 namespace {
 
-[[noreturn]] void throw_system_error(int error) {
-    throw std::system_error(error, std::generic_category());
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now, so that a failure to close can be reported.
+    int close_now() {
+        const int result = close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+void refuse_unless_regular(mode_t mode) {
+    if (S_ISDIR(mode)) throw NotARegularFile(true);
+    if (!S_ISREG(mode)) throw NotARegularFile(false);
 }
 
 }  // namespace
+
+std::string read_regular_file(const std::filesystem::path& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) throw_system_error(errno);
+    refuse_unless_regular(info.st_mode);
+    // Non-blocking, in case a FIFO took the file's place since it was looked at.
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) throw_system_error(errno);
+    if (fstat(file.get(), &info) != 0) throw_system_error(errno);
+    refuse_unless_regular(info.st_mode);
+
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
+        const ssize_t count = read(file.get(), bytes.data() + got, bytes.size() - got);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw_system_error(errno);
+        }
+        if (count == 0) break;
+        got += static_cast<std::size_t>(count);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void append_to_text_file(const std::filesystem::path& path, std::string_view text) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) throw_system_error(EISDIR);
+        refuse_unless_regular(info.st_mode);
+    } else if (errno != ENOENT) {
+        throw_system_error(errno);
+    }
+    FileDescriptor file(
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+        if (errno == ENXIO) throw NotARegularFile(false);  // a FIFO that nobody reads
+        throw_system_error(errno);
+    }
+    if (fstat(file.get(), &info) != 0) throw_system_error(errno);
+    refuse_unless_regular(info.st_mode);
+    while (!text.empty()) {
+        const ssize_t count = write(file.get(), text.data(), text.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw_system_error(errno);
+        }
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    if (file.close_now() != 0) throw_system_error(errno);
+}
+
+#endif
 
 void write_new_file_durably(const std::filesystem::path& path, std::string_view contents) {
     std::FILE* file = open_new_binary_file(path);

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,32 @@ inline constexpr std::string_view kNativeLineEnd = "\n";
 // Creates `path`, which must not exist yet, writes `contents` to it and makes
 // sure they reached the disk. Throws std::system_error with the reason.
 void write_new_file_durably(const std::filesystem::path& path, std::string_view contents);
+
+// Gives the file `from` the name `to` unless something of that name exists
+// already: then it gives false and changes nothing. Two processes can never
+// both take one name. Throws std::system_error for any other failure.
+bool rename_unless_taken(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A path that names a folder, a FIFO, a device or a socket where a plain file
+// is wanted.
+class NotARegularFile : public std::runtime_error {
+public:
+    explicit NotARegularFile(bool is_folder)
+        : std::runtime_error(is_folder ? "a folder" : "not a regular file"), is_folder(is_folder) {}
+    bool is_folder;
+};
+
+// The whole contents of a regular file. Anything else is refused with
+// NotARegularFile before it is read, so that a FIFO or a device never makes
+// the program wait. Throws std::system_error with the system's reason when
+// the file cannot be opened or read.
+std::string read_regular_file(const std::filesystem::path& path);
+
+// Appends `text` to the text file at `path` (created when absent), with the
+// platform's line-end translation, opening and closing it for this one call.
+// Anything but a regular file is refused with NotARegularFile, without
+// waiting on it. Throws std::system_error when the text cannot be written.
+void append_to_text_file(const std::filesystem::path& path, std::string_view text);
 
 // The program's arguments as UTF-8, whatever the console's code page.
 std::vector<std::string> utf8_arguments(int argc, char** argv);

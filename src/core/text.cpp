@@ -182,4 +182,28 @@ std::string repair_utf8(std::string_view text) {
     return result;
 }
 
+std::string one_line_text(std::string_view text) {
+    const std::string repaired = repair_utf8(text);
+    std::string result;
+    result.reserve(repaired.size());
+    for (const char c : repaired) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            result += c;
+        } else if (c == '\n') {
+            result += "\\n";
+        } else if (c == '\r') {
+            result += "\\r";
+        } else if (c == '\t') {
+            result += "\\t";
+        } else {
+            constexpr char kHex[] = "0123456789abcdef";
+            result += "\\x";
+            result += kHex[byte >> 4];
+            result += kHex[byte & 0xF];
+        }
+    }
+    return result;
+}
+
 }  // namespace quillmere

@@ -45,4 +45,8 @@ std::string utf8_from_utf16(std::u16string_view utf16);
 // Replaces every byte sequence that is not valid UTF-8 with U+FFFD.
 std::string repair_utf8(std::string_view text);
 
+// Text that stays on one line of a log: repaired as repair_utf8() does, with
+// each C0 control character and DEL written as \n, \r, \t or \xNN.
+std::string one_line_text(std::string_view text);
+
 }  // namespace quillmere

@@ -92,7 +92,8 @@ std::string join_tokens(const std::vector<std::string_view>& tokens) {
 
 }  // namespace
 
-DBSLineRules::DBSLineRules(std::string_view file_path) : filename(base_name(file_path)) {}
+DBSLineRules::DBSLineRules(std::string_view file_path)
+    : file_path(file_path), filename(repair_utf8(base_name(file_path))) {}
 
 void DBSLineRules::apply(std::string_view untrimmed_line) {
     const std::string_view line = trim(untrimmed_line);
@@ -140,7 +141,8 @@ void DBSLineRules::apply_dated_line(std::string_view raw_date, std::string_view 
     std::string reason;
     std::string date = convert_raw_date(raw_date, reason);
     if (!reason.empty()) {
-        append_debug_log("DEBUG: Date parse failed for '" + std::string(raw_date) + "': " + reason);
+        append_debug_log("DEBUG: Date parse failed for '" + std::string(raw_date) + "': " + reason,
+                         file_path);
         date = std::string(raw_date);
     }
 

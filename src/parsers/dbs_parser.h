@@ -28,6 +28,7 @@ private:
     void apply_dated_line(std::string_view raw_date, std::string_view remainder);
 
     std::vector<TransactionRow> transactions;
+    std::string file_path;
     std::string filename;
     std::string current_account = "Unknown";
     std::string current_currency = "SGD";

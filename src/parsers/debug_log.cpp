@@ -1,28 +1,27 @@
 #include "parsers/debug_log.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "core/platform.h"
+#include "core/text.h"
 
 namespace quillmere {
 
-void append_debug_log(std::string_view text) {
-    const std::string line = platform::to_default_encoding(text) + "\n";
-    const std::string name(kDebugLogFileName);
-    const auto fail = [&](int error) {
-        throw std::runtime_error("cannot write " + name + ": " + std::strerror(error));
+void append_debug_log(std::string_view text, std::string_view about_file) {
+    const auto fail = [&](const std::string& reason) {
+        throw std::runtime_error("cannot write " + std::string(kDebugLogFileName) + ": " + reason +
+                                 " (while noting a problem with " + one_line_text(about_file) + ")");
     };
-    // Text mode, so that the platform translates the line end.
-    std::FILE* file = std::fopen(name.c_str(), "a");
-    if (file == nullptr) fail(errno);
-    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    const int write_error = errno;
-    if (std::fclose(file) != 0) fail(errno);
-    if (!written) fail(write_error);
+    try {
+        platform::append_to_text_file(platform::path_from_utf8(kDebugLogFileName),
+                                      platform::to_default_encoding(one_line_text(text)) + "\n");
+    } catch (const platform::NotARegularFile&) {
+        fail("it is not a regular file");
+    } catch (const std::system_error& failure) {
+        fail(failure.code().message());
+    }
 }
 
 }  // namespace quillmere

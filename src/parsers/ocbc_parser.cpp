@@ -7,6 +7,7 @@
 
 #include "core/calendar_date.h"
 #include "core/csv_reader.h"
+#include "core/failure_text.h"
 #include "core/file_bytes.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -219,12 +220,28 @@ std::optional<ExportTable> read_export_table(std::string bytes) {
     };
 
     table.rows.reserve(records.size() - *header - 1);
+    // The dated row that detail records join, while they follow it unbroken.
+    std::optional<std::size_t> detailed_row;
     for (std::size_t record = *header + 1; record < records.size(); ++record) {
-        const auto date = read_export_date(cell_of(record, roles.date));
-        if (!date) continue;
-        table.rows.push_back({*date, read_amount(cell_of(record, roles.withdrawal)),
-                              read_amount(cell_of(record, roles.deposit)),
-                              description_text(cell_of(record, roles.description))});
+        const std::string_view date_cell = cell_of(record, roles.date);
+        if (const auto date = read_export_date(date_cell)) {
+            table.rows.push_back({*date, read_amount(cell_of(record, roles.withdrawal)),
+                                  read_amount(cell_of(record, roles.deposit)),
+                                  description_text(cell_of(record, roles.description))});
+            detailed_row = table.rows.size() - 1;
+            continue;
+        }
+        std::string detail = description_text(cell_of(record, roles.description));
+        const bool is_detail = detailed_row && trim(date_cell).empty() && !detail.empty() &&
+                               trim(cell_of(record, roles.withdrawal)).empty() &&
+                               trim(cell_of(record, roles.deposit)).empty();
+        if (!is_detail) {
+            detailed_row.reset();  // dropped; details after it belong to nobody
+            continue;
+        }
+        std::string& description = table.rows[*detailed_row].description;
+        if (!description.empty()) description += ' ';
+        description += detail;
     }
     return table;
 }
@@ -259,7 +276,7 @@ std::vector<TransactionRow> rows_with_balances(std::string_view file_path,
     }
 
     // Each output row is written once, in place, newest first.
-    const std::string file_name(base_name(file_path));
+    const std::string file_name = repair_utf8(base_name(file_path));
     std::vector<TransactionRow> result;
     result.reserve(rows.size());
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
@@ -284,7 +301,7 @@ std::vector<TransactionRow> OCBCParser::parse_contents(const std::string& file_p
                                                        std::string bytes) {
     std::optional<ExportTable> table = read_export_table(std::move(bytes));
     if (!table) {
-        append_debug_log("Header not found in " + file_path);
+        append_debug_log("Header not found in " + file_path, file_path);
         return {};
     }
     order_by_date(table->rows);
@@ -301,7 +318,8 @@ std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
         }
         return parse_contents(file_path, std::move(bytes));
     } catch (const std::exception& failure) {
-        append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure.what());
+        append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure_text(failure),
+                         file_path);
         return {};
     }
 }

@@ -1,11 +1,13 @@
-#include "core/csv_writer.h"
+#include "run/consolidated_file.h"
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/csv_writer.h"
 #include "temp_dir.h"
 
 namespace quillmere {
@@ -95,15 +97,53 @@ TEST_F(WriteConsolidatedFileTest, CreatesTheFolderWithParentsAndWritesTheFile) {
     EXPECT_EQ(entries(dir), std::vector<std::filesystem::path>{written.filename()});
 }
 
-TEST_F(WriteConsolidatedFileTest, ReplacesAFileOfTheSameNameAndKeepsOthers) {
+TEST_F(WriteConsolidatedFileTest, ATakenNameGetsTheNextNumberAndNothingIsReplaced) {
+    const std::string name = "consolidated_statement_20240301_090507";
+    struct Case {
+        std::vector<std::string> files_there;
+        std::vector<std::string> folders_there;
+        std::string written;
+    };
+    const Case cases[] = {
+        {{}, {}, name + ".csv"},
+        {{name + ".csv"}, {}, name + "_2.csv"},
+        {{name + ".csv", name + "_2.csv"}, {}, name + "_3.csv"},
+        {{name + ".csv", name + "_3.csv"}, {}, name + "_2.csv"},
+        {{}, {name + ".csv"}, name + "_2.csv"},
+    };
+    for (const Case& c : cases) {
+        const testing::TempDir output;
+        for (const std::string& file : c.files_there) output.write(file, "keep " + file);
+        for (const std::string& dir : c.folders_there) std::filesystem::create_directory(output.path() / dir);
+        const auto written = write_consolidated_file(output.path(), {dbs_row()}, time);
+        EXPECT_EQ(written, output.path() / c.written);
+        EXPECT_EQ(read_file(written), consolidated_csv({dbs_row()}));
+        for (const std::string& file : c.files_there) EXPECT_EQ(read_file(output.path() / file), "keep " + file);
+        EXPECT_EQ(entries(output.path()).size(), c.files_there.size() + c.folders_there.size() + 1);
+    }
+}
+
+TEST_F(WriteConsolidatedFileTest, TemporaryFilesOfKilledRunsGoAfterAnHour) {
     const auto dir = folder.path() / "Output";
     std::filesystem::create_directory(dir);
-    folder.write("Output/older.csv", "keep me");
-    write_consolidated_file(dir, {dbs_row()}, time);
-    const auto written = write_consolidated_file(dir, {ocbc_row()}, time);
-    EXPECT_EQ(read_file(written), consolidated_csv({ocbc_row()}));
-    EXPECT_EQ(read_file(dir / "older.csv"), "keep me");
-    EXPECT_EQ(entries(dir).size(), 2u);
+    const std::string partial = "consolidated_statement_20240301_090507.csv.0123456789abcdef.partial";
+    const std::string kept[] = {
+        "consolidated_statement_20240301_090507.csv.fedcba9876543210.partial",  // a run under way
+        "consolidated_statement_20240301_090507.csv",                             // a result
+        "my.csv.0123456789abcdef.partial",                                        // not ours
+        "consolidated_statement_x.partial",                                        // not ours
+    };
+    const auto two_hours_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const std::string& name : {partial, kept[2], kept[3], kept[1]}) {
+        folder.write("Output/" + name, "x");
+        std::filesystem::last_write_time(dir / name, two_hours_ago);
+    }
+    folder.write("Output/" + kept[0], "x");
+    const auto written = write_consolidated_file(dir, {dbs_row()}, time);
+    auto expected = std::vector<std::filesystem::path>(std::begin(kept), std::end(kept));
+    expected.push_back(written.filename());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(dir), expected);
 }
 
 TEST_F(WriteConsolidatedFileTest, AFileInPlaceOfTheFolderIsAFailure) {
@@ -116,20 +156,6 @@ TEST_F(WriteConsolidatedFileTest, AFileInPlaceOfTheFolderIsAFailure) {
                                               ": a file of that name is in the way"));
     }
     EXPECT_EQ(read_file(in_the_way), "not a folder");
-}
-
-TEST_F(WriteConsolidatedFileTest, AFailedWriteLeavesNoFileBehind) {
-    const auto dir = folder.path() / "Output";
-    // A folder where the file must go makes the final step fail.
-    std::filesystem::create_directories(dir / "consolidated_statement_20240301_090507.csv" / "x");
-    try {
-        write_consolidated_file(dir, {dbs_row()}, time);
-        FAIL() << "expected a failure";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_THAT(failure.what(), HasSubstr("cannot write "));
-    }
-    EXPECT_EQ(entries(dir),
-              std::vector<std::filesystem::path>{"consolidated_statement_20240301_090507.csv"});
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-#include "core/consolidation.h"
+#include "run/consolidation.h"
 
 #include <ctime>
+#include <stdexcept>
 
-#include "core/csv_writer.h"
+#include "core/failure_text.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "parsers/dbs_parser.h"
 #include "parsers/ocbc_parser.h"
+#include "run/consolidated_file.h"
 
 namespace quillmere {
 
@@ -30,15 +32,21 @@ GatheredTransactions gather_transactions(const std::vector<std::string>& file_pa
     for (const std::string& path : file_paths) {
         const StatementKind kind = statement_kind(path);
         std::vector<TransactionRow> rows;
-        switch (kind) {
-            case StatementKind::dbs_pdf:
-                rows = DBSParser().parse(path);
-                break;
-            case StatementKind::ocbc_csv:
-                rows = OCBCParser().parse(path);
-                break;
-            case StatementKind::unsupported:
-                break;
+        try {
+            switch (kind) {
+                case StatementKind::dbs_pdf:
+                    rows = DBSParser().parse(path);
+                    break;
+                case StatementKind::ocbc_csv:
+                    rows = OCBCParser().parse(path);
+                    break;
+                case StatementKind::unsupported:
+                    break;
+            }
+        } catch (const std::exception& failure) {
+            // The parsers' own failures name the file; the library's do not.
+            if (!is_library_failure(failure)) throw;
+            throw std::runtime_error("cannot read " + path + ": " + failure_text(failure));
         }
         gathered.files.push_back({path, kind, rows.size()});
         gathered.transactions.insert(gathered.transactions.end(),
