@@ -19,6 +19,7 @@
 #include "temp_dir.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -250,6 +251,22 @@ TEST_F(FaultInjectionTest, APdfDeletedBetweenPickingAndTheRun) {
     const Outcome cli = run_through_cli({pdf}, output);
     EXPECT_EQ(cli.message, "An error occurred: cannot open " + pdf + ": No such file or directory");
     expect_earlier_file_alone(output);
+}
+
+TEST_F(FaultInjectionTest, AFolderOrAFifoPickedAsAStatement) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs in the file system";
+#else
+    const std::string fifo = folder.file("fifo.pdf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder_pdf = folder.file("folder.pdf");
+    fs::create_directory(folder_pdf);
+    const fs::path output = output_with_earlier_file(folder.path() / "program" / "Output");
+    expect_failure_both_ways({statement("good.pdf"), fifo}, output, fifo + " is not a regular file");
+    expect_failure_both_ways({statement("good.pdf"), folder_pdf}, output,
+                             folder_pdf + " is a folder, not a statement file");
+    expect_earlier_file_alone(output);
+#endif
 }
 
 TEST_F(FaultInjectionTest, AUtf16ExportGivesNoRowsAndALogLine) {

@@ -195,6 +195,53 @@ TEST_F(OCBCParserTest, TheLastHeaderWinsAndOnlyRecordsBeforeTheFirstArePreamble)
     EXPECT_THAT(parse_text(text), ElementsAre(row("2024/03/01", "after", std::nullopt, 1.0, 0.0, "Unknown")));
 }
 
+// Real exports put the payee of a transaction on the next record, without a
+// date or amounts; it belongs to that transaction's description.
+TEST_F(OCBCParserTest, DetailRecordsJoinTheirDatedRecord) {
+    struct Case {
+        const char* name;
+        std::string table;
+        std::vector<std::pair<std::string, std::string>> dates_and_descriptions;  // newest first
+    };
+    const Case cases[] = {
+        {"newest first, a detail each",
+         "03/03/2024,03/03/2024,DEBIT PURCHASE,12.00,\n"
+         ",,15/04/18  66-6666 UBER EATS,,\n"
+         "02/03/2024,02/03/2024,FUNDS TRANSFER,,5.00\n"
+         "  ,  ,\"from JOHN\nTAN\",  ,\n",
+         {{"2024/03/03", "DEBIT PURCHASE 15/04/18  66-6666 UBER EATS"},
+          {"2024/03/02", "FUNDS TRANSFER from JOHN TAN"}}},
+        {"oldest first, two details in file order, short records",
+         "01/03/2024,01/03/2024,GIRO,1.00,\n,,first\n,,second\n02/03/2024,,NETS,2.00,\n",
+         {{"2024/03/02", "NETS"}, {"2024/03/01", "GIRO first second"}}},
+        {"a record without a readable date ends the details",
+         "01/03/2024,01/03/2024,GIRO,1.00,\n31/02/2024,,NOT A DAY,,\n,,orphan,,\n",
+         {{"2024/03/01", "GIRO"}}},
+        {"a record with an amount is no detail, and ends the details",
+         "01/03/2024,01/03/2024,GIRO,1.00,\n,,CHARGE,3.00,\n,,orphan,,\n",
+         {{"2024/03/01", "GIRO"}}},
+        {"a blank record ends the details",
+         "01/03/2024,01/03/2024,GIRO,1.00,\n\n,,orphan,,\n",
+         {{"2024/03/01", "GIRO"}}},
+        {"no dated record before it",
+         ",,orphan,,\n01/03/2024,01/03/2024,GIRO,1.00,\n",
+         {{"2024/03/01", "GIRO"}}},
+        {"a record of empty cells ends the details",
+         "01/03/2024,01/03/2024,,1.00,\n,,,,\n,,late payee,,\n",
+         {{"2024/03/01", ""}}},
+        {"a dated record with no description takes the detail alone",
+         "01/03/2024,01/03/2024,,1.00,\n,,payee,,\n",
+         {{"2024/03/01", "payee"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const TransactionRow& r : parse_text(kHeader + c.table))
+            got.emplace_back(r.transaction_date, r.description);
+        EXPECT_EQ(got, c.dates_and_descriptions) << c.name;
+    }
+    EXPECT_FALSE(log_exists());
+}
+
 TEST_F(OCBCParserTest, TheWidestRowMustMatchTheHeader) {
     const std::pair<std::string, const char*> failing[] = {
         {std::string(kHeader) + "01/03/2024,,ok,1.00,\n01/03/2024,,extra,1.00,,\n",

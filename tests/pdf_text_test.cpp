@@ -1,6 +1,7 @@
 #include "core/pdf_text.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include <gmock/gmock.h>
@@ -15,6 +16,7 @@ namespace {
 using fixtures::SimplePdf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 TEST(AssembleLines, GroupsWordsByTopWithinToleranceAndOrdersThemLeftToRight) {
     std::vector<PlacedWord> words = {
@@ -117,6 +119,63 @@ TEST_F(PdfTextLinesTest, FailsForAPasswordProtectedFile) {
             }
         },
         std::runtime_error);
+}
+
+// poppler reads past errors in a page's content and drops or misplaces the
+// text after them; such a file must fail rather than give fewer rows.
+TEST_F(PdfTextLinesTest, ADamagedPageContentFailsTheFile) {
+    const std::string good_line = "BT /F1 9 Tf 1 0 0 1 40 700 Tm (01/03/2024 SALARY 100.00) Tj ET\n";
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string filter;
+        std::string poppler_says;
+    };
+    const Case cases[] = {
+        {"unknown_operator.pdf", good_line + "BT /F1 9 Tf 1 0 0 1 40 680 Tm (lost) Tq ET\n", "",
+         "Unknown operator 'Tq'"},
+        {"unterminated_string.pdf", good_line + "BT /F1 9 Tf 1 0 0 1 40 680 Tm (never closed Tj ET\n",
+         "", "Unterminated string"},
+        {"too_few_arguments.pdf", "BT 9 Tf 1 0 0 1 40 680 Tm (x) Tj ET\n", "",
+         "Too few (1) args to 'Tf' operator"},
+        {"bad_flate.pdf", std::string("\x78\x9c\xff\xfe\xfd\xfc\xfb not deflate at all", 27), "FlateDecode",
+         "flate stream"},
+    };
+    for (const Case& c : cases) {
+        SimplePdf pdf = statement_page_and_empty_page();
+        pdf.add_raw_page(c.content, c.filter);
+        const std::string path = folder.write(c.name, pdf.bytes());
+        const PdfTextLines document(path);
+        EXPECT_NO_THROW(document.page_lines(0)) << c.name;
+        try {
+            document.page_lines(3);
+            ADD_FAILURE() << c.name << " read without a word";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_THAT(failure.what(), StartsWith("cannot read " + path +
+                                                   ": the PDF file is damaged (page 4: "));
+            EXPECT_THAT(failure.what(), HasSubstr(c.poppler_says));
+        }
+    }
+}
+
+// Files from many producers, with forms, annotations, images of all kinds and
+// embedded fonts, of which poppler warns about some: none of them is damaged.
+TEST_F(PdfTextLinesTest, ValidFilesOfOtherProducersAreNotCalledDamaged) {
+    const std::filesystem::path valid_pdfs = QUILLMERE_VALID_PDFS_DIR;
+    if (!std::filesystem::is_directory(valid_pdfs))
+        GTEST_SKIP() << "the set of valid PDFs is not at " << valid_pdfs;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(valid_pdfs)) {
+        if (entry.path().extension() != ".pdf") continue;
+        ++files;
+        try {
+            const PdfTextLines document(entry.path().string());
+            for (int page = 0; page < document.page_count(); ++page) document.page_lines(page);
+        } catch (const std::exception& failure) {
+            ADD_FAILURE() << failure.what();
+        }
+    }
+    EXPECT_GE(files, 15);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "run/consolidation.h"
 #include "core/platform.h"
+#include "run/consolidation.h"
 
 namespace quillmere {
 

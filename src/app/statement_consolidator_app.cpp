@@ -15,8 +15,9 @@
 #include <QStyleFactory>
 
 #include "app/desktop.h"
-#include "run/consolidation.h"
+#include "core/failure_text.h"
 #include "core/text.h"
+#include "run/consolidation.h"
 
 namespace quillmere {
 
@@ -190,7 +191,7 @@ void StatementConsolidatorApp::run_guarded() {
         desktop.open_folder(folder);
     } catch (const std::exception& failure) {
         desktop.show_message(root, MessageKind::error, "Error",
-                             "An error occurred: " + QString::fromStdString(failure.what()));
+                             "An error occurred: " + QString::fromStdString(failure_text(failure)));
         lbl_status->setText("Error");
     }
 }

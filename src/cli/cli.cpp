@@ -4,9 +4,10 @@
 #include <optional>
 #include <variant>
 
-#include "run/consolidation.h"
+#include "core/failure_text.h"
 #include "core/pdf_text.h"
 #include "core/platform.h"
+#include "run/consolidation.h"
 
 namespace quillmere {
 namespace {
@@ -119,7 +120,7 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
         out << platform::utf8_from_path(*outcome.written_file) << '\n';
         return kCliWritten;
     } catch (const std::exception& failure) {
-        err << "An error occurred: " << failure.what() << '\n';
+        err << "An error occurred: " << failure_text(failure) << '\n';
         return kCliFailed;
     }
 }

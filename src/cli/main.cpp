@@ -1,8 +1,9 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "run/consolidation.h"
+#include "core/failure_text.h"
 #include "core/platform.h"
+#include "run/consolidation.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments = quillmere::platform::utf8_arguments(argc, argv);
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
     try {
         return quillmere::run_cli(arguments, std::cout, std::cerr, quillmere::default_output_dir());
     } catch (const std::exception& failure) {
-        std::cerr << "An error occurred: " << failure.what() << '\n';
+        std::cerr << "An error occurred: " << quillmere::failure_text(failure) << '\n';
         return quillmere::kCliFailed;
     }
 }

@@ -43,7 +43,11 @@ std::string content_stream(const std::vector<PlacedText>& texts) {
 
 }  // namespace
 
-void SimplePdf::add_page(std::vector<PlacedText> texts) { pages_.push_back(std::move(texts)); }
+void SimplePdf::add_page(std::vector<PlacedText> texts) { pages_.push_back({std::move(texts), {}, {}}); }
+
+void SimplePdf::add_raw_page(std::string content, std::string filter) {
+    pages_.push_back({{}, std::move(content), std::move(filter)});
+}
 
 std::string SimplePdf::bytes() const {
     // Objects: 1 catalog, 2 page tree, 3 font, then a page and its content per page.
@@ -60,8 +64,10 @@ std::string SimplePdf::bytes() const {
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << "
                           "/Font << /F1 3 0 R >> >> /Contents " +
                           std::to_string(5 + 2 * i) + " 0 R >>");
-        const std::string content = content_stream(pages_[i]);
-        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+        const Page& page = pages_[i];
+        const std::string content = page.texts.empty() ? page.raw_content : content_stream(page.texts);
+        const std::string filter = page.filter.empty() ? "" : " /Filter /" + page.filter;
+        objects.push_back("<< /Length " + std::to_string(content.size()) + filter + " >>\nstream\n" +
                           content + "endstream");
     }
 

@@ -21,12 +21,21 @@ public:
     static constexpr double kPageHeight = 842.0;
 
     void add_page(std::vector<PlacedText> texts);
+    // A page whose content stream is `content` as given, stored under the
+    // stream filter `filter` (such as "FlateDecode") when it is not empty:
+    // for pages that are damaged on purpose.
+    void add_raw_page(std::string content, std::string filter = "");
     std::size_t page_count() const { return pages_.size(); }
     std::string bytes() const;
     void save(const std::string& path) const;
 
 private:
-    std::vector<std::vector<PlacedText>> pages_;
+    struct Page {
+        std::vector<PlacedText> texts;
+        std::string raw_content;
+        std::string filter;
+    };
+    std::vector<Page> pages_;
 };
 
 }  // namespace quillmere::fixtures
