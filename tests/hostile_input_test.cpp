@@ -155,6 +155,29 @@ TEST_F(HostileInputTest, InputsThatAreNoPlainFilesEndQuicklyWithTheirMessage) {
     EXPECT_FALSE(fs::exists(output));
 }
 
+// Sparse files: large to look at, nothing on the disk.
+TEST_F(HostileInputTest, FilesOverTheSizeLimitAreRefusedBeforeTheyAreRead) {
+    const std::string huge_pdf = folder.file("huge.pdf");
+    const std::string huge_csv = folder.file("huge.csv");
+    fs::resize_file(folder.write("huge.pdf", "%PDF-1.4\n"), 3ull << 30);
+    fs::resize_file(folder.write("huge.csv", "Transaction date,Description\n"), 6ull << 30);
+#ifdef __SANITIZE_ADDRESS__
+    const std::string memory_limit;  // the sanitizer reserves more address space than any limit
+#else
+    const std::string memory_limit = "ulimit -v 1000000; ";  // 1 GB: reading either would fail
+#endif
+    const auto run = [&](const std::string& file) {
+        const int raw = std::system((memory_limit + quoted(QUILLMERE_CLI_PATH) + " --output-dir " +
+                                     quoted(output.string()) + " " + quoted(file) + " 2>err.txt")
+                                        .c_str());
+        return std::make_pair(WEXITSTATUS(raw), testing::read_file(folder.path() / "err.txt"));
+    };
+    EXPECT_EQ(run(huge_pdf), std::make_pair(1, "An error occurred: cannot open " + huge_pdf +
+                                                   ": the file is too large for a statement\n"));
+    EXPECT_EQ(run(huge_csv).first, 3);
+    EXPECT_EQ(log(), "Error parsing OCBC CSV " + huge_csv + ": the file is too large (4 GiB or more)\n");
+}
+
 TEST_F(HostileInputTest, ALogThatIsAFifoEndsTheRunWithoutWaiting) {
     ASSERT_EQ(mkfifo((folder.path() / "debug_log.txt").c_str(), 0600), 0);
     const std::string no_header = folder.write("no_header.csv", "a,b\n");

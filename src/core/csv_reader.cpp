@@ -148,8 +148,7 @@ private:
 };
 
 CsvRecords CsvRecords::read(std::string bytes) {
-    if (bytes.size() >= std::numeric_limits<std::uint32_t>::max())
-        throw std::runtime_error("the file is too large (4 GiB or more)");
+    if (bytes.size() > kMaxCsvFileSize) throw std::runtime_error(std::string(kCsvFileTooLarge));
     const std::size_t invalid = find_invalid_utf8(bytes);
     if (invalid != std::string_view::npos)
         throw std::runtime_error("invalid UTF-8 at byte " + std::to_string(invalid));

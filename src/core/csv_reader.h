@@ -10,6 +10,10 @@ namespace quillmere {
 // The longest cell a CSV file may hold, in Unicode code points.
 inline constexpr std::size_t kMaxCsvCellLength = 131072;
 
+// The largest CSV file that can be read, in bytes (cell offsets are 32-bit).
+inline constexpr std::uint64_t kMaxCsvFileSize = 0xFFFFFFFEu;
+inline constexpr std::string_view kCsvFileTooLarge = "the file is too large (4 GiB or more)";
+
 // All records of a CSV file, read in one go, in the common spreadsheet
 // dialect: commas between cells; a cell is quoted only when a double quote is
 // its first character, and inside the quotes commas, line breaks (unchanged)

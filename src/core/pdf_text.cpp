@@ -13,6 +13,7 @@
 #include <Error.h>
 
 #include "core/file_bytes.h"
+#include "core/platform.h"
 #include "core/text.h"
 
 namespace quillmere {
@@ -88,9 +89,13 @@ std::string utf8_of(const poppler::ustring& text) {
     return utf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
+constexpr std::string_view kTooLarge = "the file is too large for a statement";
+
 std::string read_statement_file(const std::string& path) {
     try {
-        return read_file_bytes(path);
+        return read_file_bytes(path, INT_MAX);  // poppler takes sizes as int
+    } catch (const platform::FileTooLarge&) {
+        fail(path, std::string(kTooLarge));
     } catch (const std::system_error& failure) {
         fail(path, failure.code().message());
     }
@@ -114,7 +119,7 @@ PdfTextLines::PdfTextLines(const std::string& name, std::string bytes)
     document_->path = name;
     document_->bytes = std::move(bytes);
     const std::string_view contents = document_->bytes;
-    if (contents.size() > INT_MAX) fail(name, "the file is too large for a statement");
+    if (contents.size() > INT_MAX) fail(name, std::string(kTooLarge));
     if (contents.substr(0, 1024).find("%PDF-") == std::string_view::npos) fail(name, "not a PDF file");
     // poppler reads a truncated file without complaint, and would drop the
     // pages that did not arrive; a complete PDF ends with %%EOF.

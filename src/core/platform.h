@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -45,11 +46,18 @@ public:
     bool is_folder;
 };
 
-// The whole contents of a regular file. Anything else is refused with
-// NotARegularFile before it is read, so that a FIFO or a device never makes
-// the program wait. Throws std::system_error with the system's reason when
-// the file cannot be opened or read.
-std::string read_regular_file(const std::filesystem::path& path);
+// A file larger than its reader takes, found from its size before reading.
+class FileTooLarge : public std::runtime_error {
+public:
+    FileTooLarge() : std::runtime_error("the file is too large") {}
+};
+
+// The whole contents of a regular file of at most `max_size` bytes. Anything
+// else is refused with NotARegularFile before it is read, so that a FIFO or
+// a device never makes the program wait, and a larger file with FileTooLarge
+// before any of it is read. Throws std::system_error with the system's
+// reason when the file cannot be opened or read.
+std::string read_regular_file(const std::filesystem::path& path, std::uint64_t max_size);
 
 // Appends `text` to the text file at `path` (created when absent), with the
 // platform's line-end translation, opening and closing it for this one call.

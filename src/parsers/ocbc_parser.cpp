@@ -10,6 +10,7 @@
 #include "core/failure_text.h"
 #include "core/file_bytes.h"
 #include "core/number_text.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "parsers/debug_log.h"
 
@@ -312,7 +313,9 @@ std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
     try {
         std::string bytes;
         try {
-            bytes = read_file_bytes(file_path);
+            bytes = read_file_bytes(file_path, kMaxCsvFileSize);
+        } catch (const platform::FileTooLarge&) {
+            throw std::runtime_error(std::string(kCsvFileTooLarge));
         } catch (const std::system_error& failure) {
             throw std::runtime_error("cannot open file: " + failure.code().message());
         }
