@@ -79,6 +79,14 @@ TEST_F(ConsolidationTest, AnUnreadablePdfAnywhereEndsTheRunWithoutAFile) {
     EXPECT_THROW(consolidate({good, bad}, output), std::runtime_error);
     EXPECT_THROW(consolidate({folder.file("deleted.pdf"), good}, output), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(output));
+    // The rows of the good file were on their way to the disk when the bad
+    // one failed: the folders made for them go again, the one there stays.
+    const auto nested = folder.path() / "program" / "bin" / "Output";
+    std::filesystem::create_directory(folder.path() / "program");
+    EXPECT_THROW(consolidate({good, bad}, nested), std::runtime_error);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "program"),
+                            std::filesystem::directory_iterator()),
+              0);
 }
 
 TEST_F(ConsolidationTest, WritesTheRowsOfAllFilesIntoOneFile) {

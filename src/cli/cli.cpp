@@ -115,7 +115,7 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
             err << "No transactions found in the provided files.\n";
             return kCliNoTransactions;
         }
-        for (const FileContribution& file : outcome.gathered.files)
+        for (const FileContribution& file : outcome.files)
             err << file.path << ": " << describe(file) << '\n';
         out << platform::utf8_from_path(*outcome.written_file) << '\n';
         return kCliWritten;

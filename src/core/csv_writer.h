@@ -9,4 +9,7 @@ namespace quillmere {
 // inner quotes doubled, only when it holds a comma, a quote, CR or LF.
 std::string csv_field(std::string_view text);
 
+// The same, appended to `out`.
+void append_csv_field(std::string& out, std::string_view text);
+
 }  // namespace quillmere

@@ -14,13 +14,6 @@ namespace {
 constexpr std::string_view kTemporarySuffix = ".partial";
 constexpr int kMostNumberedNames = 100000;
 
-std::string temporary_name_for(const std::string& final_name) {
-    std::random_device entropy;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x%08x", entropy(), entropy());
-    return final_name + suffix + std::string(kTemporarySuffix);
-}
-
 // NAME.<16 hex digits>.partial, as temporary_name_for() makes them.
 bool is_temporary_name(std::string_view name, std::string_view stem_prefix) {
     constexpr std::size_t kHexDigits = 16;
@@ -34,16 +27,28 @@ bool is_temporary_name(std::string_view name, std::string_view stem_prefix) {
 
 }  // namespace
 
-void create_output_folder(const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> create_output_folder(const std::filesystem::path& folder) {
     const auto fail = [&](const std::string& reason) {
         throw std::runtime_error("cannot create the folder " + platform::utf8_from_path(folder) +
                                  ": " + reason);
     };
     std::error_code error;
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at, error);
+         at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
     std::filesystem::create_directories(folder, error);
-    if (std::filesystem::is_directory(folder)) return;
+    if (std::filesystem::is_directory(folder)) return missing;
     if (std::filesystem::exists(folder)) fail("a file of that name is in the way");
     fail(error.message());
+    return {};
+}
+
+void remove_empty_folders(const std::vector<std::filesystem::path>& folders) {
+    std::error_code ignored;
+    for (const std::filesystem::path& folder : folders) std::filesystem::remove(folder, ignored);
 }
 
 std::string numbered_file_name(std::string_view stem, std::string_view extension, int taken) {
@@ -53,40 +58,36 @@ std::string numbered_file_name(std::string_view stem, std::string_view extension
     return name;
 }
 
-std::filesystem::path write_new_file_under_free_name(const std::filesystem::path& folder,
-                                                     std::string_view stem,
-                                                     std::string_view extension,
-                                                     std::string_view contents) {
-    const std::string first_name = numbered_file_name(stem, extension, 1);
-    const std::filesystem::path temporary_path = folder / temporary_name_for(first_name);
-    const auto fail = [&](const std::string& reason) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary_path, ignored);
-        throw std::runtime_error("cannot write " + platform::utf8_from_path(folder / first_name) +
-                                 ": " + reason);
-    };
-    try {
-        platform::write_new_file_durably(temporary_path, contents);
-        for (int taken = 1; taken <= kMostNumberedNames; ++taken) {
-            const std::filesystem::path final_path =
-                folder / numbered_file_name(stem, extension, taken);
-            if (platform::rename_unless_taken(temporary_path, final_path)) return final_path;
-        }
-    } catch (const std::system_error& failure) {
-        fail(failure.code().message());
+std::filesystem::path temporary_path_for(const std::filesystem::path& folder,
+                                         std::string_view final_name) {
+    std::random_device entropy;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x%08x", entropy(), entropy());
+    return folder / platform::path_from_utf8(std::string(final_name) + suffix +
+                                             std::string(kTemporarySuffix));
+}
+
+std::filesystem::path claim_free_name(const std::filesystem::path& temporary_path,
+                                      const std::filesystem::path& folder,
+                                      std::string_view stem, std::string_view extension) {
+    for (int taken = 1; taken <= kMostNumberedNames; ++taken) {
+        const std::filesystem::path final_path =
+            folder / platform::path_from_utf8(numbered_file_name(stem, extension, taken));
+        if (platform::rename_unless_taken(temporary_path, final_path)) return final_path;
     }
-    fail("every numbered name up to " + std::to_string(kMostNumberedNames) + " is taken");
+    throw std::runtime_error("every numbered name up to " + std::to_string(kMostNumberedNames) +
+                             " is taken");
 }
 
 void remove_abandoned_temporary_files(const std::filesystem::path& folder,
-                                      std::string_view stem_prefix, std::chrono::seconds age) {
+                                      std::string_view name_prefix, std::chrono::seconds age) {
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     if (error) return;
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const auto& entry : entries) {
         const std::string name = platform::utf8_from_path(entry.path().filename());
-        if (!is_temporary_name(name, stem_prefix)) continue;
+        if (!is_temporary_name(name, name_prefix)) continue;
         if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
         const auto changed = entry.last_write_time(error);
         if (error || now - changed <= age) continue;

@@ -2,34 +2,44 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmere {
 
-// Creates `folder` with its parents; one that exists already is fine. Throws
-// std::runtime_error naming the folder when it cannot be had.
-void create_output_folder(const std::filesystem::path& folder);
+// Creates `folder` with its parents; one that exists already is fine. Gives
+// the folders it made, innermost first, so that a run that ends up writing
+// nothing can take them away again. Throws std::runtime_error naming the
+// folder when it cannot be had.
+std::vector<std::filesystem::path> create_output_folder(const std::filesystem::path& folder);
+
+// Removes those of `folders` (innermost first) that are still empty.
+void remove_empty_folders(const std::vector<std::filesystem::path>& folders);
 
 // The name `stem` + `extension` when `taken` is 1, else with "_<taken>" before
 // the extension: report.csv, report_2.csv, report_3.csv, ...
 std::string numbered_file_name(std::string_view stem, std::string_view extension, int taken);
 
-// Writes `contents` into `folder` as a new file and gives its path. The file
-// is written under a temporary name, made durable, and only then given its
-// final name: `stem` + `extension`, or when that name is taken, the first free
-// one of numbered_file_name(). A file of that name is never replaced, even by
-// another process claiming the same name at the same moment. On failure
-// nothing is left behind and std::runtime_error names the file.
-std::filesystem::path write_new_file_under_free_name(const std::filesystem::path& folder,
-                                                     std::string_view stem,
-                                                     std::string_view extension,
-                                                     std::string_view contents);
+// A temporary name in `folder` for a file that is to be called `final_name`,
+// unique to this call.
+std::filesystem::path temporary_path_for(const std::filesystem::path& folder,
+                                         std::string_view final_name);
 
-// Temporary files of write_new_file_under_free_name() whose names start with
-// `stem_prefix`, in `folder`, last changed more than `age` ago: left behind by
-// a run that was killed while writing. Removes them; failures are ignored.
+// Gives the complete file at `temporary_path` its final name in `folder`:
+// `stem` + `extension`, or when that name is taken, the first free one of
+// numbered_file_name(). A file of that name is never replaced, even by
+// another process claiming the same name at the same moment. Throws
+// std::system_error, or std::runtime_error when every name is taken.
+std::filesystem::path claim_free_name(const std::filesystem::path& temporary_path,
+                                      const std::filesystem::path& folder,
+                                      std::string_view stem, std::string_view extension);
+
+// Temporary files of temporary_path_for() whose names start with
+// `name_prefix`, in `folder`, last changed more than `age` ago: left behind
+// by a run that was killed while writing. Removes them; failures are ignored.
 void remove_abandoned_temporary_files(const std::filesystem::path& folder,
-                                      std::string_view stem_prefix,
+                                      std::string_view name_prefix,
                                       std::chrono::seconds age = std::chrono::hours(1));
 
 }  // namespace quillmere

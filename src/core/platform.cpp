@@ -328,17 +328,31 @@ void append_to_text_file(const std::filesystem::path& path, std::string_view tex
 
 #endif
 
-void write_new_file_durably(const std::filesystem::path& path, std::string_view contents) {
-    std::FILE* file = open_new_binary_file(path);
-    if (file == nullptr) throw_system_error(errno);
-    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-    const int write_error = errno;
-    const bool synced = written && std::fflush(file) == 0 && sync_to_disk(file);
+NewFile::NewFile(const std::filesystem::path& path) : file_(open_new_binary_file(path)) {
+    if (file_ == nullptr) throw_system_error(errno);
+}
+
+NewFile::~NewFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+void NewFile::write(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) throw_system_error(errno);
+}
+
+void NewFile::sync_and_close() {
+    const bool synced = std::fflush(file_) == 0 && sync_to_disk(file_);
     const int sync_error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written) throw_system_error(write_error);
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
     if (!synced) throw_system_error(sync_error);
     if (!closed) throw_system_error(errno);
+}
+
+void write_new_file_durably(const std::filesystem::path& path, std::string_view contents) {
+    NewFile file(path);
+    file.write(contents);
+    file.sync_and_close();
 }
 
 }  // namespace quillmere::platform

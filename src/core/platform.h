@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -27,6 +28,23 @@ inline constexpr std::string_view kNativeLineEnd = "\r\n";
 #else
 inline constexpr std::string_view kNativeLineEnd = "\n";
 #endif
+
+// A file created for writing that did not exist before; closed, not removed,
+// when dropped. Every failure throws std::system_error with the reason.
+class NewFile {
+public:
+    explicit NewFile(const std::filesystem::path& path);
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    void write(std::string_view bytes);
+    // Makes sure everything written reached the disk, and closes the file.
+    void sync_and_close();
+
+private:
+    std::FILE* file_;
+};
 
 // Creates `path`, which must not exist yet, writes `contents` to it and makes
 // sure they reached the disk. Throws std::system_error with the reason.

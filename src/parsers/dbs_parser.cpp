@@ -92,8 +92,13 @@ std::string join_tokens(const std::vector<std::string_view>& tokens) {
 
 }  // namespace
 
-DBSLineRules::DBSLineRules(std::string_view file_path)
-    : file_path(file_path), filename(repair_utf8(base_name(file_path))) {}
+DBSLineRules::DBSLineRules(std::string_view file_path, RowSink& sink)
+    : sink(sink), file_path(file_path), filename(repair_utf8(base_name(file_path))) {}
+
+void DBSLineRules::finish() {
+    if (last_row) sink.add(view_of(*last_row));
+    last_row.reset();
+}
 
 void DBSLineRules::apply(std::string_view untrimmed_line) {
     const std::string_view line = trim(untrimmed_line);
@@ -125,13 +130,13 @@ void DBSLineRules::apply(std::string_view untrimmed_line) {
         apply_dated_line(dated->raw_date, dated->remainder);
         return;
     }
-    if (transactions.empty()) return;
+    if (!last_row) return;
     if (contains(line, "Balance Carried Forward") || contains(line, "4 4 4 4 4")) {
         stop_description = true;
         return;
     }
     if (stop_description || contains(line, "CURRENCY:")) return;
-    std::string& description = transactions.back().description;
+    std::string& description = last_row->description;
     description += ' ';
     description += line;
 }
@@ -164,7 +169,8 @@ void DBSLineRules::apply_dated_line(std::string_view raw_date, std::string_view 
         if (last_token_value && *last_token_value == amount) tokens.pop_back();
     }
 
-    transactions.push_back(TransactionRow{
+    if (last_row) sink.add(view_of(*last_row));
+    last_row = TransactionRow{
         .source_file_name = filename,
         .account_number = current_account,
         .transaction_date = std::move(date),
@@ -173,21 +179,28 @@ void DBSLineRules::apply_dated_line(std::string_view raw_date, std::string_view 
         .deposit_amount = deposit,
         .balance = *balance,
         .currency = current_currency,
-    });
+    };
     last_balance = *balance;
 }
 
 std::vector<TransactionRow> DBSParser::parse(const std::string& file_path) {
+    RowCollector collector;
+    parse(file_path, collector);
+    return std::move(collector.rows);
+}
+
+void DBSParser::parse(const std::string& file_path, RowSink& sink) {
     const PdfTextLines document(file_path);
-    DBSLineRules rules(file_path);
+    DBSLineRules rules(file_path, sink);
     for (int page = 0; page < document.page_count(); ++page)
         for (const std::string& line : document.page_lines(page)) rules.apply(line);
-    return rules.take_transactions();
+    rules.finish();
 }
 
 std::vector<TransactionRow> DBSParser::parse_pages(std::string_view file_path,
                                                    const std::vector<std::string>& page_texts) {
-    DBSLineRules rules(file_path);
+    RowCollector collector;
+    DBSLineRules rules(file_path, collector);
     for (const std::string& text : page_texts) {
         if (text.empty()) continue;
         std::string_view rest = text;
@@ -198,7 +211,8 @@ std::vector<TransactionRow> DBSParser::parse_pages(std::string_view file_path,
             rest.remove_prefix(line_feed + 1);
         }
     }
-    return rules.take_transactions();
+    rules.finish();
+    return std::move(collector.rows);
 }
 
 }  // namespace quillmere

@@ -14,20 +14,24 @@ namespace quillmere {
 std::optional<double> parse_float(std::string_view text);
 
 // The state machine that reads a DBS statement's text, one line at a time,
-// across all pages of one file.
+// across all pages of one file. A row goes to the sink once it is complete:
+// when the next row is made, or at finish(), since the lines under a
+// transaction still lengthen its description.
 class DBSLineRules {
 public:
-    explicit DBSLineRules(std::string_view file_path);
+    DBSLineRules(std::string_view file_path, RowSink& sink);
 
     // Applies the line rules to one line of page text (trimmed here).
     void apply(std::string_view line);
 
-    std::vector<TransactionRow> take_transactions() { return std::move(transactions); }
+    // Hands on the last row; call once after the last line.
+    void finish();
 
 private:
     void apply_dated_line(std::string_view raw_date, std::string_view remainder);
 
-    std::vector<TransactionRow> transactions;
+    RowSink& sink;
+    std::optional<TransactionRow> last_row;  // made, not yet handed on
     std::string file_path;
     std::string filename;
     std::string current_account = "Unknown";
@@ -42,6 +46,9 @@ private:
 class DBSParser : public StatementParser {
 public:
     std::vector<TransactionRow> parse(const std::string& file_path) override;
+
+    // The same, handing each row to `sink` as soon as it is complete.
+    void parse(const std::string& file_path, RowSink& sink);
 
     // The same reading over page texts (lines separated by line feeds), for
     // callers that already have the text.

@@ -181,17 +181,25 @@ std::optional<int> read_export_date(std::string_view cell) {
 
 namespace {
 
+// A row of the table with a readable date. Its description lies in the
+// table's description text, so that a row holds no text of its own.
 struct DatedRow {
-    int date;
     double withdrawal;
     double deposit;
-    std::string description;
-    double balance = 0.0;  // after this row, once worked out
+    double balance;  // after this row, once worked out
+    std::uint32_t description_offset;
+    std::uint32_t description_length;
+    int date;  // YYYYMMDD
 };
 
 struct ExportTable {
     OCBCPreamble preamble;
-    std::vector<DatedRow> rows;  // in file order
+    std::string descriptions;
+    std::vector<DatedRow> rows;  // in file order, then oldest first
+
+    std::string_view description(const DatedRow& row) const {
+        return std::string_view(descriptions).substr(row.description_offset, row.description_length);
+    }
 };
 
 // The preamble and the rows with a readable date, or nothing when no record
@@ -222,27 +230,37 @@ std::optional<ExportTable> read_export_table(std::string bytes) {
 
     table.rows.reserve(records.size() - *header - 1);
     // The dated row that detail records join, while they follow it unbroken.
-    std::optional<std::size_t> detailed_row;
+    constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+    std::size_t detailed_row = kNoRow;
     for (std::size_t record = *header + 1; record < records.size(); ++record) {
         const std::string_view date_cell = cell_of(record, roles.date);
+        const std::string description = description_text(cell_of(record, roles.description));
         if (const auto date = read_export_date(date_cell)) {
-            table.rows.push_back({*date, read_amount(cell_of(record, roles.withdrawal)),
-                                  read_amount(cell_of(record, roles.deposit)),
-                                  description_text(cell_of(record, roles.description))});
+            // The file is under 4 GiB and holds every description, so offsets fit.
+            table.rows.push_back({read_amount(cell_of(record, roles.withdrawal)),
+                                  read_amount(cell_of(record, roles.deposit)), 0.0,
+                                  static_cast<std::uint32_t>(table.descriptions.size()),
+                                  static_cast<std::uint32_t>(description.size()), *date});
+            table.descriptions += description;
             detailed_row = table.rows.size() - 1;
             continue;
         }
-        std::string detail = description_text(cell_of(record, roles.description));
-        const bool is_detail = detailed_row && trim(date_cell).empty() && !detail.empty() &&
+        const bool is_detail = detailed_row != kNoRow && trim(date_cell).empty() &&
+                               !description.empty() &&
                                trim(cell_of(record, roles.withdrawal)).empty() &&
                                trim(cell_of(record, roles.deposit)).empty();
         if (!is_detail) {
-            detailed_row.reset();  // dropped; details after it belong to nobody
+            detailed_row = kNoRow;  // dropped; details after it belong to nobody
             continue;
         }
-        std::string& description = table.rows[*detailed_row].description;
-        if (!description.empty()) description += ' ';
-        description += detail;
+        // The dated row's description is the last text added, so it grows in place.
+        DatedRow& row = table.rows[detailed_row];
+        if (row.description_length != 0) {
+            table.descriptions += ' ';
+            ++row.description_length;
+        }
+        table.descriptions += description;
+        row.description_length += static_cast<std::uint32_t>(description.size());
     }
     return table;
 }
@@ -259,10 +277,8 @@ void order_by_date(std::vector<DatedRow>& rows) {
 }
 
 // Works the balances back from the available balance over rows ordered
-// oldest first, and gives the output rows newest first.
-std::vector<TransactionRow> rows_with_balances(std::string_view file_path,
-                                               const OCBCPreamble& preamble,
-                                               std::vector<DatedRow> rows) {
+// oldest first.
+void work_out_balances(const OCBCPreamble& preamble, std::vector<DatedRow>& rows) {
     double total_deposit = 0.0;
     double total_withdrawal = 0.0;
     for (const DatedRow& row : rows) {
@@ -270,46 +286,62 @@ std::vector<TransactionRow> rows_with_balances(std::string_view file_path,
         total_withdrawal += row.withdrawal;
     }
     double current_balance = (preamble.available_balance - total_deposit) + total_withdrawal;
-
     for (DatedRow& row : rows) {
         current_balance = round_to_cents((current_balance + row.deposit) - row.withdrawal);
         row.balance = current_balance;
     }
+}
 
-    // Each output row is written once, in place, newest first.
+// The table ready to hand on, or nothing when the file has no header. Throws
+// where the export cannot be read; the header's absence is logged here.
+std::optional<ExportTable> read_export(const std::string& file_path, std::string bytes) {
+    std::optional<ExportTable> table = read_export_table(std::move(bytes));
+    if (!table) {
+        append_debug_log("Header not found in " + file_path, file_path);
+        return std::nullopt;
+    }
+    order_by_date(table->rows);
+    work_out_balances(table->preamble, table->rows);
+    return table;
+}
+
+// Hands the rows on newest first.
+void hand_on(std::string_view file_path, const ExportTable& table, RowSink& sink) {
     const std::string file_name = repair_utf8(base_name(file_path));
-    std::vector<TransactionRow> result;
-    result.reserve(rows.size());
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        result.push_back(TransactionRow{
+    for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row) {
+        const std::string date =
+            CalendarDate{row->date / 10000, row->date / 100 % 100, row->date % 100}.to_ymd_text();
+        sink.add(TransactionRowView{
             .source_file_name = file_name,
-            .account_number = preamble.account_number,
-            .transaction_date =
-                CalendarDate{row->date / 10000, row->date / 100 % 100, row->date % 100}.to_ymd_text(),
-            .description = std::move(row->description),
+            .account_number = table.preamble.account_number,
+            .transaction_date = date,
+            .description = table.description(*row),
             .withdrawal_amount = row->withdrawal > 0 ? std::optional(row->withdrawal) : std::nullopt,
             .deposit_amount = row->deposit > 0 ? std::optional(row->deposit) : std::nullopt,
             .balance = row->balance,
             .currency = "SGD",
         });
     }
-    return result;
 }
 
 }  // namespace
 
 std::vector<TransactionRow> OCBCParser::parse_contents(const std::string& file_path,
                                                        std::string bytes) {
-    std::optional<ExportTable> table = read_export_table(std::move(bytes));
-    if (!table) {
-        append_debug_log("Header not found in " + file_path, file_path);
-        return {};
-    }
-    order_by_date(table->rows);
-    return rows_with_balances(file_path, table->preamble, std::move(table->rows));
+    RowCollector collector;
+    if (const auto table = read_export(file_path, std::move(bytes)))
+        hand_on(file_path, *table, collector);
+    return std::move(collector.rows);
 }
 
 std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
+    RowCollector collector;
+    parse(file_path, collector);
+    return std::move(collector.rows);
+}
+
+void OCBCParser::parse(const std::string& file_path, RowSink& sink) {
+    std::optional<ExportTable> table;
     try {
         std::string bytes;
         try {
@@ -319,12 +351,15 @@ std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
         } catch (const std::system_error& failure) {
             throw std::runtime_error("cannot open file: " + failure.code().message());
         }
-        return parse_contents(file_path, std::move(bytes));
+        table = read_export(file_path, std::move(bytes));
     } catch (const std::exception& failure) {
         append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure_text(failure),
                          file_path);
-        return {};
+        return;
     }
+    // Outside the catch: a sink that cannot take a row (a full disk) is no
+    // fault of the export and ends the run.
+    if (table) hand_on(file_path, *table, sink);
 }
 
 }  // namespace quillmere

@@ -25,6 +25,9 @@ class OCBCParser {
 public:
     std::vector<TransactionRow> parse(const std::string& file_path);
 
+    // The same, handing the rows to `sink`, all of them or none.
+    void parse(const std::string& file_path, RowSink& sink);
+
     // The reading of the file's bytes, for callers that already have them.
     // Throws std::runtime_error where parse() would log a failure.
     static std::vector<TransactionRow> parse_contents(const std::string& file_path,

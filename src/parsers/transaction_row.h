@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmere {
 
@@ -21,6 +22,45 @@ struct TransactionRow {
     std::string currency;
 
     bool operator==(const TransactionRow&) const = default;
+};
+
+// A row handed on without copying its texts: they belong to the parser and
+// stay valid only for the call that hands the row over.
+struct TransactionRowView {
+    std::string_view source_file_name;
+    std::string_view account_number;
+    std::string_view transaction_date;
+    std::string_view description;
+    std::optional<double> withdrawal_amount;
+    std::optional<double> deposit_amount;
+    double balance = 0.0;
+    std::string_view currency;
+};
+
+inline TransactionRowView view_of(const TransactionRow& row) {
+    return {row.source_file_name, row.account_number,    row.transaction_date, row.description,
+            row.withdrawal_amount, row.deposit_amount, row.balance,          row.currency};
+}
+
+// Where a parser hands its rows, one at a time, in its order, so that no
+// file's rows need to be held all at once. A failure of the sink (a full
+// disk) reaches the parser's caller.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void add(const TransactionRowView& row) = 0;
+};
+
+// Keeps copies of the rows, for callers that want them all.
+class RowCollector : public RowSink {
+public:
+    void add(const TransactionRowView& row) override {
+        rows.push_back({std::string(row.source_file_name), std::string(row.account_number),
+                        std::string(row.transaction_date), std::string(row.description),
+                        row.withdrawal_amount, row.deposit_amount, row.balance,
+                        std::string(row.currency)});
+    }
+    std::vector<TransactionRow> rows;
 };
 
 // The column titles of the fields above, in the same order.

@@ -1,5 +1,9 @@
 #include "run/consolidated_file.h"
 
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
 #include "core/csv_writer.h"
 #include "core/number_text.h"
 #include "core/output_file.h"
@@ -9,19 +13,28 @@ namespace {
 
 constexpr std::string_view kFileNamePrefix = "consolidated_statement_";
 constexpr std::string_view kFileExtension = ".csv";
+constexpr std::size_t kBufferSize = 1 << 20;
 
 void append_amount(std::string& record, const std::optional<double>& amount) {
     if (amount) record += format_number(*amount);
 }
 
-void append_record(std::string& out, const TransactionRow& row, std::string_view line_end) {
-    out += csv_field(row.source_file_name);
+void append_header(std::string& out, std::string_view line_end) {
+    for (std::size_t i = 0; i < kColumnTitles.size(); ++i) {
+        if (i != 0) out += ',';
+        out += kColumnTitles[i];
+    }
+    out += line_end;
+}
+
+void append_record(std::string& out, const TransactionRowView& row, std::string_view line_end) {
+    append_csv_field(out, row.source_file_name);
     out += ',';
-    out += csv_field(row.account_number);
+    append_csv_field(out, row.account_number);
     out += ',';
-    out += csv_field(row.transaction_date);
+    append_csv_field(out, row.transaction_date);
     out += ',';
-    out += csv_field(row.description);
+    append_csv_field(out, row.description);
     out += ',';
     append_amount(out, row.withdrawal_amount);
     out += ',';
@@ -29,7 +42,7 @@ void append_record(std::string& out, const TransactionRow& row, std::string_view
     out += ',';
     out += format_number(row.balance);
     out += ',';
-    out += csv_field(row.currency);
+    append_csv_field(out, row.currency);
     out += line_end;
 }
 
@@ -43,12 +56,8 @@ std::string file_name_stem(const std::tm& local_time) {
 
 std::string consolidated_csv(const std::vector<TransactionRow>& rows, std::string_view line_end) {
     std::string out;
-    for (std::size_t i = 0; i < kColumnTitles.size(); ++i) {
-        if (i != 0) out += ',';
-        out += kColumnTitles[i];
-    }
-    out += line_end;
-    for (const TransactionRow& row : rows) append_record(out, row, line_end);
+    append_header(out, line_end);
+    for (const TransactionRow& row : rows) append_record(out, view_of(row), line_end);
     return out;
 }
 
@@ -56,13 +65,80 @@ std::string consolidated_file_name(const std::tm& local_time) {
     return file_name_stem(local_time) + std::string(kFileExtension);
 }
 
+ConsolidatedFileWriter::ConsolidatedFileWriter(std::filesystem::path output_dir,
+                                               std::string_view line_end)
+    : output_dir_(std::move(output_dir)), line_end_(line_end) {}
+
+ConsolidatedFileWriter::~ConsolidatedFileWriter() {
+    if (finished_) return;
+    file_.reset();
+    std::error_code ignored;
+    if (!temporary_path_.empty()) std::filesystem::remove(temporary_path_, ignored);
+    remove_empty_folders(created_folders_);
+}
+
+void ConsolidatedFileWriter::fail(const std::string& reason) {
+    fail(reason, platform::local_time(std::time(nullptr)));
+}
+
+void ConsolidatedFileWriter::fail(const std::string& reason, const std::tm& local_time) {
+    const std::filesystem::path name = output_dir_ / consolidated_file_name(local_time);
+    throw std::runtime_error("cannot write " + platform::utf8_from_path(name) + ": " + reason);
+}
+
+void ConsolidatedFileWriter::start() {
+    created_folders_ = create_output_folder(output_dir_);
+    remove_abandoned_temporary_files(output_dir_, kFileNamePrefix);
+    temporary_path_ = temporary_path_for(
+        output_dir_, consolidated_file_name(platform::local_time(std::time(nullptr))));
+    try {
+        file_ = std::make_unique<platform::NewFile>(temporary_path_);
+    } catch (const std::system_error& failure) {
+        temporary_path_.clear();  // not ours to remove
+        fail(failure.code().message());
+    }
+    buffer_.reserve(kBufferSize);
+    append_header(buffer_, line_end_);
+}
+
+void ConsolidatedFileWriter::flush() {
+    try {
+        file_->write(buffer_);
+    } catch (const std::system_error& failure) {
+        fail(failure.code().message());
+    }
+    buffer_.clear();
+}
+
+void ConsolidatedFileWriter::add(const TransactionRowView& row) {
+    if (!file_) start();
+    append_record(buffer_, row, line_end_);
+    ++row_count_;
+    if (buffer_.size() >= kBufferSize - kBufferSize / 8) flush();
+}
+
+std::filesystem::path ConsolidatedFileWriter::finish(const std::tm& local_time) {
+    if (!file_) throw std::logic_error("a consolidated file needs at least one row");
+    flush();
+    try {
+        file_->sync_and_close();
+        const std::filesystem::path written =
+            claim_free_name(temporary_path_, output_dir_, file_name_stem(local_time), kFileExtension);
+        finished_ = true;
+        return written;
+    } catch (const std::system_error& failure) {
+        fail(failure.code().message(), local_time);
+    } catch (const std::runtime_error& failure) {
+        fail(failure.what(), local_time);
+    }
+}
+
 std::filesystem::path write_consolidated_file(const std::filesystem::path& output_dir,
                                               const std::vector<TransactionRow>& rows,
                                               const std::tm& local_time) {
-    create_output_folder(output_dir);
-    remove_abandoned_temporary_files(output_dir, kFileNamePrefix);
-    return write_new_file_under_free_name(output_dir, file_name_stem(local_time), kFileExtension,
-                                          consolidated_csv(rows));
+    ConsolidatedFileWriter writer(output_dir);
+    for (const TransactionRow& row : rows) writer.add(view_of(row));
+    return writer.finish(local_time);
 }
 
 }  // namespace quillmere

@@ -2,6 +2,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +21,50 @@ std::string consolidated_csv(const std::vector<TransactionRow>& rows,
 // "consolidated_statement_YYYYMMDD_HHMMSS.csv" for the given local time.
 std::string consolidated_file_name(const std::tm& local_time);
 
-// Creates `output_dir` with its parents and writes the rows there under the
-// name for `local_time`; when a file of that name exists already, "_2", "_3",
-// ... goes before ".csv": no file is ever replaced. The file appears under
-// its final name only once it is complete. Temporary files that a killed run
-// left there more than an hour ago are removed first. Gives the file's path;
-// throws std::runtime_error with a message for the user.
+// Writes the consolidated file as the rows come, through a fixed buffer, so
+// that no run holds all its rows. The file is all or nothing: it is written
+// under a temporary name in `output_dir` and gets its final name in finish(),
+// once complete and on the disk. The folder (with its parents) is created at
+// the first row; a writer dropped before finish() removes its temporary file
+// and the folders it created, so that a failed run leaves nothing behind.
+// Failures throw std::runtime_error with a message for the user.
+class ConsolidatedFileWriter : public RowSink {
+public:
+    explicit ConsolidatedFileWriter(std::filesystem::path output_dir,
+                                    std::string_view line_end = platform::kNativeLineEnd);
+    ~ConsolidatedFileWriter() override;
+    ConsolidatedFileWriter(const ConsolidatedFileWriter&) = delete;
+    ConsolidatedFileWriter& operator=(const ConsolidatedFileWriter&) = delete;
+
+    void add(const TransactionRowView& row) override;
+    std::size_t row_count() const { return row_count_; }
+
+    // Names the file for `local_time`; when that name is taken, "_2", "_3",
+    // ... goes before ".csv": no file is ever replaced. Temporary files that
+    // a killed run left in the folder more than an hour ago are removed.
+    // Needs at least one row. Gives the file's path.
+    std::filesystem::path finish(const std::tm& local_time);
+
+private:
+    void start();
+    void flush();
+    // The message names the file as it would be called at `local_time`
+    // (now, before finish()), since its final name is given last.
+    [[noreturn]] void fail(const std::string& reason);
+    [[noreturn]] void fail(const std::string& reason, const std::tm& local_time);
+
+    std::filesystem::path output_dir_;
+    std::string line_end_;
+    std::vector<std::filesystem::path> created_folders_;
+    std::filesystem::path temporary_path_;
+    std::unique_ptr<platform::NewFile> file_;
+    std::string buffer_;
+    std::size_t row_count_ = 0;
+    bool finished_ = false;
+};
+
+// Creates `output_dir` with its parents and writes the rows there as
+// ConsolidatedFileWriter does, named for `local_time`. Gives the file's path.
 std::filesystem::path write_consolidated_file(const std::filesystem::path& output_dir,
                                               const std::vector<TransactionRow>& rows,
                                               const std::tm& local_time);

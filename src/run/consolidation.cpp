@@ -27,18 +27,37 @@ StatementKind statement_kind(std::string_view path) {
     return StatementKind::unsupported;
 }
 
-GatheredTransactions gather_transactions(const std::vector<std::string>& file_paths) {
-    GatheredTransactions gathered;
+namespace {
+
+// Counts the rows on their way to the sink.
+class CountingSink : public RowSink {
+public:
+    explicit CountingSink(RowSink& sink) : sink_(sink) {}
+    void add(const TransactionRowView& row) override {
+        sink_.add(row);
+        ++count;
+    }
+    std::size_t count = 0;
+
+private:
+    RowSink& sink_;
+};
+
+}  // namespace
+
+std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
+                                                  RowSink& sink) {
+    std::vector<FileContribution> files;
     for (const std::string& path : file_paths) {
         const StatementKind kind = statement_kind(path);
-        std::vector<TransactionRow> rows;
+        CountingSink counted(sink);
         try {
             switch (kind) {
                 case StatementKind::dbs_pdf:
-                    rows = DBSParser().parse(path);
+                    DBSParser().parse(path, counted);
                     break;
                 case StatementKind::ocbc_csv:
-                    rows = OCBCParser().parse(path);
+                    OCBCParser().parse(path, counted);
                     break;
                 case StatementKind::unsupported:
                     break;
@@ -48,23 +67,27 @@ GatheredTransactions gather_transactions(const std::vector<std::string>& file_pa
             if (!is_library_failure(failure)) throw;
             throw std::runtime_error("cannot read " + path + ": " + failure_text(failure));
         }
-        gathered.files.push_back({path, kind, rows.size()});
-        gathered.transactions.insert(gathered.transactions.end(),
-                                     std::make_move_iterator(rows.begin()),
-                                     std::make_move_iterator(rows.end()));
+        files.push_back({path, kind, counted.count});
     }
-    return gathered;
+    return files;
+}
+
+GatheredTransactions gather_transactions(const std::vector<std::string>& file_paths) {
+    RowCollector collector;
+    std::vector<FileContribution> files = gather_transactions(file_paths, collector);
+    return {std::move(collector.rows), std::move(files)};
 }
 
 std::filesystem::path default_output_dir() { return platform::executable_directory() / "Output"; }
 
 ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
                                  const std::filesystem::path& output_dir) {
-    ConsolidationOutcome outcome{gather_transactions(file_paths), std::nullopt};
-    if (!outcome.gathered.transactions.empty()) {
-        outcome.written_file = write_consolidated_file(
-            output_dir, outcome.gathered.transactions, platform::local_time(std::time(nullptr)));
-    }
+    ConsolidatedFileWriter writer(output_dir);
+    ConsolidationOutcome outcome;
+    outcome.files = gather_transactions(file_paths, writer);
+    outcome.row_count = writer.row_count();
+    if (outcome.row_count != 0)
+        outcome.written_file = writer.finish(platform::local_time(std::time(nullptr)));
     return outcome;
 }
 

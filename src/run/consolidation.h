@@ -25,25 +25,34 @@ struct FileContribution {
     std::size_t row_count;
 };
 
+// Hands every file to a fresh parser for its kind, which hands its rows to
+// `sink`: the files in the order given, each file's rows in its parser's
+// order. A parser failure ends the whole gathering: the exception reaches
+// the caller. Gives what each file contributed.
+std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
+                                                  RowSink& sink);
+
 struct GatheredTransactions {
     std::vector<TransactionRow> transactions;  // in file order, then parser order
     std::vector<FileContribution> files;
 };
 
-// Hands every file to a fresh parser for its kind and merges the rows. A parser
-// failure ends the whole gathering: the exception reaches the caller.
+// The same, keeping all the rows.
 GatheredTransactions gather_transactions(const std::vector<std::string>& file_paths);
 
 // The folder "Output" beside the executable.
 std::filesystem::path default_output_dir();
 
 struct ConsolidationOutcome {
-    GatheredTransactions gathered;
+    std::vector<FileContribution> files;
+    std::size_t row_count = 0;
     std::optional<std::filesystem::path> written_file;  // none when no file gave a row
 };
 
-// The whole run: gathers the rows and, when there are any, writes the
-// consolidated file into `output_dir`, stamped with the local time of the write.
+// The whole run: the rows of all files go straight into the consolidated
+// file in `output_dir`, which is named for the local time once every file has
+// been read. When no file gives a row, or a file fails, nothing is written
+// and no folder is left created.
 ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
                                  const std::filesystem::path& output_dir);
 
