@@ -10,8 +10,8 @@ namespace {
 
 using Records = std::vector<std::vector<std::string>>;
 
-Records read_all(const std::string& text) {
-    const CsvRecords records = CsvRecords::read(text);
+Records read_all(const std::string& text, std::size_t chunk_size = std::size_t{1} << 20) {
+    const CsvRecords records = CsvRecords::read(text, chunk_size);
     Records all;
     for (std::size_t i = 0; i < records.size(); ++i) all.push_back(records.cells(i));
     return all;
@@ -49,7 +49,14 @@ TEST(CsvRecords, ReadsTheSpreadsheetDialect) {
         {"a byte-order mark elsewhere is kept", "a,\xEF\xBB\xBF" "b", {{"a", "\xEF\xBB\xBF" "b"}}},
         {"UTF-8 text passes unchanged", "caf\xC3\xA9,\xE2\x82\xAC" "5\n", {{"caf\xC3\xA9", "\xE2\x82\xAC" "5"}}},
     };
-    for (const ReaderCase& c : cases) EXPECT_EQ(read_all(c.text), c.expected) << c.name;
+    for (const ReaderCase& c : cases) {
+        EXPECT_EQ(read_all(c.text), c.expected) << c.name;
+        // The reader holds one record at a time and reads on in chunks: a
+        // record, a quote, a line end or a character split between two
+        // chunks reads the same.
+        for (std::size_t chunk = 1; chunk <= 5; ++chunk)
+            EXPECT_EQ(read_all(c.text, chunk), c.expected) << c.name << ", chunks of " << chunk;
+    }
 }
 
 TEST(CsvRecords, NumbersRecordsByTheLineTheyStartOn) {
@@ -63,11 +70,13 @@ TEST(CsvRecords, NumbersRecordsByTheLineTheyStartOn) {
 }
 
 void expect_failure(const std::string& text, const std::string& message) {
-    try {
-        CsvRecords::read(text);
-        ADD_FAILURE() << "read without failure; expected " << message;
-    } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(failure.what(), message);
+    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{3}}) {
+        try {
+            CsvRecords::read(text, chunk);
+            ADD_FAILURE() << "read without failure; expected " << message;
+        } catch (const std::runtime_error& failure) {
+            EXPECT_EQ(failure.what(), message) << "chunks of " << chunk;
+        }
     }
 }
 
@@ -76,6 +85,9 @@ TEST(CsvRecords, RejectsBytesThatAreNotUtf8) {
     expect_failure(std::string("\xFF\xFE" "a\0,\0", 6), "invalid UTF-8 at byte 0");  // UTF-16
     expect_failure("ok\xC3", "invalid UTF-8 at byte 2");                 // cut short
     expect_failure("\xED\xA0\x80", "invalid UTF-8 at byte 0");           // a surrogate
+    // Found after the records went wrong further up, it is still the reason.
+    expect_failure("a\n" + std::string(kMaxCsvCellLength + 1, 'x') + "\n\xFF", "invalid UTF-8 at byte " +
+                   std::to_string(kMaxCsvCellLength + 4));
 }
 
 TEST(CsvRecords, RejectsACellLongerThanTheLimitInCharacters) {

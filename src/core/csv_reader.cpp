@@ -1,7 +1,7 @@
 #include "core/csv_reader.h"
 
+#include <algorithm>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 
 #include "core/text.h"
@@ -20,161 +20,272 @@ std::size_t code_points(std::string_view utf8) {
 
 bool ends_unquoted_cell(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
+void check_length(std::string_view cell, std::size_t line) {
+    if (cell.size() > kMaxCsvCellLength && code_points(cell) > kMaxCsvCellLength) {
+        throw std::runtime_error("line " + std::to_string(line) +
+                                 ": a cell is longer than 131,072 characters");
+    }
+}
+
+// How many bytes the UTF-8 sequence that `lead` starts should have.
+std::size_t sequence_length(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
 }  // namespace
 
-class CsvRecords::Reader {
+// The bytes of the record being scanned and those after it that have been
+// read already. Positions within a record count from its first byte, since
+// the buffer moves the record to its front when it reads more.
+class CsvScanner::Buffer {
 public:
-    Reader(CsvRecords& records, std::size_t start)
-        : records_(records), text_(records.text_), pos_(start) {}
-
-    void read_all() {
-        while (pos_ < text_.size()) read_record();
+    Buffer(ByteSource& source, CsvPosition from, std::size_t chunk_size)
+        : source_(source), chunk_size_(std::max<std::size_t>(chunk_size, 1)), base_(from.offset),
+          line_(from.line) {
+        source_.seek(from.offset);
+        if (from.offset == 0) {
+            has(kByteOrderMark.size() - 1);
+            if (std::string_view(data_).substr(0, valid_end_).starts_with(kByteOrderMark))
+                record_start_ = kByteOrderMark.size();
+        }
     }
+
+    // Whether the byte at `at` of the record is there, reading on as needed.
+    bool has(std::size_t at) {
+        while (record_start_ + at >= valid_end_) {
+            if (!read_more()) return false;
+        }
+        return true;
+    }
+    char at(std::size_t at) const { return data_[record_start_ + at]; }
+    // The first of the record's bytes from `from` on that ends an unquoted
+    // cell, or the end of the record's bytes.
+    std::size_t unquoted_cell_end(std::size_t from) {
+        for (;;) {
+            const char* const data = data_.data() + record_start_;
+            const std::size_t available = valid_end_ - record_start_;
+            while (from < available && !ends_unquoted_cell(data[from])) ++from;
+            if (from < available || !has(from)) return from;
+        }
+    }
+    std::string_view slice(std::size_t start, std::size_t length) const {
+        return std::string_view(data_).substr(record_start_ + start, length);
+    }
+
+    // The record ends `length` bytes after its start; the next one begins there.
+    void end_record(std::size_t length) { record_start_ += length; }
+    std::size_t& line() { return line_; }
+    CsvPosition position() const { return {base_ + record_start_, line_}; }
+
+    void check_rest() {
+        record_start_ = valid_end_;
+        while (read_more()) record_start_ = valid_end_;
+    }
+
+    // Where the cells of the record being scanned lie: in the record, or in
+    // `unescaped` when they had doubled quotes or text after their closing
+    // quote. Kept from record to record to spare allocations.
+    struct CellPlace {
+        bool unescaped;
+        std::size_t start;
+        std::size_t length;
+    };
+    std::vector<CellPlace> places;
+    std::string unescaped;
 
 private:
-    void read_record() {
-        records_.record_starts_.push_back(static_cast<std::uint32_t>(records_.cells_.size()));
-        records_.record_lines_.push_back(static_cast<std::uint32_t>(line_));
-        if (text_[pos_] == '\n' || text_[pos_] == '\r') {  // a blank line
-            end_line();
-            return;
+    // Reads another chunk and checks it; false at the end of the bytes.
+    bool read_more() {
+        if (at_end_) return false;
+        if (record_start_ > 0) {
+            data_.erase(0, record_start_);
+            base_ += record_start_;
+            valid_end_ -= record_start_;
+            record_start_ = 0;
         }
-        for (;;) {
-            if (pos_ < text_.size() && text_[pos_] == '"') {
-                read_quoted_cell();
-            } else {
-                const std::size_t start = pos_;
-                skip_to_cell_end();
-                add_cell(start, pos_ - start);
-            }
-            if (pos_ == text_.size()) return;
-            if (text_[pos_] != ',') {
-                end_line();
-                return;
-            }
-            ++pos_;
-        }
+        const std::size_t before = data_.size();
+        data_.resize(before + chunk_size_);
+        const std::size_t count = source_.read(data_.data() + before, chunk_size_);
+        data_.resize(before + count);
+        at_end_ = count == 0;
+        const std::size_t checked_before = valid_end_;
+        check_utf8();
+        return valid_end_ > checked_before || !at_end_;
     }
 
-    void skip_to_cell_end() {
-        while (pos_ < text_.size() && !ends_unquoted_cell(text_[pos_])) ++pos_;
+    // Checks the bytes read since the last check, but for a sequence that the
+    // next chunk completes.
+    void check_utf8() {
+        std::size_t end = data_.size();
+        if (!at_end_) {
+            std::size_t lead = end;
+            while (lead > valid_end_ && end - lead < 4) {
+                --lead;
+                if ((static_cast<unsigned char>(data_[lead]) & 0xC0) != 0x80) break;
+            }
+            if (lead < end && end - lead < sequence_length(static_cast<unsigned char>(data_[lead])))
+                end = lead;
+        }
+        const std::string_view fresh = std::string_view(data_).substr(valid_end_, end - valid_end_);
+        const std::size_t invalid = find_invalid_utf8(fresh);
+        if (invalid != std::string_view::npos) throw CsvNotUtf8(base_ + valid_end_ + invalid);
+        valid_end_ = end;
     }
 
-    // At a line end outside quotes: LF, CR or CR LF.
-    void end_line() {
-        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
-        ++pos_;
-        ++line_;
-    }
+    ByteSource& source_;
+    std::size_t chunk_size_;
+    std::string data_;
+    std::uint64_t base_;            // offset in the source of data_[0]
+    std::size_t record_start_ = 0;  // in data_
+    std::size_t valid_end_ = 0;     // data_ is checked UTF-8 up to here
+    bool at_end_ = false;
+    std::size_t line_;
+};
+
+CsvScanner::CsvScanner(ByteSource& source, CsvPosition from, std::size_t chunk_size)
+    : buffer_(std::make_unique<Buffer>(source, from, chunk_size)) {}
+
+CsvScanner::~CsvScanner() = default;
+
+CsvPosition CsvScanner::position_after() const { return buffer_->position(); }
+
+void CsvScanner::check_rest_is_utf8() { buffer_->check_rest(); }
+
+bool CsvScanner::next(std::vector<std::string_view>& cells) {
+    Buffer& in = *buffer_;
+    cells.clear();
+    if (!in.has(0)) return false;
+    record_line_ = in.line();
+
+    std::vector<Buffer::CellPlace>& places = in.places;
+    std::string& unescaped = in.unescaped;
+    places.clear();
+    unescaped.clear();
+
+    std::size_t k = 0;
+    const auto end_line = [&] {
+        if (in.at(k) == '\r' && in.has(k + 1) && in.at(k + 1) == '\n') ++k;
+        ++k;
+        ++in.line();
+    };
+    const auto skip_to_cell_end = [&] { k = in.unquoted_cell_end(k); };
+    const auto add_slice = [&](std::size_t start, std::size_t length, std::size_t line) {
+        check_length(in.slice(start, length), line);
+        places.push_back({false, start, length});
+    };
 
     // A quoted cell: doubled quotes stand for one, and text after the closing
     // quote up to the cell's end is appended. One that is still open at the
     // end of the file ends there.
-    void read_quoted_cell() {
-        const std::size_t cell_line = line_;
-        std::string& unescaped = records_.unescaped_;
+    const auto read_quoted_cell = [&] {
+        const std::size_t cell_line = in.line();
         const std::size_t built_start = unescaped.size();
-        bool built = false;  // whether the cell is not one slice of the file
-        ++pos_;
-        std::size_t start = pos_;
-        const auto build = [&](std::size_t end) {
-            unescaped.append(text_.substr(start, end - start));
-            built = true;
-        };
+        bool built = false;
+        ++k;
+        std::size_t start = k;
         std::size_t slice_end;
         for (;;) {
-            const void* found = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
-            const std::size_t quote =
-                found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data())
-                      : text_.size();
-            count_line_breaks(text_.substr(pos_, quote - pos_));
-            if (quote == text_.size()) {
-                pos_ = slice_end = quote;
+            while (in.has(k) && in.at(k) != '"') {
+                const char c = in.at(k);
+                if (c == '\n' || (c == '\r' && !(in.has(k + 1) && in.at(k + 1) == '\n'))) ++in.line();
+                ++k;
+            }
+            if (!in.has(k)) {
+                slice_end = k;
                 break;
             }
-            if (quote + 1 < text_.size() && text_[quote + 1] == '"') {
-                build(quote + 1);
-                pos_ = start = quote + 2;
+            if (in.has(k + 1) && in.at(k + 1) == '"') {
+                unescaped += in.slice(start, k + 1 - start);
+                built = true;
+                k += 2;
+                start = k;
                 continue;
             }
-            pos_ = quote + 1;
+            const std::size_t quote = k;
+            ++k;
             skip_to_cell_end();
-            if (pos_ == quote + 1) {
+            if (k == quote + 1) {
                 slice_end = quote;
             } else {
-                build(quote);
+                unescaped += in.slice(start, quote - start);
+                built = true;
                 start = quote + 1;
-                slice_end = pos_;
+                slice_end = k;
             }
             break;
         }
         if (!built) {
-            add_cell(start, slice_end - start, cell_line);
+            add_slice(start, slice_end - start, cell_line);
             return;
         }
-        build(slice_end);
-        const std::string_view cell = std::string_view(unescaped).substr(built_start);
-        check_length(cell, cell_line);
-        records_.cells_.push_back(Cell{static_cast<std::uint32_t>(built_start),
-                                       static_cast<std::uint32_t>(cell.size()), 1});
-    }
+        unescaped += in.slice(start, slice_end - start);
+        const std::size_t length = unescaped.size() - built_start;
+        check_length(std::string_view(unescaped).substr(built_start), cell_line);
+        places.push_back({true, built_start, length});
+    };
 
-    void add_cell(std::size_t start, std::size_t length) { add_cell(start, length, line_); }
-
-    void add_cell(std::size_t start, std::size_t length, std::size_t line) {
-        check_length(text_.substr(start, length), line);
-        records_.cells_.push_back(
-            Cell{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length), 0});
-    }
-
-    static void check_length(std::string_view cell, std::size_t line) {
-        if (cell.size() > kMaxCsvCellLength && code_points(cell) > kMaxCsvCellLength) {
-            throw std::runtime_error("line " + std::to_string(line) +
-                                     ": a cell is longer than 131,072 characters");
+    if (in.at(0) == '\n' || in.at(0) == '\r') {  // a blank line
+        end_line();
+    } else {
+        for (;;) {
+            if (in.at(k) == '"') {
+                read_quoted_cell();
+            } else {
+                const std::size_t start = k;
+                skip_to_cell_end();
+                add_slice(start, k - start, in.line());
+            }
+            if (!in.has(k)) break;
+            if (in.at(k) != ',') {
+                end_line();
+                break;
+            }
+            ++k;
+            if (!in.has(k)) {  // a comma at the very end: one more, empty cell
+                add_slice(k, 0, in.line());
+                break;
+            }
         }
     }
 
-    void count_line_breaks(std::string_view quoted) {
-        for (std::size_t i = 0; i < quoted.size(); ++i) {
-            if (quoted[i] == '\n' || (quoted[i] == '\r' && (i + 1 == quoted.size() || quoted[i + 1] != '\n')))
-                ++line_;
-        }
+    for (const Buffer::CellPlace& place : places) {
+        cells.push_back(place.unescaped ? std::string_view(unescaped).substr(place.start, place.length)
+                                        : in.slice(place.start, place.length));
     }
+    in.end_record(k);
+    return true;
+}
 
-    CsvRecords& records_;
-    std::string_view text_;
-    std::size_t pos_;
-    std::size_t line_ = 1;
-};
-
-CsvRecords CsvRecords::read(std::string bytes) {
+CsvRecords CsvRecords::read(std::string_view bytes, std::size_t chunk_size) {
     if (bytes.size() > kMaxCsvFileSize) throw std::runtime_error(std::string(kCsvFileTooLarge));
-    const std::size_t invalid = find_invalid_utf8(bytes);
-    if (invalid != std::string_view::npos)
-        throw std::runtime_error("invalid UTF-8 at byte " + std::to_string(invalid));
+    TextByteSource source(bytes);
+    CsvScanner scanner(source, {}, chunk_size);
     CsvRecords records;
-    records.text_ = std::move(bytes);
-    const std::size_t start =
-        std::string_view(records.text_).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    // Every cell ends at a comma or a line end, or at the end of the file:
-    // reserving that many up front spares the copies of a growing vector.
-    std::size_t separators = 0;
-    std::size_t line_ends = 0;
-    for (const char c : std::string_view(records.text_).substr(start)) {
-        separators += c == ',';
-        line_ends += c == '\n' || c == '\r';
+    std::vector<std::string_view> cells;
+    try {
+        while (scanner.next(cells)) {
+            records.record_starts_.push_back(records.cells_.size());
+            records.record_lines_.push_back(scanner.line());
+            for (const std::string_view cell : cells) {
+                records.cells_.push_back({records.text_.size(), cell.size()});
+                records.text_ += cell;
+            }
+        }
+    } catch (const CsvNotUtf8&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        scanner.check_rest_is_utf8();  // bytes that are not UTF-8 are the worse fault
+        throw;
     }
-    records.cells_.reserve(separators + line_ends + 1);
-    records.record_starts_.reserve(line_ends + 1);
-    records.record_lines_.reserve(line_ends + 1);
-    Reader(records, start).read_all();
     return records;
 }
 
 std::string_view CsvRecords::cell(std::size_t record, std::size_t index) const {
     const Cell& cell = cells_[record_starts_[record] + index];
-    const std::string& source = cell.in_unescaped ? unescaped_ : text_;
-    return std::string_view(source).substr(cell.offset, cell.length);
+    return std::string_view(text_).substr(cell.offset, cell.length);
 }
 
 std::vector<std::string> CsvRecords::cells(std::size_t record) const {

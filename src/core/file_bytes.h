@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "core/byte_source.h"
+#include "core/platform.h"
 
 namespace quillmere {
 
@@ -11,5 +15,18 @@ namespace quillmere {
 // file over `max_size` bytes (found from its size, before reading), and
 // std::system_error with the system's reason when it cannot be opened or read.
 std::string read_file_bytes(const std::string& path, std::uint64_t max_size);
+
+// A statement file read a piece at a time, refused as read_file_bytes()
+// refuses it, before any of it is read.
+class FileByteSource : public ByteSource {
+public:
+    FileByteSource(const std::string& path, std::uint64_t max_size);
+    void seek(std::uint64_t offset) override { position_ = offset; }
+    std::size_t read(char* into, std::size_t size) override;
+
+private:
+    std::unique_ptr<platform::RegularFileReader> file_;
+    std::uint64_t position_ = 0;
+};
 
 }  // namespace quillmere

@@ -179,6 +179,28 @@ std::string read_regular_file(const std::filesystem::path& path, std::uint64_t m
     return bytes;
 }
 
+RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uint64_t max_size)
+    : handle_(0), max_size_(max_size) {
+    refuse_unless_regular(path, false);
+    struct _stat64 info;
+    if (_wstat64(path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) > max_size)
+        throw FileTooLarge();
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) throw_system_error(errno);
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+RegularFileReader::~RegularFileReader() { std::fclose(reinterpret_cast<std::FILE*>(handle_)); }
+
+std::size_t RegularFileReader::read_at(std::uint64_t offset, char* into, std::size_t count) {
+    std::FILE* file = reinterpret_cast<std::FILE*>(handle_);
+    if (_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) throw_system_error(errno);
+    const std::size_t got = std::fread(into, 1, count, file);
+    if (got == 0 && std::ferror(file)) throw_system_error(errno);
+    if (offset + got > max_size_) throw FileTooLarge();
+    return got;
+}
+
 void append_to_text_file(const std::filesystem::path& path, std::string_view text) {
     refuse_unless_regular(path, true);
     // Text mode, so that each line feed becomes CR LF.
@@ -250,6 +272,11 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now, so that a failure to close can be reported.
     int close_now() {
         const int result = close(fd_);
@@ -297,6 +324,35 @@ std::string read_regular_file(const std::filesystem::path& path, std::uint64_t m
     if (got > max_size) throw FileTooLarge();
     bytes.resize(got);
     return bytes;
+}
+
+RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uint64_t max_size)
+    : handle_(-1), max_size_(max_size) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) throw_system_error(errno);
+    refuse_unless_regular(info.st_mode);
+    // Non-blocking, in case a FIFO took the file's place since it was looked at.
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) throw_system_error(errno);
+    if (fstat(file.get(), &info) != 0) throw_system_error(errno);
+    refuse_unless_regular(info.st_mode);
+    if (static_cast<std::uint64_t>(info.st_size) > max_size) throw FileTooLarge();
+    posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    handle_ = file.release();
+}
+
+RegularFileReader::~RegularFileReader() { close(static_cast<int>(handle_)); }
+
+std::size_t RegularFileReader::read_at(std::uint64_t offset, char* into, std::size_t count) {
+    for (;;) {
+        const ssize_t got = pread(static_cast<int>(handle_), into, count, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw_system_error(errno);
+        }
+        if (offset + static_cast<std::uint64_t>(got) > max_size_) throw FileTooLarge();
+        return static_cast<std::size_t>(got);
+    }
 }
 
 void append_to_text_file(const std::filesystem::path& path, std::string_view text) {

@@ -77,6 +77,24 @@ public:
 // reason when the file cannot be opened or read.
 std::string read_regular_file(const std::filesystem::path& path, std::uint64_t max_size);
 
+// A regular file open for reading, refused as read_regular_file() refuses
+// before it is read: anything but a regular file, or one over `max_size`.
+class RegularFileReader {
+public:
+    RegularFileReader(const std::filesystem::path& path, std::uint64_t max_size);
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    // Reads up to `count` bytes from `offset`; 0 only at the end. Throws
+    // std::system_error, and FileTooLarge when the file grew past the limit.
+    std::size_t read_at(std::uint64_t offset, char* into, std::size_t count);
+
+private:
+    std::intptr_t handle_;
+    std::uint64_t max_size_;
+};
+
 // Appends `text` to the text file at `path` (created when absent), with the
 // platform's line-end translation, opening and closing it for this one call.
 // Anything but a regular file is refused with NotARegularFile, without

@@ -27,11 +27,11 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
            });
 }
 
-bool is_header(const CsvRecords& records, std::size_t record) {
+bool is_header(const std::vector<std::string_view>& cells) {
     bool has_date = false;
     bool has_description = false;
-    for (std::size_t i = 0; i < records.cell_count(record); ++i) {
-        const std::string_view title = trim(records.cell(record, i));
+    for (const std::string_view cell : cells) {
+        const std::string_view title = trim(cell);
         has_date = has_date || equals_ignoring_ascii_case(title, "transaction date");
         has_description = has_description || equals_ignoring_ascii_case(title, "description");
     }
@@ -84,11 +84,12 @@ double read_amount(std::string_view cell) {
     return read_decimal_ignoring_commas(cell).value_or(0.0);
 }
 
-// Line feeds become spaces; both are white space, so trimming first is the same.
-std::string description_text(std::string_view cell) {
-    std::string text(trim(cell));
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
+// A description cell as a row shows it: trimmed, line feeds made spaces (both
+// are white space, so trimming first is the same), appended to `text`.
+void append_description(std::string& text, std::string_view cell) {
+    const std::size_t start = text.size();
+    text += trim(cell);
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\n', ' ');
 }
 
 struct ColumnRoles {
@@ -98,10 +99,10 @@ struct ColumnRoles {
     std::size_t deposit = kNoColumn;
 };
 
-ColumnRoles column_roles(const CsvRecords& records, std::size_t header) {
+ColumnRoles column_roles(const std::vector<std::string>& titles) {
     ColumnRoles roles;
-    for (std::size_t i = 0; i < records.cell_count(header); ++i) {
-        const std::string title = ascii_lower(trim(records.cell(header, i)));
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const std::string title = ascii_lower(trim(titles[i]));
         if (contains(title, "transaction date")) {
             roles.date = i;
         } else if (contains(title, "description")) {
@@ -115,21 +116,28 @@ ColumnRoles column_roles(const CsvRecords& records, std::size_t header) {
     return roles;
 }
 
-// The widest record after the header must be exactly as wide as the header.
-void check_table_width(const CsvRecords& records, std::size_t header) {
-    if (header + 1 == records.size()) return;
-    std::size_t widest = header + 1;
-    for (std::size_t record = header + 2; record < records.size(); ++record)
-        if (records.cell_count(record) > records.cell_count(widest)) widest = record;
-    const std::size_t width = records.cell_count(widest);
-    const std::size_t titles = records.cell_count(header);
-    if (width != titles) {
-        throw std::runtime_error(
-            "line " + std::to_string(records.line_number(widest)) + ": " + std::to_string(width) +
-            (width == 1 ? " cell" : " cells") + ", header has " + std::to_string(titles) +
-            (width > titles ? "" : " (no row of the table is as wide as its header)"));
+// What the records after the last header are like: the first of the widest,
+// which must be exactly as wide as the header.
+struct TableShape {
+    std::size_t data_records = 0;
+    std::size_t widest_cells = 0;
+    std::size_t widest_line = 0;
+
+    void add(std::size_t cells, std::size_t line) {
+        if (data_records++ == 0 || cells > widest_cells) {
+            widest_cells = cells;
+            widest_line = line;
+        }
     }
-}
+
+    void check(std::size_t titles) const {
+        if (data_records == 0 || widest_cells == titles) return;
+        throw std::runtime_error(
+            "line " + std::to_string(widest_line) + ": " + std::to_string(widest_cells) +
+            (widest_cells == 1 ? " cell" : " cells") + ", header has " + std::to_string(titles) +
+            (widest_cells > titles ? "" : " (no row of the table is as wide as its header)"));
+    }
+};
 
 }  // namespace
 
@@ -202,65 +210,95 @@ struct ExportTable {
     }
 };
 
-// The preamble and the rows with a readable date, or nothing when no record
-// is a header. The file's records are released when this returns, before
-// the output rows take their memory.
-std::optional<ExportTable> read_export_table(std::string bytes) {
-    const CsvRecords records = CsvRecords::read(std::move(bytes));
+// What the first pass over the records finds: the preamble, and where the
+// table after the last header starts.
+struct ExportLayout {
+    OCBCPreamble preamble;
+    std::optional<CsvPosition> table_start;
+    std::vector<std::string> titles;  // of the last header, trimmed
+    TableShape shape;
+    std::uint64_t end = 0;  // where the last record ends
+};
 
-    // One pass: the last record that passes the header test is the header;
-    // the first ten records before the first such record form the preamble.
-    std::optional<std::size_t> header;
-    ExportTable table;
-    for (std::size_t record = 0; record < records.size(); ++record) {
-        if (is_header(records, record)) header = record;
-        if (!header && record < kPreambleRecords) {
-            std::vector<std::string_view> cells;
-            for (std::size_t i = 0; i < records.cell_count(record); ++i)
-                cells.push_back(records.cell(record, i));
-            scan_preamble_record(cells, table.preamble);
+// One pass: the last record that passes the header test is the header; the
+// first ten records before the first such record form the preamble.
+ExportLayout read_layout(ByteSource& source) {
+    ExportLayout layout;
+    CsvScanner scanner(source);
+    std::vector<std::string_view> cells;
+    try {
+        for (std::size_t record = 0; scanner.next(cells); ++record) {
+            if (is_header(cells)) {
+                layout.table_start = scanner.position_after();
+                layout.titles.assign(cells.begin(), cells.end());
+                for (std::string& title : layout.titles) title = std::string(trim(title));
+                layout.shape = {};
+            } else if (layout.table_start) {
+                layout.shape.add(cells.size(), scanner.line());
+            }
+            if (!layout.table_start && record < kPreambleRecords)
+                scan_preamble_record(cells, layout.preamble);
         }
+        layout.end = scanner.position_after().offset;
+    } catch (const CsvNotUtf8&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        scanner.check_rest_is_utf8();  // bytes that are not UTF-8 are the worse fault
+        throw;
     }
-    if (!header) return std::nullopt;
-    check_table_width(records, *header);
-    const ColumnRoles roles = column_roles(records, *header);
-    const auto cell_of = [&](std::size_t record, std::size_t column) -> std::string_view {
-        return column < records.cell_count(record) ? records.cell(record, column) : std::string_view();
-    };
+    return layout;
+}
 
-    table.rows.reserve(records.size() - *header - 1);
+// The preamble and the rows with a readable date, or nothing when no record
+// is a header. Only one record of the file is held at a time.
+std::optional<ExportTable> read_export_table(ByteSource& source) {
+    ExportLayout layout = read_layout(source);
+    if (!layout.table_start) return std::nullopt;
+    layout.shape.check(layout.titles.size());
+    const ColumnRoles roles = column_roles(layout.titles);
+
+    ExportTable table;
+    table.preamble = std::move(layout.preamble);
+    table.rows.reserve(layout.shape.data_records);
+    // The descriptions never take more than the table's bytes. Reserved
+    // memory that is never written costs nothing, and the text is not copied
+    // as it grows.
+    table.descriptions.reserve(layout.end - layout.table_start->offset);
+    CsvScanner scanner(source, *layout.table_start);
+    std::vector<std::string_view> cells;
+    const auto cell_of = [&](std::size_t column) -> std::string_view {
+        return column < cells.size() ? cells[column] : std::string_view();
+    };
     // The dated row that detail records join, while they follow it unbroken.
     constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
     std::size_t detailed_row = kNoRow;
-    for (std::size_t record = *header + 1; record < records.size(); ++record) {
-        const std::string_view date_cell = cell_of(record, roles.date);
-        const std::string description = description_text(cell_of(record, roles.description));
+    while (scanner.next(cells)) {
+        const std::string_view date_cell = cell_of(roles.date);
         if (const auto date = read_export_date(date_cell)) {
             // The file is under 4 GiB and holds every description, so offsets fit.
-            table.rows.push_back({read_amount(cell_of(record, roles.withdrawal)),
-                                  read_amount(cell_of(record, roles.deposit)), 0.0,
-                                  static_cast<std::uint32_t>(table.descriptions.size()),
-                                  static_cast<std::uint32_t>(description.size()), *date});
-            table.descriptions += description;
+            const auto offset = static_cast<std::uint32_t>(table.descriptions.size());
+            append_description(table.descriptions, cell_of(roles.description));
+            table.rows.push_back({read_amount(cell_of(roles.withdrawal)),
+                                  read_amount(cell_of(roles.deposit)), 0.0, offset,
+                                  static_cast<std::uint32_t>(table.descriptions.size() - offset),
+                                  *date});
             detailed_row = table.rows.size() - 1;
             continue;
         }
+        const std::string_view detail = trim(cell_of(roles.description));
         const bool is_detail = detailed_row != kNoRow && trim(date_cell).empty() &&
-                               !description.empty() &&
-                               trim(cell_of(record, roles.withdrawal)).empty() &&
-                               trim(cell_of(record, roles.deposit)).empty();
+                               !detail.empty() && trim(cell_of(roles.withdrawal)).empty() &&
+                               trim(cell_of(roles.deposit)).empty();
         if (!is_detail) {
             detailed_row = kNoRow;  // dropped; details after it belong to nobody
             continue;
         }
         // The dated row's description is the last text added, so it grows in place.
         DatedRow& row = table.rows[detailed_row];
-        if (row.description_length != 0) {
-            table.descriptions += ' ';
-            ++row.description_length;
-        }
-        table.descriptions += description;
-        row.description_length += static_cast<std::uint32_t>(description.size());
+        if (row.description_length != 0) table.descriptions += ' ';
+        append_description(table.descriptions, detail);
+        row.description_length =
+            static_cast<std::uint32_t>(table.descriptions.size() - row.description_offset);
     }
     return table;
 }
@@ -294,8 +332,8 @@ void work_out_balances(const OCBCPreamble& preamble, std::vector<DatedRow>& rows
 
 // The table ready to hand on, or nothing when the file has no header. Throws
 // where the export cannot be read; the header's absence is logged here.
-std::optional<ExportTable> read_export(const std::string& file_path, std::string bytes) {
-    std::optional<ExportTable> table = read_export_table(std::move(bytes));
+std::optional<ExportTable> read_export(const std::string& file_path, ByteSource& source) {
+    std::optional<ExportTable> table = read_export_table(source);
     if (!table) {
         append_debug_log("Header not found in " + file_path, file_path);
         return std::nullopt;
@@ -328,9 +366,10 @@ void hand_on(std::string_view file_path, const ExportTable& table, RowSink& sink
 
 std::vector<TransactionRow> OCBCParser::parse_contents(const std::string& file_path,
                                                        std::string bytes) {
+    if (bytes.size() > kMaxCsvFileSize) throw std::runtime_error(std::string(kCsvFileTooLarge));
+    TextByteSource source(bytes);
     RowCollector collector;
-    if (const auto table = read_export(file_path, std::move(bytes)))
-        hand_on(file_path, *table, collector);
+    if (const auto table = read_export(file_path, source)) hand_on(file_path, *table, collector);
     return std::move(collector.rows);
 }
 
@@ -343,15 +382,14 @@ std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
 void OCBCParser::parse(const std::string& file_path, RowSink& sink) {
     std::optional<ExportTable> table;
     try {
-        std::string bytes;
         try {
-            bytes = read_file_bytes(file_path, kMaxCsvFileSize);
+            FileByteSource source(file_path, kMaxCsvFileSize);
+            table = read_export(file_path, source);
         } catch (const platform::FileTooLarge&) {
             throw std::runtime_error(std::string(kCsvFileTooLarge));
         } catch (const std::system_error& failure) {
             throw std::runtime_error("cannot open file: " + failure.code().message());
         }
-        table = read_export(file_path, std::move(bytes));
     } catch (const std::exception& failure) {
         append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure_text(failure),
                          file_path);

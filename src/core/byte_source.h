@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quillmere {
+
+// Bytes read front to back, from any offset, as often as needed.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Continues reading at `offset` from the start.
+    virtual void seek(std::uint64_t offset) = 0;
+    // Reads up to `size` bytes; 0 only at the end. Throws std::system_error.
+    virtual std::size_t read(char* into, std::size_t size) = 0;
+};
+
+// Bytes already in memory.
+class TextByteSource : public ByteSource {
+public:
+    explicit TextByteSource(std::string_view text) : text_(text) {}
+    void seek(std::uint64_t offset) override { position_ = offset; }
+    std::size_t read(char* into, std::size_t size) override;
+
+private:
+    std::string_view text_;
+    std::uint64_t position_ = 0;
+};
+
+}  // namespace quillmere
