@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -176,6 +177,35 @@ TEST_F(HostileInputTest, FilesOverTheSizeLimitAreRefusedBeforeTheyAreRead) {
                                                    ": the file is too large for a statement\n"));
     EXPECT_EQ(run(huge_csv).first, 3);
     EXPECT_EQ(log(), "Error parsing OCBC CSV " + huge_csv + ": the file is too large (4 GiB or more)\n");
+}
+
+// Every row names the account; 20,000 rows of a 50,000-character number make
+// a 1 GB result, which must go to the disk without being held.
+TEST_F(HostileInputTest, AHugeAccountNumberIsNotHeldOncePerRow) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit this test sets";
+#else
+    constexpr int kRows = 20'000;
+    const std::string account(50'000, '7');
+    std::string text = "Account details for:,Savings " + account + "\nAvailable Balance,\"9.00\"\n"
+                       "Transaction date,Description,Withdrawals (SGD),Deposits (SGD)\n";
+    for (int i = 0; i < kRows; ++i) text += "01/03/2024,TOP UP,,1.00\n";
+    const std::string path = folder.write("long_account.csv", text);
+    if (fs::space(folder.path()).available < 2'000'000'000u)
+        GTEST_SKIP() << "needs 2 GB free for the result";
+    const int raw = std::system(("ulimit -v 150000; " + quoted(QUILLMERE_CLI_PATH) + " --output-dir " +
+                                 quoted(output.string()) + " " + quoted(path) + " >out.txt 2>err.txt")
+                                    .c_str());
+    ASSERT_EQ(WEXITSTATUS(raw), 0) << testing::read_file(folder.path() / "err.txt");
+    const std::string written = testing::read_file(folder.path() / "out.txt");
+    const fs::path result = written.substr(0, written.size() - 1);
+    const std::string first_row = "long_account.csv," + account + ",2024/03/01,TOP UP,,1.0,9.0,SGD\n";
+    EXPECT_GT(fs::file_size(result), kRows * account.size());
+    std::ifstream in(result, std::ios::binary);
+    std::string start(first_row.size() + 200, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_THAT(start, HasSubstr(",Currency\n" + first_row));
+#endif
 }
 
 TEST_F(HostileInputTest, ALogThatIsAFifoEndsTheRunWithoutWaiting) {
