@@ -120,7 +120,7 @@ TEST_F(CliTest, UsageErrorsAndHelp) {
         EXPECT_THAT(err.str(), HasSubstr("Usage: quillmere-cli"));
     }
     EXPECT_EQ(run({"--help"}), kCliWritten);
-    EXPECT_THAT(out.str(), StartsWith("Usage: quillmere-cli [--output-dir DIR] FILE..."));
+    EXPECT_THAT(out.str(), StartsWith("Usage: quillmere-cli [--output-dir DIR] [--pdf-time-limit SECONDS] FILE..."));
 }
 
 TEST_F(CliTest, DumpTextPrintsTheLinesTheParserSees) {

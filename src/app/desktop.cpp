@@ -30,6 +30,12 @@ void SystemDesktop::show_message(QWidget& owner, MessageKind kind, const QString
 
 std::filesystem::path SystemDesktop::output_dir() { return default_output_dir(); }
 
+PdfReading SystemDesktop::pdf_reading() {
+    PdfReading reading;
+    reading.worker_program = platform::executable_path();
+    return reading;
+}
+
 void SystemDesktop::open_folder(const std::filesystem::path& folder) {
     platform::open_folder_in_file_manager(folder);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/pdf_pages.h"
+
 class QWidget;
 
 namespace quillmere {
@@ -27,6 +29,8 @@ public:
     virtual std::filesystem::path output_dir() = 0;
     // Throws std::exception when the folder cannot be shown.
     virtual void open_folder(const std::filesystem::path& folder) = 0;
+    // How statement PDFs are read; in this process unless a desktop says so.
+    virtual PdfReading pdf_reading() { return {}; }
 };
 
 // The real desktop: native dialogs, the folder "Output" beside the program,
@@ -38,6 +42,8 @@ public:
                       const QString& text) override;
     std::filesystem::path output_dir() override;
     void open_folder(const std::filesystem::path& folder) override;
+    // In worker processes started from this program, with the time limit.
+    PdfReading pdf_reading() override;
 };
 
 }  // namespace quillmere

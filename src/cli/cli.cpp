@@ -1,11 +1,14 @@
 #include "cli/cli.h"
 
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <variant>
 
 #include "core/failure_text.h"
-#include "core/pdf_text.h"
+#include "core/number_text.h"
+#include "core/pdf_pages.h"
 #include "core/platform.h"
 #include "run/consolidation.h"
 
@@ -13,7 +16,7 @@ namespace quillmere {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: quillmere-cli [--output-dir DIR] FILE...\n"
+    "Usage: quillmere-cli [--output-dir DIR] [--pdf-time-limit SECONDS] FILE...\n"
     "       quillmere-cli --dump-text FILE.pdf\n"
     "       quillmere-cli --help\n"
     "\n"
@@ -24,6 +27,9 @@ constexpr std::string_view kUsage =
     "\n"
     "  --output-dir DIR    write into DIR (created if needed) instead of the\n"
     "                      folder \"Output\" beside the program\n"
+    "  --pdf-time-limit SECONDS\n"
+    "                      stop reading a PDF that takes longer (default 60;\n"
+    "                      0 for no limit)\n"
     "  --dump-text FILE    print the text lines of a PDF statement as the DBS\n"
     "                      reader sees them, page after page\n"
     "  --help              show this text\n"
@@ -35,8 +41,17 @@ struct CliRequest {
     bool help = false;
     std::optional<std::string> dump_text_file;
     std::optional<std::string> output_dir;
+    std::optional<std::chrono::milliseconds> pdf_time_limit;
     std::vector<std::string> files;
 };
+
+// Seconds, whole or with up to three decimals, as milliseconds.
+std::optional<std::chrono::milliseconds> read_time_limit(const std::string& text) {
+    const auto seconds = read_decimal(text);
+    if (!seconds || *seconds < 0 || *seconds > 1e9 || text.find_first_of("eE") != std::string::npos)
+        return std::nullopt;
+    return std::chrono::milliseconds(static_cast<long long>(std::llround(*seconds * 1000)));
+}
 
 // Gives the request, or the reason the arguments are not usable.
 std::variant<CliRequest, std::string> read_arguments(const std::vector<std::string>& arguments) {
@@ -60,6 +75,10 @@ std::variant<CliRequest, std::string> read_arguments(const std::vector<std::stri
         } else if (const auto dir = value_of("--output-dir")) {
             if (dir->empty()) return std::string("--output-dir needs a folder");
             request.output_dir = *dir;
+        } else if (const auto limit = value_of("--pdf-time-limit")) {
+            request.pdf_time_limit = read_time_limit(*limit);
+            if (!request.pdf_time_limit)
+                return std::string("--pdf-time-limit needs a number of seconds (0 for no limit)");
         } else if (const auto file = value_of("--dump-text")) {
             if (file->empty()) return std::string("--dump-text needs a PDF file");
             request.dump_text_file = *file;
@@ -77,10 +96,10 @@ std::variant<CliRequest, std::string> read_arguments(const std::vector<std::stri
     return request;
 }
 
-void dump_text(const std::string& path, std::ostream& out) {
-    const PdfTextLines document(path);
-    for (int page = 0; page < document.page_count(); ++page)
-        for (const std::string& line : document.page_lines(page)) out << line << '\n';
+void dump_text(const std::string& path, const PdfReading& reading, std::ostream& out) {
+    read_pdf_pages(path, reading, [&](std::vector<std::string>& lines) {
+        for (const std::string& line : lines) out << line << '\n';
+    });
 }
 
 std::string describe(const FileContribution& file) {
@@ -92,7 +111,8 @@ std::string describe(const FileContribution& file) {
 }  // namespace
 
 int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-            const std::filesystem::path& default_output_dir) {
+            const std::filesystem::path& default_output_dir,
+            const std::filesystem::path& pdf_worker_program) {
     const auto read = read_arguments(arguments);
     if (const auto* problem = std::get_if<std::string>(&read)) {
         err << "quillmere-cli: " << *problem << "\n\n" << kUsage;
@@ -104,13 +124,16 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
         return kCliWritten;
     }
     try {
+        PdfReading pdf_reading;
+        pdf_reading.worker_program = pdf_worker_program;
+        if (request.pdf_time_limit) pdf_reading.time_limit = *request.pdf_time_limit;
         if (request.dump_text_file) {
-            dump_text(*request.dump_text_file, out);
+            dump_text(*request.dump_text_file, pdf_reading, out);
             return kCliWritten;
         }
         const std::filesystem::path output_dir =
             request.output_dir ? platform::path_from_utf8(*request.output_dir) : default_output_dir;
-        const ConsolidationOutcome outcome = consolidate(request.files, output_dir);
+        const ConsolidationOutcome outcome = consolidate(request.files, output_dir, pdf_reading);
         if (!outcome.written_file) {
             err << "No transactions found in the provided files.\n";
             return kCliNoTransactions;

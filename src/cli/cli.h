@@ -16,8 +16,11 @@ enum CliStatus : int {
 };
 
 // Runs quillmere-cli with `arguments` (without the program name). Without
-// --output-dir the file goes to `default_output_dir`.
+// --output-dir the file goes to `default_output_dir`. PDFs are read by
+// `pdf_worker_program` started as a page reader (this program), or in this
+// process when it is empty.
 int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-            const std::filesystem::path& default_output_dir);
+            const std::filesystem::path& default_output_dir,
+            const std::filesystem::path& pdf_worker_program = {});
 
 }  // namespace quillmere

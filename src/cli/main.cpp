@@ -1,15 +1,23 @@
+#include <cstdio>
 #include <iostream>
 
 #include "cli/cli.h"
 #include "core/failure_text.h"
+#include "core/pdf_pages.h"
 #include "core/platform.h"
 #include "run/consolidation.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments = quillmere::platform::utf8_arguments(argc, argv);
     if (!arguments.empty()) arguments.erase(arguments.begin());
+    // Started as a reader of a statement's pages by its own run.
+    if (!arguments.empty() && arguments.front() == quillmere::kPdfWorkerArgument) {
+        arguments.erase(arguments.begin());
+        return quillmere::run_pdf_page_worker(arguments, stdout);
+    }
     try {
-        return quillmere::run_cli(arguments, std::cout, std::cerr, quillmere::default_output_dir());
+        return quillmere::run_cli(arguments, std::cout, std::cerr, quillmere::default_output_dir(),
+                                  quillmere::platform::executable_path());
     } catch (const std::exception& failure) {
         std::cerr << "An error occurred: " << quillmere::failure_text(failure) << '\n';
         return quillmere::kCliFailed;

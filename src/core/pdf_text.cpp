@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
-// poppler's own error callback, which tells of what kind each error is.
+// poppler's own classes: the document, its text layout, and the error
+// callback, which tells of what kind each error is.
 #include <Error.h>
+#include <ErrorCodes.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
+#include <goo/GooString.h>
 
 #include "core/file_bytes.h"
 #include "core/platform.h"
@@ -45,10 +48,6 @@ std::vector<std::string> assemble_lines(std::vector<PlacedWord> words, double to
 
 namespace {
 
-// poppler reports problems of damaged files on stderr by default; they are
-// reported to the user through exceptions instead.
-void ignore_poppler_message(const std::string&, void*) {}
-
 // The errors poppler reports while the page being read is on this thread.
 thread_local std::vector<std::string>* page_errors = nullptr;
 
@@ -61,7 +60,8 @@ bool is_about_forms_or_annotations(std::string_view message) {
 
 // poppler goes on past a syntax error in a page's content or a stream it
 // cannot decode, and leaves out or misplaces the text that follows; such a
-// page would give fewer or wrong rows without a word.
+// page would give fewer or wrong rows without a word. Its other messages
+// would go to stderr; failures reach the user through exceptions instead.
 void collect_poppler_error(ErrorCategory category, Goffset, const char* message) {
     if (page_errors == nullptr || category != errSyntaxError) return;
     std::string_view text = trim(message);
@@ -82,13 +82,6 @@ public:
     throw std::runtime_error("cannot open " + path + ": " + reason);
 }
 
-// poppler's own ustring::to_utf8() opens an iconv converter for every call,
-// which costs more than the rest of a word's handling.
-std::string utf8_of(const poppler::ustring& text) {
-    static_assert(sizeof(poppler::ustring::value_type) == sizeof(char16_t));
-    return utf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
-
 constexpr std::string_view kTooLarge = "the file is too large for a statement";
 
 std::string read_statement_file(const std::string& path) {
@@ -106,15 +99,16 @@ std::string read_statement_file(const std::string& path) {
 struct PdfTextLines::Document {
     std::string path;
     std::string bytes;  // poppler reads from this buffer for the document's life
-    std::unique_ptr<poppler::document> pdf;
+    std::unique_ptr<PDFDoc> pdf;
 };
 
 PdfTextLines::PdfTextLines(const std::string& path) : PdfTextLines(path, read_statement_file(path)) {}
 
 PdfTextLines::PdfTextLines(const std::string& name, std::string bytes)
     : document_(std::make_unique<Document>()) {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { poppler::set_debug_error_function(ignore_poppler_message, nullptr); });
+    // poppler's settings, for the life of the process, with the callback
+    // that takes its error messages.
+    static const GlobalParamsIniter poppler_settings(collect_poppler_error);
 
     document_->path = name;
     document_->bytes = std::move(bytes);
@@ -127,32 +121,44 @@ PdfTextLines::PdfTextLines(const std::string& name, std::string bytes)
         std::string_view::npos) {
         fail(name, "the PDF file is incomplete (it may not have finished downloading)");
     }
-    document_->pdf.reset(poppler::document::load_from_raw_data(document_->bytes.data(),
-                                                                static_cast<int>(contents.size())));
-    if (!document_->pdf) fail(name, "the PDF file is damaged");
-    if (document_->pdf->is_locked()) fail(name, "the PDF file is protected by a password");
-    // poppler-cpp puts its own callback in place when it starts up for a
-    // document; this one replaces it for the pages.
-    setErrorCallback(collect_poppler_error);
+    document_->pdf = std::make_unique<PDFDoc>(new MemStream(document_->bytes.data(), 0,
+                                                            static_cast<Goffset>(contents.size()),
+                                                            Object(objNull)));
+    if (!document_->pdf->isOk()) {
+        if (document_->pdf->getErrorCode() == errEncrypted)
+            fail(name, "the PDF file is protected by a password");
+        fail(name, "the PDF file is damaged");
+    }
 }
 
 PdfTextLines::~PdfTextLines() = default;
 
-int PdfTextLines::page_count() const { return document_->pdf->pages(); }
+int PdfTextLines::page_count() const { return document_->pdf->getNumPages(); }
 
 std::vector<std::string> PdfTextLines::page_lines(int index) const {
     std::vector<std::string> errors;
     std::vector<PlacedWord> words;
     {
         const PageErrorsCollected collected(errors);
-        const std::unique_ptr<poppler::page> page(document_->pdf->create_page(index));
-        if (!page) {
+        if (index < 0 || index >= page_count() || document_->pdf->getPage(index + 1) == nullptr) {
             throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " +
                                      document_->path);
         }
-        for (const poppler::text_box& box : page->text_list()) {
-            const poppler::rectf bounds = box.bbox();
-            words.push_back({bounds.x(), bounds.y(), utf8_of(box.text())});
+        // The words as poppler's own text layout makes them, with their
+        // places; put into lines by their places below. This is what
+        // poppler-cpp's page::text_list() gives, without its round trip
+        // of every word through UTF-16.
+        TextOutputDev device(nullptr, false, 0, false, false);
+        document_->pdf->displayPageSlice(&device, index + 1, 72, 72, 0, false, false, false, -1, -1,
+                                         -1, -1, nullptr, nullptr, nullptr, nullptr, true);
+        const std::unique_ptr<TextWordList> list = device.makeWordList();
+        words.reserve(static_cast<std::size_t>(list->getLength()));
+        for (int i = 0; i < list->getLength(); ++i) {
+            const TextWord* word = list->get(i);
+            double x_min, y_min, x_max, y_max;
+            word->getBBox(&x_min, &y_min, &x_max, &y_max);
+            const std::unique_ptr<GooString> text(word->getText());
+            words.push_back({x_min, y_min, text->toStr()});
         }
     }
     if (!errors.empty()) {

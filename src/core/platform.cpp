@@ -15,8 +15,15 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace quillmere::platform {
@@ -28,6 +35,8 @@ namespace {
 }
 
 }  // namespace
+
+std::filesystem::path executable_directory() { return executable_path().parent_path(); }
 
 std::filesystem::path path_from_utf8(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -74,7 +83,7 @@ std::string to_default_encoding(std::string_view utf8) {
     return text;
 }
 
-std::filesystem::path executable_directory() {
+std::filesystem::path executable_path() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(),
@@ -82,11 +91,34 @@ std::filesystem::path executable_directory() {
         if (length == 0) throw std::runtime_error("cannot find the program's own folder");
         if (length < buffer.size()) {
             buffer.resize(length);
-            return std::filesystem::path(buffer).parent_path();
+            return std::filesystem::path(buffer);
         }
         buffer.resize(buffer.size() * 2);
     }
 }
+
+// Readers of untrusted files run in this process on Windows for now.
+bool child_processes_supported() { return false; }
+
+ChildProcess::ChildProcess(const std::filesystem::path&, const std::vector<std::string>&)
+    : process_(0), output_(0) {
+    throw std::system_error(std::make_error_code(std::errc::function_not_supported));
+}
+
+ChildProcess::~ChildProcess() = default;
+
+std::optional<std::size_t> ChildProcess::read(char*, std::size_t, std::chrono::milliseconds) {
+    return 0;
+}
+
+std::optional<std::size_t> ChildProcess::wait_for_output(const std::vector<ChildProcess*>&,
+                                                         std::chrono::milliseconds) {
+    return std::nullopt;
+}
+
+void ChildProcess::kill() {}
+
+std::string ChildProcess::wait() { return {}; }
 
 std::tm local_time(std::time_t moment) {
     std::tm result{};
@@ -214,13 +246,136 @@ void append_to_text_file(const std::filesystem::path& path, std::string_view tex
 
 #else
 
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes now, so that a failure to close can be reported.
+    int close_now() {
+        const int result = close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 std::string to_default_encoding(std::string_view utf8) { return repair_utf8(utf8); }
 
-std::filesystem::path executable_directory() {
+std::filesystem::path executable_path() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) throw std::runtime_error("cannot find the program's own folder: " + error.message());
-    return executable.parent_path();
+    return executable;
+}
+
+bool child_processes_supported() { return true; }
+
+ChildProcess::ChildProcess(const std::filesystem::path& program,
+                           const std::vector<std::string>& arguments)
+    : process_(-1), output_(-1) {
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw_system_error(errno);
+    FileDescriptor read_end(pipe_ends[0]);
+    FileDescriptor write_end(pipe_ends[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
+    std::vector<std::string> argv_texts = {program.string()};
+    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argv_texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw_system_error(error);
+    process_ = pid;
+    output_ = read_end.release();
+}
+
+ChildProcess::~ChildProcess() {
+    if (!ended_) {
+        kill();
+        wait();
+    }
+    close(static_cast<int>(output_));
+}
+
+std::optional<std::size_t> ChildProcess::read(char* into, std::size_t size,
+                                              std::chrono::milliseconds timeout) {
+    pollfd ready{static_cast<int>(output_), POLLIN, 0};
+    for (;;) {
+        const int count = poll(&ready, 1, static_cast<int>(timeout.count()));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw_system_error(errno);
+        }
+        if (count == 0) return std::nullopt;
+        break;
+    }
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(output_), into, size);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw_system_error(errno);
+        }
+        return static_cast<std::size_t>(got);
+    }
+}
+
+std::optional<std::size_t> ChildProcess::wait_for_output(const std::vector<ChildProcess*>& children,
+                                                         std::chrono::milliseconds timeout) {
+    std::vector<pollfd> outputs;
+    for (const ChildProcess* child : children)
+        outputs.push_back({static_cast<int>(child->output_), POLLIN, 0});
+    for (;;) {
+        const int count = poll(outputs.data(), outputs.size(), static_cast<int>(timeout.count()));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw_system_error(errno);
+        }
+        if (count == 0) return std::nullopt;
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            if (outputs[i].revents != 0) return i;
+    }
+}
+
+void ChildProcess::kill() {
+    if (!ended_) ::kill(static_cast<pid_t>(process_), SIGKILL);
+}
+
+std::string ChildProcess::wait() {
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(process_), &status, 0) < 0) {
+        if (errno != EINTR) throw_system_error(errno);
+    }
+    ended_ = true;
+    if (WIFEXITED(status)) {
+        if (WEXITSTATUS(status) == 0) return {};
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    }
+    return "an unknown end";
 }
 
 std::tm local_time(std::time_t moment) {
@@ -263,30 +418,6 @@ bool rename_unless_taken(const std::filesystem::path& from, const std::filesyste
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now, so that a failure to close can be reported.
-    int close_now() {
-        const int result = close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 void refuse_unless_regular(mode_t mode) {
     if (S_ISDIR(mode)) throw NotARegularFile(true);

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,7 +18,8 @@ namespace quillmere::platform {
 // Windows, UTF-8 elsewhere); characters it cannot hold become replacements.
 std::string to_default_encoding(std::string_view utf8);
 
-// The folder that holds the running executable.
+// The running executable, and the folder that holds it.
+std::filesystem::path executable_path();
 std::filesystem::path executable_directory();
 
 // The local calendar time of `moment`.
@@ -93,6 +96,42 @@ public:
 private:
     std::intptr_t handle_;
     std::uint64_t max_size_;
+};
+
+// Whether this platform can run a reader of untrusted files in a process of
+// its own (ChildProcess below).
+bool child_processes_supported();
+
+// A program started with its standard output going into a pipe that this
+// process reads; its standard input and error are this process's. Killed
+// and waited for when dropped.
+class ChildProcess {
+public:
+    // Throws std::system_error when the program cannot be started.
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Reads what the program wrote so far, up to `size` bytes, waiting for
+    // at most `timeout` when there is nothing yet. Gives the count, 0 at the
+    // end of its output, or nothing when the time ran out first.
+    std::optional<std::size_t> read(char* into, std::size_t size, std::chrono::milliseconds timeout);
+
+    // Waits until one of `children` has output to read, or its output
+    // ended, for at most `timeout`. Gives its index, or nothing on time-out.
+    static std::optional<std::size_t> wait_for_output(const std::vector<ChildProcess*>& children,
+                                                      std::chrono::milliseconds timeout);
+
+    void kill();
+    // Waits for the program's end. Empty when it exited with status 0, else
+    // how it ended ("exit status 3", "signal 11 (Segmentation fault)").
+    std::string wait();
+
+private:
+    std::intptr_t process_;
+    std::intptr_t output_;
+    bool ended_ = false;
 };
 
 // Appends `text` to the text file at `path` (created when absent), with the

@@ -5,7 +5,6 @@
 
 #include "core/calendar_date.h"
 #include "core/number_text.h"
-#include "core/pdf_text.h"
 #include "core/text.h"
 #include "parsers/debug_log.h"
 
@@ -190,10 +189,10 @@ std::vector<TransactionRow> DBSParser::parse(const std::string& file_path) {
 }
 
 void DBSParser::parse(const std::string& file_path, RowSink& sink) {
-    const PdfTextLines document(file_path);
     DBSLineRules rules(file_path, sink);
-    for (int page = 0; page < document.page_count(); ++page)
-        for (const std::string& line : document.page_lines(page)) rules.apply(line);
+    read_pdf_pages(file_path, how_, [&](std::vector<std::string>& lines) {
+        for (const std::string& line : lines) rules.apply(line);
+    });
     rules.finish();
 }
 

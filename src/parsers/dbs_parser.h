@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/pdf_pages.h"
 #include "parsers/statement_parser.h"
 
 namespace quillmere {
@@ -45,6 +46,10 @@ private:
 // cannot be written throw; dates and numbers that do not read are absorbed.
 class DBSParser : public StatementParser {
 public:
+    DBSParser() = default;
+    // Reads the pages as `how` says (in worker processes, with a time limit).
+    explicit DBSParser(PdfReading how) : how_(std::move(how)) {}
+
     std::vector<TransactionRow> parse(const std::string& file_path) override;
 
     // The same, handing each row to `sink` as soon as it is complete.
@@ -54,6 +59,9 @@ public:
     // callers that already have the text.
     static std::vector<TransactionRow> parse_pages(std::string_view file_path,
                                                    const std::vector<std::string>& page_texts);
+
+private:
+    PdfReading how_;
 };
 
 }  // namespace quillmere

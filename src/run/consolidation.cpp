@@ -46,7 +46,7 @@ private:
 }  // namespace
 
 std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
-                                                  RowSink& sink) {
+                                                  RowSink& sink, const PdfReading& pdf_reading) {
     std::vector<FileContribution> files;
     for (const std::string& path : file_paths) {
         const StatementKind kind = statement_kind(path);
@@ -54,7 +54,7 @@ std::vector<FileContribution> gather_transactions(const std::vector<std::string>
         try {
             switch (kind) {
                 case StatementKind::dbs_pdf:
-                    DBSParser().parse(path, counted);
+                    DBSParser(pdf_reading).parse(path, counted);
                     break;
                 case StatementKind::ocbc_csv:
                     OCBCParser().parse(path, counted);
@@ -81,10 +81,11 @@ GatheredTransactions gather_transactions(const std::vector<std::string>& file_pa
 std::filesystem::path default_output_dir() { return platform::executable_directory() / "Output"; }
 
 ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
-                                 const std::filesystem::path& output_dir) {
+                                 const std::filesystem::path& output_dir,
+                                 const PdfReading& pdf_reading) {
     ConsolidatedFileWriter writer(output_dir);
     ConsolidationOutcome outcome;
-    outcome.files = gather_transactions(file_paths, writer);
+    outcome.files = gather_transactions(file_paths, writer, pdf_reading);
     outcome.row_count = writer.row_count();
     if (outcome.row_count != 0)
         outcome.written_file = writer.finish(platform::local_time(std::time(nullptr)));

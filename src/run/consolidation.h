@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/pdf_pages.h"
 #include "parsers/transaction_row.h"
 
 namespace quillmere {
@@ -30,7 +31,7 @@ struct FileContribution {
 // order. A parser failure ends the whole gathering: the exception reaches
 // the caller. Gives what each file contributed.
 std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
-                                                  RowSink& sink);
+                                                  RowSink& sink, const PdfReading& pdf_reading = {});
 
 struct GatheredTransactions {
     std::vector<TransactionRow> transactions;  // in file order, then parser order
@@ -53,7 +54,9 @@ struct ConsolidationOutcome {
 // file in `output_dir`, which is named for the local time once every file has
 // been read. When no file gives a row, or a file fails, nothing is written
 // and no folder is left created.
+// PDFs are read as `pdf_reading` says; by default in this process.
 ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
-                                 const std::filesystem::path& output_dir);
+                                 const std::filesystem::path& output_dir,
+                                 const PdfReading& pdf_reading = {});
 
 }  // namespace quillmere

@@ -1,0 +1,256 @@
+#include "core/pdf_pages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "core/pdf_text.h"
+#include "core/platform.h"
+
+namespace quillmere {
+namespace {
+
+// What a worker writes, frame after frame: 'N' and the page count first,
+// then 'P', a page's number, its line count and its lines, each line as its
+// length and bytes; 'E' and a message when it cannot go on; 'D' when done.
+// Numbers are 32-bit, in the byte order of the machine both run on.
+enum Frame : char { kPageCount = 'N', kPage = 'P', kError = 'E', kDone = 'D' };
+
+void put_number(std::string& out, std::uint32_t number) {
+    char bytes[sizeof number];
+    std::memcpy(bytes, &number, sizeof number);
+    out.append(bytes, sizeof number);
+}
+
+void put_text(std::string& out, std::string_view text) {
+    put_number(out, static_cast<std::uint32_t>(text.size()));
+    out += text;
+}
+
+// Reads frames from the bytes a worker wrote so far.
+class FrameReader {
+public:
+    void add(const char* bytes, std::size_t count) { pending_.append(bytes, count); }
+
+    // The next complete frame's kind, or 0 when it has not all arrived.
+    char next() {
+        at_ = 0;
+        if (pending_.empty()) return 0;
+        const char kind = pending_[0];
+        at_ = 1;
+        bool complete = false;
+        switch (kind) {
+            case kPageCount:
+                complete = number(count_);
+                break;
+            case kError:
+                complete = text(message_);
+                break;
+            case kDone:
+                complete = true;
+                break;
+            case kPage: {
+                std::uint32_t lines = 0;
+                complete = number(page_) && number(lines);
+                lines_.clear();
+                for (std::uint32_t i = 0; complete && i < lines; ++i) {
+                    lines_.emplace_back();
+                    complete = text(lines_.back());
+                }
+                break;
+            }
+            default:
+                throw std::runtime_error("the PDF reader wrote what it should not");
+        }
+        if (!complete) return 0;
+        pending_.erase(0, at_);
+        return kind;
+    }
+
+    std::uint32_t count() const { return count_; }
+    std::uint32_t page() const { return page_; }
+    std::vector<std::string>& lines() { return lines_; }
+    const std::string& message() const { return message_; }
+
+private:
+    bool number(std::uint32_t& value) {
+        if (pending_.size() - at_ < sizeof value) return false;
+        std::memcpy(&value, pending_.data() + at_, sizeof value);
+        at_ += sizeof value;
+        return true;
+    }
+    bool text(std::string& value) {
+        std::uint32_t length = 0;
+        if (!number(length) || pending_.size() - at_ < length) return false;
+        value.assign(pending_, at_, length);
+        at_ += length;
+        return true;
+    }
+
+    std::string pending_;
+    std::size_t at_ = 0;
+    std::uint32_t count_ = 0;
+    std::uint32_t page_ = 0;
+    std::vector<std::string> lines_;
+    std::string message_;
+};
+
+std::string seconds_text(std::chrono::milliseconds limit) {
+    const auto milliseconds = limit.count();
+    std::string text = std::to_string(milliseconds / 1000);
+    if (milliseconds % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + milliseconds % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
+void read_in_this_process(const std::string& path,
+                          const std::function<void(std::vector<std::string>&)>& on_page) {
+    const PdfTextLines document(path);
+    for (int page = 0; page < document.page_count(); ++page) {
+        std::vector<std::string> lines = document.page_lines(page);
+        on_page(lines);
+    }
+}
+
+// The pages read by worker processes, each taking every n-th page, put back
+// in page order as they arrive.
+void read_in_workers(const std::string& path, const PdfReading& how,
+                     const std::function<void(std::vector<std::string>&)>& on_page) {
+    const auto fail = [&](const std::string& reason) -> void {
+        throw std::runtime_error("cannot read " + path + ": " + reason);
+    };
+    const unsigned count =
+        how.workers != 0 ? how.workers : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::unique_ptr<platform::ChildProcess>> workers;
+    std::vector<FrameReader> frames(count);
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            workers.push_back(std::make_unique<platform::ChildProcess>(
+                how.worker_program, std::vector<std::string>{std::string(kPdfWorkerArgument), path,
+                                                              std::to_string(i), std::to_string(count)}));
+        }
+    } catch (const std::system_error& failure) {
+        fail("cannot start the PDF reader (" + failure.code().message() + ")");
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const bool limited = how.time_limit.count() > 0;
+    const Clock::time_point deadline = Clock::now() + how.time_limit;
+    std::vector<std::size_t> active(count);  // the workers still reading
+    for (std::size_t i = 0; i < count; ++i) active[i] = i;
+    std::optional<std::uint32_t> page_count;
+    std::map<std::uint32_t, std::vector<std::string>> waiting;  // read, not yet handed on
+    std::uint32_t next_page = 0;
+    char buffer[65536];
+
+    while (!active.empty()) {
+        auto wait = std::chrono::milliseconds(-1);
+        if (limited) {
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (wait.count() <= 0) {
+                fail("took longer than " + seconds_text(how.time_limit) +
+                     " to read; the PDF may be malformed");
+            }
+        }
+        std::vector<platform::ChildProcess*> polled;
+        for (const std::size_t i : active) polled.push_back(workers[i].get());
+        const auto ready = platform::ChildProcess::wait_for_output(polled, wait);
+        if (!ready) continue;
+        const std::size_t i = active[*ready];
+        platform::ChildProcess& worker = *workers[i];
+        const auto got = worker.read(buffer, sizeof buffer, std::chrono::milliseconds(0));
+        if (!got) continue;
+        if (*got == 0) {  // its output ended before it said it was done
+            const std::string ending = worker.wait();
+            fail("the PDF reader stopped unexpectedly (" +
+                 (ending.empty() ? std::string("without a word") : ending) +
+                 "); the PDF may be malformed");
+        }
+        frames[i].add(buffer, *got);
+        bool done = false;
+        while (const char kind = frames[i].next()) {
+            if (kind == kError) throw std::runtime_error(frames[i].message());
+            if (kind == kPageCount) page_count = frames[i].count();
+            if (kind == kPage) waiting[frames[i].page()] = std::move(frames[i].lines());
+            if (kind == kDone) done = true;
+        }
+        for (auto first = waiting.begin(); first != waiting.end() && first->first == next_page;
+             first = waiting.begin()) {
+            on_page(first->second);
+            waiting.erase(first);
+            ++next_page;
+        }
+        if (done) {
+            const std::string ending = worker.wait();
+            if (!ending.empty()) fail("the PDF reader stopped unexpectedly (" + ending + ")");
+            active.erase(active.begin() + static_cast<std::ptrdiff_t>(*ready));
+        }
+    }
+    if (!page_count || next_page != *page_count || !waiting.empty())
+        fail("the PDF reader left out pages; the PDF may be malformed");
+}
+
+}  // namespace
+
+void read_pdf_pages(const std::string& path, const PdfReading& how,
+                    const std::function<void(std::vector<std::string>&)>& on_page) {
+    if (how.worker_program.empty() || !platform::child_processes_supported()) {
+        read_in_this_process(path, on_page);
+        return;
+    }
+    read_in_workers(path, how, on_page);
+}
+
+int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* out) {
+    unsigned index = 0;
+    unsigned count = 0;
+    const auto read_number = [](const std::string& text, unsigned& value) {
+        return std::from_chars(text.data(), text.data() + text.size(), value).ptr ==
+               text.data() + text.size();
+    };
+    if (arguments.size() != 3 || !read_number(arguments[1], index) ||
+        !read_number(arguments[2], count) || index >= count) {
+        return 2;
+    }
+    std::string frame;
+    const auto send = [&] {
+        const bool written = std::fwrite(frame.data(), 1, frame.size(), out) == frame.size() &&
+                             std::fflush(out) == 0;
+        frame.clear();
+        return written;
+    };
+    try {
+        const PdfTextLines document(arguments[0]);
+        frame += kPageCount;
+        put_number(frame, static_cast<std::uint32_t>(document.page_count()));
+        if (!send()) return 1;
+        for (int page = static_cast<int>(index); page < document.page_count();
+             page += static_cast<int>(count)) {
+            const std::vector<std::string> lines = document.page_lines(page);
+            frame += kPage;
+            put_number(frame, static_cast<std::uint32_t>(page));
+            put_number(frame, static_cast<std::uint32_t>(lines.size()));
+            for (const std::string& line : lines) put_text(frame, line);
+            if (!send()) return 1;
+        }
+    } catch (const std::exception& failure) {
+        frame.clear();
+        frame += kError;
+        put_text(frame, failure.what());
+        return send() ? 0 : 1;
+    }
+    frame += kDone;
+    return send() ? 0 : 1;
+}
+
+}  // namespace quillmere
