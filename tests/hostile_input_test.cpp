@@ -208,6 +208,23 @@ TEST_F(HostileInputTest, AHugeAccountNumberIsNotHeldOncePerRow) {
 #endif
 }
 
+TEST_F(HostileInputTest, APdfTimeLimitStopsTheRunWithAMessage) {
+    const std::string pdf = statement("dbs.pdf");
+    // No reader starts and reads a file within a millisecond.
+    CliResult result = cli({"--pdf-time-limit", "0.001", pdf});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "An error occurred: cannot read " + pdf +
+                              ": took longer than 0.001 s to read; the PDF may be malformed\n");
+    EXPECT_FALSE(fs::exists(output));
+    result = cli({"--pdf-time-limit", "0", pdf});
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const std::string& bad : {"soon", "-1", "1e3", ""}) {
+        result = cli({"--pdf-time-limit", bad, pdf});
+        EXPECT_EQ(result.status, 2) << bad;
+        EXPECT_THAT(result.err, HasSubstr("--pdf-time-limit needs a number of seconds")) << bad;
+    }
+}
+
 TEST_F(HostileInputTest, ALogThatIsAFifoEndsTheRunWithoutWaiting) {
     ASSERT_EQ(mkfifo((folder.path() / "debug_log.txt").c_str(), 0600), 0);
     const std::string no_header = folder.write("no_header.csv", "a,b\n");

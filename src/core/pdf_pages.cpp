@@ -178,7 +178,15 @@ void read_in_workers(const std::string& path, const PdfReading& how,
         }
         frames[i].add(buffer, *got);
         bool done = false;
-        while (const char kind = frames[i].next()) {
+        const auto next_frame = [&]() -> char {
+            try {
+                return frames[i].next();
+            } catch (const std::runtime_error& failure) {
+                fail(failure.what());
+                return 0;
+            }
+        };
+        for (char kind = next_frame(); kind != 0; kind = next_frame()) {
             if (kind == kError) throw std::runtime_error(frames[i].message());
             if (kind == kPageCount) page_count = frames[i].count();
             if (kind == kPage) waiting[frames[i].page()] = std::move(frames[i].lines());

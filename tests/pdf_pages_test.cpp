@@ -1,0 +1,121 @@
+#include "core/pdf_pages.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/platform.h"
+#include "dbs_statement_builder.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class PdfPagesTest : public ::testing::Test {
+protected:
+    testing::TempDir folder;
+
+    void SetUp() override {
+        if (!platform::child_processes_supported())
+            GTEST_SKIP() << "pages are read in this process on this platform";
+    }
+
+    std::string statement(const std::string& name, int entries) {
+        const std::string path = folder.file(name);
+        fixtures::dbs_statement_pdf(
+            fixtures::synthetic_accounts(entries, {"SINGAPORE DOLLAR", "US DOLLAR"}), 40)
+            .save(path);
+        return path;
+    }
+
+    static std::vector<std::vector<std::string>> pages_of(const std::string& path,
+                                                          const PdfReading& how) {
+        std::vector<std::vector<std::string>> pages;
+        read_pdf_pages(path, how, [&](std::vector<std::string>& lines) { pages.push_back(lines); });
+        return pages;
+    }
+
+    // A stand-in for the page reader, as a shell script.
+    std::filesystem::path fake_reader(const std::string& name, const std::string& script) {
+        const std::string path = folder.write(name, "#!/bin/sh\n" + script + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+
+    static std::string failure_of(const std::string& path, const PdfReading& how) {
+        try {
+            pages_of(path, how);
+        } catch (const std::runtime_error& failure) {
+            return failure.what();
+        }
+        return "no failure";
+    }
+};
+
+TEST_F(PdfPagesTest, WorkersGiveThePagesInOrderAsThisProcessReadsThem) {
+    const std::string path = statement("long.pdf", 1200);
+    const auto in_this_process = pages_of(path, {});
+    ASSERT_GT(in_this_process.size(), 25u);
+    for (const unsigned workers : {1u, 2u, 3u, 7u}) {
+        PdfReading how;
+        how.worker_program = QUILLMERE_CLI_PATH;
+        how.workers = workers;
+        EXPECT_EQ(pages_of(path, how), in_this_process) << workers << " workers";
+    }
+    // The window's program reads pages for its runs the same way, without
+    // starting Qt.
+    PdfReading how;
+    how.worker_program = QUILLMERE_WINDOW_PATH;
+    EXPECT_EQ(pages_of(path, how), in_this_process);
+}
+
+TEST_F(PdfPagesTest, FailuresOfTheFileComeBackFromTheWorkers) {
+    PdfReading how;
+    how.worker_program = QUILLMERE_CLI_PATH;
+    const std::string missing = folder.file("missing.pdf");
+    EXPECT_EQ(failure_of(missing, how), "cannot open " + missing + ": No such file or directory");
+    const std::string not_pdf = folder.write("notes.pdf", "just text");
+    EXPECT_EQ(failure_of(not_pdf, how), "cannot open " + not_pdf + ": not a PDF file");
+}
+
+TEST_F(PdfPagesTest, AWorkerThatTakesTooLongIsStopped) {
+    const std::string path = statement("a.pdf", 5);
+    PdfReading how;
+    how.worker_program = fake_reader("stalls", "exec sleep 600");
+    how.time_limit = std::chrono::milliseconds(300);
+    EXPECT_EQ(failure_of(path, how),
+              "cannot read " + path + ": took longer than 0.3 s to read; the PDF may be malformed");
+}
+
+TEST_F(PdfPagesTest, AWorkerThatStopsUnexpectedlyFailsTheFile) {
+    const std::string path = statement("a.pdf", 5);
+    struct Case {
+        std::string script;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"kill -SEGV $$", "the PDF reader stopped unexpectedly (signal 11 (Segmentation fault))"},
+        {"exit 0", "the PDF reader stopped unexpectedly (without a word)"},
+        {"exit 7", "the PDF reader stopped unexpectedly (exit status 7)"},
+        {"printf 'Z'", "the PDF reader wrote what it should not"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        PdfReading how;
+        how.worker_program = fake_reader("reader" + std::to_string(++n), c.script);
+        EXPECT_THAT(failure_of(path, how), StartsWith("cannot read " + path + ": " + c.reason)) << c.script;
+    }
+    PdfReading how;
+    how.worker_program = folder.file("no-such-program");
+    EXPECT_THAT(failure_of(path, how), StartsWith("cannot read " + path + ": cannot start the PDF reader"));
+}
+
+}  // namespace
+}  // namespace quillmere
