@@ -135,5 +135,31 @@ TEST(FormatNumber, EveryFiniteDoubleReadsBackExactly) {
     }
 }
 
+// format_number() writes plain notation by a quicker road; it must give the
+// text of the shortest digits, laid out, for every value it takes that road.
+TEST(FormatNumber, TheQuickRoadGivesTheTextOfTheShortestDigits) {
+    std::mt19937_64 random(11);
+    std::vector<double> values = {1e-4, std::nextafter(1e-4, 1.0), std::nextafter(1e16, 0.0),
+                                  9007199254740993.0, 0.1 + 0.2, 100.0, 1234.5, -0.0001};
+    for (int exponent = -4; exponent < 16; ++exponent) values.push_back(std::pow(10.0, exponent));
+    for (int i = 0; i < 300000; ++i) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value) && std::fabs(value) >= 1e-4 && std::fabs(value) < 1e16)
+            values.push_back(value);
+        // Money: whole cents, and sums of them with their binary noise.
+        const auto cents = static_cast<long long>(random() % 100000000000000ull) - 50000000000000ll;
+        values.push_back(static_cast<double>(cents) / 100.0);
+        values.push_back(static_cast<double>(cents) / 100.0 + 0.1 * static_cast<double>(i % 7));
+        // Every magnitude of the plain range.
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 100) - 66));
+    }
+    for (const double value : values) {
+        if (!(std::fabs(value) >= 1e-4 && std::fabs(value) < 1e16)) continue;
+        ASSERT_EQ(format_number(value), format_number_from_shortest_digits(value)) << value;
+    }
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -124,6 +124,28 @@ double round_to_cents(double value) {
 }
 
 std::string format_number(double value) {
+    std::string text;
+    append_number(text, value);
+    return text;
+}
+
+void append_number(std::string& out, double value) {
+    // In plain notation the shortest fixed form that reads back to the same
+    // double has the same digits as the shortest scientific form: for a
+    // given magnitude, fewer characters are fewer digits.
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-4 && magnitude < 1e16) {
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+        out += text;
+        if (text.find('.') == std::string_view::npos) out += ".0";
+        return;
+    }
+    out += format_number_from_shortest_digits(value);
+}
+
+std::string format_number_from_shortest_digits(double value) {
     if (std::isnan(value)) return {};
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";

@@ -25,4 +25,12 @@ double round_to_cents(double value);
 // "0.0" and "-0.0" for zeros, "inf"/"-inf", and empty text for not-a-number.
 std::string format_number(double value);
 
+// The same, appended to `out`.
+void append_number(std::string& out, double value);
+
+// The number form worked out from the shortest digits of the scientific
+// form, for every value; format_number() takes a quicker road to the same
+// text in plain notation.
+std::string format_number_from_shortest_digits(double value);
+
 }  // namespace quillmere

@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,12 @@ std::filesystem::path executable_path() {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+void* allocate_large(std::size_t bytes) {
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void free_large(void* memory, std::size_t) { VirtualFree(memory, 0, MEM_RELEASE); }
 
 // Readers of untrusted files run in this process on Windows for now.
 bool child_processes_supported() { return false; }
@@ -283,6 +290,15 @@ std::filesystem::path executable_path() {
     if (error) throw std::runtime_error("cannot find the program's own folder: " + error.message());
     return executable;
 }
+
+void* allocate_large(std::size_t bytes) {
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    madvise(memory, bytes, MADV_HUGEPAGE);  // a hint; without it, ordinary pages
+    return memory;
+}
+
+void free_large(void* memory, std::size_t bytes) { munmap(memory, bytes); }
 
 bool child_processes_supported() { return true; }
 

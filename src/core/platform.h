@@ -5,6 +5,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +26,43 @@ std::filesystem::path executable_directory();
 
 // The local calendar time of `moment`.
 std::tm local_time(std::time_t moment);
+
+// Memory for large tables: whole pages from the system, on Linux in huge
+// pages where it allows them, so that filling them costs fewer page faults.
+// Gives nullptr when the memory cannot be had.
+void* allocate_large(std::size_t bytes);
+void free_large(void* memory, std::size_t bytes);
+
+// A standard allocator on allocate_large() for blocks of 1 MiB or more.
+template <typename T>
+struct LargeBlockAllocator {
+    using value_type = T;
+    static constexpr std::size_t kLarge = std::size_t{1} << 20;
+
+    LargeBlockAllocator() = default;
+    template <typename U>
+    LargeBlockAllocator(const LargeBlockAllocator<U>&) {}
+
+    T* allocate(std::size_t count) {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < kLarge) return std::allocator<T>().allocate(count);
+        void* memory = allocate_large(bytes);
+        if (memory == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t count) {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < kLarge) {
+            std::allocator<T>().deallocate(memory, count);
+            return;
+        }
+        free_large(memory, bytes);
+    }
+    template <typename U>
+    bool operator==(const LargeBlockAllocator<U>&) const {
+        return true;
+    }
+};
 
 // The line end of text files on this platform.
 #ifdef _WIN32

@@ -86,7 +86,8 @@ double read_amount(std::string_view cell) {
 
 // A description cell as a row shows it: trimmed, line feeds made spaces (both
 // are white space, so trimming first is the same), appended to `text`.
-void append_description(std::string& text, std::string_view cell) {
+template <typename Text>
+void append_description(Text& text, std::string_view cell) {
     const std::size_t start = text.size();
     text += trim(cell);
     std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\n', ' ');
@@ -200,10 +201,12 @@ struct DatedRow {
     int date;  // YYYYMMDD
 };
 
+using DatedRows = std::vector<DatedRow, platform::LargeBlockAllocator<DatedRow>>;
+
 struct ExportTable {
     OCBCPreamble preamble;
-    std::string descriptions;
-    std::vector<DatedRow> rows;  // in file order, then oldest first
+    std::basic_string<char, std::char_traits<char>, platform::LargeBlockAllocator<char>> descriptions;
+    DatedRows rows;  // in file order, then oldest first
 
     std::string_view description(const DatedRow& row) const {
         return std::string_view(descriptions).substr(row.description_offset, row.description_length);
@@ -306,7 +309,7 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
 // Oldest first. Within one day, rows go in the order they happened: an
 // export lists its newest transaction first unless its first row is older
 // than its last.
-void order_by_date(std::vector<DatedRow>& rows) {
+void order_by_date(DatedRows& rows) {
     const bool oldest_first = !rows.empty() && rows.front().date < rows.back().date;
     if (!oldest_first) std::reverse(rows.begin(), rows.end());
     const auto by_date = [](const DatedRow& a, const DatedRow& b) { return a.date < b.date; };
@@ -316,7 +319,7 @@ void order_by_date(std::vector<DatedRow>& rows) {
 
 // Works the balances back from the available balance over rows ordered
 // oldest first.
-void work_out_balances(const OCBCPreamble& preamble, std::vector<DatedRow>& rows) {
+void work_out_balances(const OCBCPreamble& preamble, DatedRows& rows) {
     double total_deposit = 0.0;
     double total_withdrawal = 0.0;
     for (const DatedRow& row : rows) {

@@ -16,7 +16,7 @@ constexpr std::string_view kFileExtension = ".csv";
 constexpr std::size_t kBufferSize = 1 << 20;
 
 void append_amount(std::string& record, const std::optional<double>& amount) {
-    if (amount) record += format_number(*amount);
+    if (amount) append_number(record, *amount);
 }
 
 void append_header(std::string& out, std::string_view line_end) {
@@ -40,7 +40,7 @@ void append_record(std::string& out, const TransactionRowView& row, std::string_
     out += ',';
     append_amount(out, row.deposit_amount);
     out += ',';
-    out += format_number(row.balance);
+    append_number(out, row.balance);
     out += ',';
     append_csv_field(out, row.currency);
     out += line_end;

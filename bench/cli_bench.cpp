@@ -1,0 +1,141 @@
+// quillmere-cli end to end, as a person runs it, each run a process of its
+// own: the OCBC export's throughput and peak memory against its size, the DBS
+// statement against pdftotext -raw on the same file (paired runs), and the
+// peak memory of a 2,000-page statement.
+//   cli_bench QUILLMERE_CLI [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dbs_statement_builder.h"
+#include "ocbc_export_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    double seconds;
+    double peak_bytes;
+};
+
+// Runs the program with its output thrown away. Its peak memory is that of
+// the largest of it and the processes it started and waited for.
+Run run(const std::vector<std::string>& command) {
+    std::fflush(stdout);  // or the child would print it again
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> argv;
+        for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", command[0].c_str());
+        std::exit(1);
+    }
+    return {seconds, static_cast<double>(usage.ru_maxrss) * 1024.0};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+const fs::path& folder() {
+    static const fs::path path = [] {
+        const fs::path p = fs::temp_directory_path() / "quillmere-cli-bench";
+        fs::create_directories(p);
+        return p;
+    }();
+    return path;
+}
+
+// Made once and kept between runs of the benchmark.
+fs::path ocbc_export() {
+    const fs::path path = folder() / "ocbc_1m.csv";
+    if (!fs::exists(path)) {
+        std::ofstream out(path, std::ios::binary);
+        quillmere::fixtures::write_ocbc_export(out, 1'000'000);
+    }
+    return path;
+}
+
+fs::path statement(int pages) {
+    const fs::path path = folder() / ("dbs_" + std::to_string(pages) + "_pages.pdf");
+    if (!fs::exists(path)) {
+        quillmere::fixtures::dbs_statement_pdf(
+            quillmere::fixtures::synthetic_accounts(pages * 20, {"SINGAPORE DOLLAR", "US DOLLAR"}),
+            40)
+            .save(path.string());
+    }
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: cli_bench QUILLMERE_CLI [RUNS]\n");
+        return 2;
+    }
+    const std::string cli = argv[1];
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const std::string output = (folder() / "Output").string();
+    const auto consolidate = [&](const fs::path& input) {
+        const Run result = run({cli, "--output-dir", output, input.string()});
+        fs::remove_all(output);
+        return result;
+    };
+
+    const fs::path csv = ocbc_export();
+    const double csv_bytes = static_cast<double>(fs::file_size(csv));
+    std::vector<double> seconds;
+    double peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Run r = consolidate(csv);
+        seconds.push_back(r.seconds);
+        peak = std::max(peak, r.peak_bytes);
+    }
+    std::printf("OCBC export, 1,000,000 rows (%.1f MB), end to end: %.0f MB/s (median of %d), "
+                "peak RSS %.0f MB = %.2f x the file\n",
+                csv_bytes / 1e6, csv_bytes / 1e6 / median(seconds), runs, peak / 1e6,
+                peak / csv_bytes);
+
+    const fs::path pdf = statement(500);
+    std::vector<double> ours, theirs, ratios;
+    for (int i = 0; i < runs; ++i) {
+        const double a = consolidate(pdf).seconds;
+        const double b = run({"pdftotext", "-raw", pdf.string(), "/dev/null"}).seconds;
+        ours.push_back(a);
+        theirs.push_back(b);
+        ratios.push_back(a / b);
+    }
+    std::printf("DBS statement, 500 pages: %.0f ms against pdftotext -raw %.0f ms (medians of %d "
+                "paired runs); median ratio %.2f\n",
+                median(ours) * 1e3, median(theirs) * 1e3, runs, median(ratios));
+
+    const Run large = consolidate(statement(2000));
+    std::printf("DBS statement, 2,000 pages: %.0f ms, peak RSS %.0f MB (the largest of the "
+                "program and its page readers)\n",
+                large.seconds * 1e3, large.peak_bytes / 1e6);
+    return 0;
+}
