@@ -13,6 +13,8 @@ public:
     virtual void seek(std::uint64_t offset) = 0;
     // Reads up to `size` bytes; 0 only at the end. Throws std::system_error.
     virtual std::size_t read(char* into, std::size_t size) = 0;
+    // How many bytes there are, as far as known when it was opened.
+    virtual std::uint64_t size_hint() const = 0;
 };
 
 // Bytes already in memory.
@@ -21,6 +23,7 @@ public:
     explicit TextByteSource(std::string_view text) : text_(text) {}
     void seek(std::uint64_t offset) override { position_ = offset; }
     std::size_t read(char* into, std::size_t size) override;
+    std::uint64_t size_hint() const override { return text_.size(); }
 
 private:
     std::string_view text_;

@@ -23,6 +23,7 @@ public:
     FileByteSource(const std::string& path, std::uint64_t max_size);
     void seek(std::uint64_t offset) override { position_ = offset; }
     std::size_t read(char* into, std::size_t size) override;
+    std::uint64_t size_hint() const override { return file_->size(); }
 
 private:
     std::unique_ptr<platform::RegularFileReader> file_;

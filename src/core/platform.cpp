@@ -222,8 +222,9 @@ RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uin
     : handle_(0), max_size_(max_size) {
     refuse_unless_regular(path, false);
     struct _stat64 info;
-    if (_wstat64(path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) > max_size)
-        throw FileTooLarge();
+    if (_wstat64(path.c_str(), &info) != 0) throw_system_error(errno);
+    if (static_cast<std::uint64_t>(info.st_size) > max_size) throw FileTooLarge();
+    size_ = static_cast<std::uint64_t>(info.st_size);
     std::FILE* file = _wfopen(path.c_str(), L"rb");
     if (file == nullptr) throw_system_error(errno);
     handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -484,6 +485,7 @@ RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uin
     if (fstat(file.get(), &info) != 0) throw_system_error(errno);
     refuse_unless_regular(info.st_mode);
     if (static_cast<std::uint64_t>(info.st_size) > max_size) throw FileTooLarge();
+    size_ = static_cast<std::uint64_t>(info.st_size);
     posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     handle_ = file.release();
 }

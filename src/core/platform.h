@@ -131,10 +131,13 @@ public:
     // Reads up to `count` bytes from `offset`; 0 only at the end. Throws
     // std::system_error, and FileTooLarge when the file grew past the limit.
     std::size_t read_at(std::uint64_t offset, char* into, std::size_t count);
+    // Its size when it was opened.
+    std::uint64_t size() const { return size_; }
 
 private:
     std::intptr_t handle_;
     std::uint64_t max_size_;
+    std::uint64_t size_ = 0;
 };
 
 // Whether this platform can run a reader of untrusted files in a process of

@@ -30,7 +30,9 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
 bool is_header(const std::vector<std::string_view>& cells) {
     bool has_date = false;
     bool has_description = false;
+    constexpr std::size_t kShortestTitle = std::string_view("description").size();
     for (const std::string_view cell : cells) {
+        if (cell.size() < kShortestTitle) continue;  // most cells: no trimming needed to tell
         const std::string_view title = trim(cell);
         has_date = has_date || equals_ignoring_ascii_case(title, "transaction date");
         has_description = has_description || equals_ignoring_ascii_case(title, "description");
@@ -215,94 +217,85 @@ struct ExportTable {
 
 // What the first pass over the records finds: the preamble, and where the
 // table after the last header starts.
-struct ExportLayout {
-    OCBCPreamble preamble;
-    std::optional<CsvPosition> table_start;
-    std::vector<std::string> titles;  // of the last header, trimmed
+// The preamble and the rows with a readable date, or nothing when no record
+// is a header. One pass, holding one record of the file at a time: the last
+// record that passes the header test is the header, so a later one starts the
+// table again; the first ten records before the first header form the
+// preamble.
+std::optional<ExportTable> read_export_table(ByteSource& source) {
+    ExportTable table;
+    // The descriptions never take more than the file's bytes. Reserved memory
+    // that is never written costs nothing, and the text is not copied as it
+    // grows.
+    table.descriptions.reserve(source.size_hint());
+    bool have_header = false;
+    std::size_t title_count = 0;
+    ColumnRoles roles;
     TableShape shape;
-    std::uint64_t end = 0;  // where the last record ends
-};
+    // The dated row that detail records join, while they follow it unbroken.
+    constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+    std::size_t detailed_row = kNoRow;
 
-// One pass: the last record that passes the header test is the header; the
-// first ten records before the first such record form the preamble.
-ExportLayout read_layout(ByteSource& source) {
-    ExportLayout layout;
     CsvScanner scanner(source);
     std::vector<std::string_view> cells;
+    const auto cell_of = [&](std::size_t column) -> std::string_view {
+        return column < cells.size() ? cells[column] : std::string_view();
+    };
     try {
         for (std::size_t record = 0; scanner.next(cells); ++record) {
             if (is_header(cells)) {
-                layout.table_start = scanner.position_after();
-                layout.titles.assign(cells.begin(), cells.end());
-                for (std::string& title : layout.titles) title = std::string(trim(title));
-                layout.shape = {};
-            } else if (layout.table_start) {
-                layout.shape.add(cells.size(), scanner.line());
+                have_header = true;
+                std::vector<std::string> titles(cells.begin(), cells.end());
+                for (std::string& title : titles) title = std::string(trim(title));
+                title_count = titles.size();
+                roles = column_roles(titles);
+                shape = {};
+                table.rows.clear();
+                table.descriptions.clear();
+                detailed_row = kNoRow;
+                continue;
             }
-            if (!layout.table_start && record < kPreambleRecords)
-                scan_preamble_record(cells, layout.preamble);
+            if (!have_header) {
+                if (record < kPreambleRecords) scan_preamble_record(cells, table.preamble);
+                continue;
+            }
+            shape.add(cells.size(), scanner.line());
+
+            const std::string_view date_cell = cell_of(roles.date);
+            if (const auto date = read_export_date(date_cell)) {
+                // The file is under 4 GiB and holds every description, so offsets fit.
+                const auto offset = static_cast<std::uint32_t>(table.descriptions.size());
+                append_description(table.descriptions, cell_of(roles.description));
+                table.rows.push_back({read_amount(cell_of(roles.withdrawal)),
+                                      read_amount(cell_of(roles.deposit)), 0.0, offset,
+                                      static_cast<std::uint32_t>(table.descriptions.size() - offset),
+                                      *date});
+                detailed_row = table.rows.size() - 1;
+                continue;
+            }
+            const std::string_view detail = trim(cell_of(roles.description));
+            const bool is_detail = detailed_row != kNoRow && trim(date_cell).empty() &&
+                                   !detail.empty() && trim(cell_of(roles.withdrawal)).empty() &&
+                                   trim(cell_of(roles.deposit)).empty();
+            if (!is_detail) {
+                detailed_row = kNoRow;  // dropped; details after it belong to nobody
+                continue;
+            }
+            // The dated row's description is the last text added, so it grows in place.
+            DatedRow& row = table.rows[detailed_row];
+            if (row.description_length != 0) table.descriptions += ' ';
+            append_description(table.descriptions, detail);
+            row.description_length =
+                static_cast<std::uint32_t>(table.descriptions.size() - row.description_offset);
         }
-        layout.end = scanner.position_after().offset;
     } catch (const CsvNotUtf8&) {
         throw;
     } catch (const std::runtime_error&) {
         scanner.check_rest_is_utf8();  // bytes that are not UTF-8 are the worse fault
         throw;
     }
-    return layout;
-}
-
-// The preamble and the rows with a readable date, or nothing when no record
-// is a header. Only one record of the file is held at a time.
-std::optional<ExportTable> read_export_table(ByteSource& source) {
-    ExportLayout layout = read_layout(source);
-    if (!layout.table_start) return std::nullopt;
-    layout.shape.check(layout.titles.size());
-    const ColumnRoles roles = column_roles(layout.titles);
-
-    ExportTable table;
-    table.preamble = std::move(layout.preamble);
-    table.rows.reserve(layout.shape.data_records);
-    // The descriptions never take more than the table's bytes. Reserved
-    // memory that is never written costs nothing, and the text is not copied
-    // as it grows.
-    table.descriptions.reserve(layout.end - layout.table_start->offset);
-    CsvScanner scanner(source, *layout.table_start);
-    std::vector<std::string_view> cells;
-    const auto cell_of = [&](std::size_t column) -> std::string_view {
-        return column < cells.size() ? cells[column] : std::string_view();
-    };
-    // The dated row that detail records join, while they follow it unbroken.
-    constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
-    std::size_t detailed_row = kNoRow;
-    while (scanner.next(cells)) {
-        const std::string_view date_cell = cell_of(roles.date);
-        if (const auto date = read_export_date(date_cell)) {
-            // The file is under 4 GiB and holds every description, so offsets fit.
-            const auto offset = static_cast<std::uint32_t>(table.descriptions.size());
-            append_description(table.descriptions, cell_of(roles.description));
-            table.rows.push_back({read_amount(cell_of(roles.withdrawal)),
-                                  read_amount(cell_of(roles.deposit)), 0.0, offset,
-                                  static_cast<std::uint32_t>(table.descriptions.size() - offset),
-                                  *date});
-            detailed_row = table.rows.size() - 1;
-            continue;
-        }
-        const std::string_view detail = trim(cell_of(roles.description));
-        const bool is_detail = detailed_row != kNoRow && trim(date_cell).empty() &&
-                               !detail.empty() && trim(cell_of(roles.withdrawal)).empty() &&
-                               trim(cell_of(roles.deposit)).empty();
-        if (!is_detail) {
-            detailed_row = kNoRow;  // dropped; details after it belong to nobody
-            continue;
-        }
-        // The dated row's description is the last text added, so it grows in place.
-        DatedRow& row = table.rows[detailed_row];
-        if (row.description_length != 0) table.descriptions += ' ';
-        append_description(table.descriptions, detail);
-        row.description_length =
-            static_cast<std::uint32_t>(table.descriptions.size() - row.description_offset);
-    }
+    if (!have_header) return std::nullopt;
+    shape.check(title_count);
     return table;
 }
 
