@@ -1,6 +1,7 @@
 #include "parsers/ocbc_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -339,23 +340,36 @@ std::optional<ExportTable> read_export(const std::string& file_path, ByteSource&
     return table;
 }
 
-// Hands the rows on newest first.
+// Hands the rows on newest first, many at a time.
 void hand_on(std::string_view file_path, const ExportTable& table, RowSink& sink) {
+    constexpr std::size_t kBatch = 1 << 15;
     const std::string file_name = repair_utf8(base_name(file_path));
+    std::vector<TransactionRowView> batch;
+    std::vector<std::array<char, 10>> dates;  // YYYY/MM/DD, for the rows of the batch
+    batch.reserve(kBatch);
+    dates.reserve(kBatch);
     for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row) {
         const std::string date =
             CalendarDate{row->date / 10000, row->date / 100 % 100, row->date % 100}.to_ymd_text();
-        sink.add(TransactionRowView{
+        std::array<char, 10>& text = dates.emplace_back();
+        std::copy_n(date.begin(), text.size(), text.begin());
+        batch.push_back(TransactionRowView{
             .source_file_name = file_name,
             .account_number = table.preamble.account_number,
-            .transaction_date = date,
+            .transaction_date = std::string_view(text.data(), text.size()),
             .description = table.description(*row),
             .withdrawal_amount = row->withdrawal > 0 ? std::optional(row->withdrawal) : std::nullopt,
             .deposit_amount = row->deposit > 0 ? std::optional(row->deposit) : std::nullopt,
             .balance = row->balance,
             .currency = "SGD",
         });
+        if (batch.size() == kBatch) {
+            sink.add_all(batch);
+            batch.clear();
+            dates.clear();
+        }
     }
+    if (!batch.empty()) sink.add_all(batch);
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void add(const TransactionRowView& row) = 0;
+    // Several rows at once, in order, for sinks that work faster that way.
+    virtual void add_all(const std::vector<TransactionRowView>& rows) {
+        for (const TransactionRowView& row : rows) add(row);
+    }
 };
 
 // Keeps copies of the rows, for callers that want them all.

@@ -1,6 +1,7 @@
 #include "run/consolidated_file.h"
 
 #include <ctime>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 
@@ -86,7 +87,7 @@ void ConsolidatedFileWriter::fail(const std::string& reason, const std::tm& loca
     throw std::runtime_error("cannot write " + platform::utf8_from_path(name) + ": " + reason);
 }
 
-void ConsolidatedFileWriter::start() {
+void ConsolidatedFileWriter::start_file() {
     created_folders_ = create_output_folder(output_dir_);
     remove_abandoned_temporary_files(output_dir_, kFileNamePrefix);
     temporary_path_ = temporary_path_for(
@@ -111,10 +112,44 @@ void ConsolidatedFileWriter::flush() {
 }
 
 void ConsolidatedFileWriter::add(const TransactionRowView& row) {
-    if (!file_) start();
+    if (!file_) start_file();
     append_record(buffer_, row, line_end_);
     ++row_count_;
     if (buffer_.size() >= kBufferSize - kBufferSize / 8) flush();
+}
+
+void ConsolidatedFileWriter::add_all(const std::vector<TransactionRowView>& rows) {
+    // Stretches of rows whose records take about a buffer: the second half of
+    // each is laid out on another thread while this one does the first.
+    constexpr std::size_t kStretchBytes = kBufferSize;
+    constexpr std::size_t kWorthASecondThread = 1024;
+    const auto record_size = [](const TransactionRowView& row) {
+        return row.source_file_name.size() + row.account_number.size() +
+               row.transaction_date.size() + row.description.size() + row.currency.size() + 80;
+    };
+    std::size_t start = 0;
+    while (start < rows.size()) {
+        std::size_t end = start;
+        std::size_t bytes = 0;
+        while (end < rows.size() && bytes < kStretchBytes) bytes += record_size(rows[end++]);
+        if (end - start < kWorthASecondThread) {
+            for (std::size_t i = start; i < end; ++i) add(rows[i]);
+        } else {
+            if (!file_) start_file();
+            const std::size_t half = start + (end - start) / 2;
+            auto second_half = std::async(std::launch::async, [&, half, end] {
+                std::string text;
+                text.reserve(bytes);
+                for (std::size_t i = half; i < end; ++i) append_record(text, rows[i], line_end_);
+                return text;
+            });
+            for (std::size_t i = start; i < half; ++i) append_record(buffer_, rows[i], line_end_);
+            buffer_ += second_half.get();
+            row_count_ += end - start;
+            if (buffer_.size() >= kBufferSize - kBufferSize / 8) flush();
+        }
+        start = end;
+    }
 }
 
 std::filesystem::path ConsolidatedFileWriter::finish(const std::tm& local_time) {

@@ -37,6 +37,8 @@ public:
     ConsolidatedFileWriter& operator=(const ConsolidatedFileWriter&) = delete;
 
     void add(const TransactionRowView& row) override;
+    // Lays the records of a large batch out on two threads.
+    void add_all(const std::vector<TransactionRowView>& rows) override;
     std::size_t row_count() const { return row_count_; }
 
     // Names the file for `local_time`; when that name is taken, "_2", "_3",
@@ -46,7 +48,7 @@ public:
     std::filesystem::path finish(const std::tm& local_time);
 
 private:
-    void start();
+    void start_file();
     void flush();
     // The message names the file as it would be called at `local_time`
     // (now, before finish()), since its final name is given last.

@@ -37,6 +37,10 @@ public:
         sink_.add(row);
         ++count;
     }
+    void add_all(const std::vector<TransactionRowView>& rows) override {
+        sink_.add_all(rows);
+        count += rows.size();
+    }
     std::size_t count = 0;
 
 private:
