@@ -107,8 +107,14 @@ private:
             record_start_ = 0;
         }
         const std::size_t before = data_.size();
-        data_.resize(before + chunk_size_);
-        const std::size_t count = source_.read(data_.data() + before, chunk_size_);
+        // No larger than what is left of the source as far as known, so that
+        // a small file does not cost a chunk's worth of memory.
+        const std::uint64_t read_so_far = base_ + before;
+        const std::uint64_t left = source_.size_hint() > read_so_far ? source_.size_hint() - read_so_far : 0;
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(chunk_size_, std::max<std::uint64_t>(left + 1, 4096)));
+        data_.resize(before + want);
+        const std::size_t count = source_.read(data_.data() + before, want);
         data_.resize(before + count);
         at_end_ = count == 0;
         const std::size_t checked_before = valid_end_;

@@ -346,8 +346,8 @@ void hand_on(std::string_view file_path, const ExportTable& table, RowSink& sink
     const std::string file_name = repair_utf8(base_name(file_path));
     std::vector<TransactionRowView> batch;
     std::vector<std::array<char, 10>> dates;  // YYYY/MM/DD, for the rows of the batch
-    batch.reserve(kBatch);
-    dates.reserve(kBatch);
+    batch.reserve(std::min(kBatch, table.rows.size()));
+    dates.reserve(batch.capacity());
     for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row) {
         const std::string date =
             CalendarDate{row->date / 10000, row->date / 100 % 100, row->date % 100}.to_ymd_text();
