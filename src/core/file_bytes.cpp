@@ -1,7 +1,5 @@
 #include "core/file_bytes.h"
 
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "core/platform.h"
@@ -16,14 +14,6 @@ namespace {
 }
 
 }  // namespace
-
-std::size_t TextByteSource::read(char* into, std::size_t size) {
-    if (position_ >= text_.size()) return 0;
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, text_.size() - position_));
-    std::memcpy(into, text_.data() + position_, count);
-    position_ += count;
-    return count;
-}
 
 std::string read_file_bytes(const std::string& path, std::uint64_t max_size) {
     try {

@@ -1,0 +1,16 @@
+#include "core/byte_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillmere {
+
+std::size_t TextByteSource::read(char* into, std::size_t size) {
+    if (position_ >= text_.size()) return 0;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, text_.size() - position_));
+    std::memcpy(into, text_.data() + position_, count);
+    position_ += count;
+    return count;
+}
+
+}  // namespace quillmere
