@@ -218,7 +218,7 @@ TEST_F(HostileInputTest, APdfTimeLimitStopsTheRunWithAMessage) {
     EXPECT_FALSE(fs::exists(output));
     result = cli({"--pdf-time-limit", "0", pdf});
     EXPECT_EQ(result.status, 0) << result.err;
-    for (const std::string& bad : {"soon", "-1", "1e3", ""}) {
+    for (const char* bad : {"soon", "-1", "1e3", ""}) {
         result = cli({"--pdf-time-limit", bad, pdf});
         EXPECT_EQ(result.status, 2) << bad;
         EXPECT_THAT(result.err, HasSubstr("--pdf-time-limit needs a number of seconds")) << bad;
