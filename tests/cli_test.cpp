@@ -54,8 +54,9 @@ TEST_F(CliTest, WritesTheFileAndReportsEachInput) {
     const std::filesystem::path written = out.str().substr(0, out.str().size() - 1);
     EXPECT_EQ(written.parent_path(), default_output);
     EXPECT_EQ(testing::read_file(written), consolidated_csv(DBSParser().parse(pdf)));
-    EXPECT_EQ(err.str(), pdf + ": 2 rows\n" + notes + ": skipped (not a .pdf or .csv file)\n" +
-                             csv + ": no rows\n");
+    EXPECT_EQ(err.str(), pdf + ": 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + notes +
+                             ": skipped (not a .pdf or .csv file)\n" + csv +
+                             ": no rows (Header not found)\n");
 }
 
 TEST_F(CliTest, ADbsStatementAndAnOcbcExportGiveOneFile) {
@@ -81,7 +82,8 @@ TEST_F(CliTest, ADbsStatementAndAnOcbcExportGiveOneFile) {
           "ocbc_mar.csv,601-123456-001,2024/03/01,SALARY,,1012.3,1012.3,SGD"})
         expected.append(record).append(platform::kNativeLineEnd);
     EXPECT_EQ(testing::read_file(written), expected);
-    EXPECT_EQ(err.str(), pdf + ": 2 rows\n" + csv + ": 2 rows\n");
+    EXPECT_EQ(err.str(), pdf + ": 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + csv +
+                             ": 2 rows, 1 account, 2024/03/01 to 2024/03/03 \u2713\n");
 }
 
 TEST_F(CliTest, OutputDirOptionChoosesTheFolder) {
@@ -96,7 +98,7 @@ TEST_F(CliTest, OutputDirOptionChoosesTheFolder) {
 }
 
 TEST_F(CliTest, NoTransactionsWritesNothing) {
-    EXPECT_EQ(run({folder.write("notes.txt", "x"), folder.write(".pdf", "x")}), kCliNoTransactions);
+    EXPECT_EQ(run({"--quiet", folder.write("notes.txt", "x"), folder.write(".pdf", "x")}), kCliNoTransactions);
     EXPECT_EQ(err.str(), "No transactions found in the provided files.\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(std::filesystem::exists(default_output));
@@ -106,7 +108,9 @@ TEST_F(CliTest, AFailureWritesNothingAndSaysWhy) {
     const std::string good = statement("good.pdf");
     const std::string bad = folder.write("bad.pdf", "Date,Amount\n");
     EXPECT_EQ(run({good, bad}), kCliFailed);
-    EXPECT_EQ(err.str(), "An error occurred: cannot open " + bad + ": not a PDF file\n");
+    EXPECT_EQ(err.str(), "An error occurred: cannot open " + bad + ": not a PDF file\n" + good +
+                             ": 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + bad +
+                             ": failed (cannot open " + bad + ": not a PDF file)\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(std::filesystem::exists(default_output));
 }
@@ -120,7 +124,10 @@ TEST_F(CliTest, UsageErrorsAndHelp) {
         EXPECT_THAT(err.str(), HasSubstr("Usage: quillmere-cli"));
     }
     EXPECT_EQ(run({"--help"}), kCliWritten);
-    EXPECT_THAT(out.str(), StartsWith("Usage: quillmere-cli [--output-dir DIR] [--pdf-time-limit SECONDS] FILE..."));
+    EXPECT_THAT(out.str(), HasSubstr("Usage: quillmere-cli [OPTIONS] [FILE...]"));
+    out.str("");
+    EXPECT_EQ(run({"--version"}), kCliWritten);
+    EXPECT_THAT(out.str(), StartsWith("quillmere-cli "));
 }
 
 TEST_F(CliTest, DumpTextPrintsTheLinesTheParserSees) {
@@ -153,7 +160,7 @@ TEST_F(CliTest, TheProgramWritesBesideItselfAndExitsWithTheStatus) {
     const auto program = program_dir / "quillmere-cli";
     std::filesystem::copy_file(QUILLMERE_CLI_PATH, program);
     const std::string examples = QUILLMERE_EXAMPLES_DIR "/dbs_statement.pdf";
-    const std::string quiet = " >out.txt 2>err.txt";
+    const std::string quiet = " --quiet >out.txt 2>err.txt";
     const auto status = [&](const std::string& arguments) {
         const int raw = std::system(("'" + program.string() + "' " + arguments + quiet).c_str());
         return WEXITSTATUS(raw);

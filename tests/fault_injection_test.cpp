@@ -47,7 +47,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 }
 
 Outcome run_through_cli(const std::vector<std::string>& files, const fs::path& output_dir) {
-    std::vector<std::string> arguments = {"--output-dir", output_dir.string()};
+    std::vector<std::string> arguments = {"--quiet", "--output-dir", output_dir.string()};
     arguments.insert(arguments.end(), files.begin(), files.end());
     std::ostringstream out, err;
     const int status = run_cli(arguments, out, err, output_dir);
@@ -181,7 +181,7 @@ TEST_F(FaultInjectionTest, NoRightToCreateTheOutputFolder) {
     const std::string output = (locked / "Output").string();
     const std::string message = "An error occurred: cannot create the folder " + output + ": Permission denied";
 
-    const int cli = std::system((as_nobody + "'" + QUILLMERE_CLI_PATH + "' --output-dir '" + output + "' '" +
+    const int cli = std::system((as_nobody + "'" + QUILLMERE_CLI_PATH + "' --quiet --output-dir '" + output + "' '" +
                                  pdf + "' 2>err.txt").c_str());
     EXPECT_EQ(WEXITSTATUS(cli), kCliFailed);
     EXPECT_EQ(testing::read_file(folder.path() / "err.txt"), message + "\n");

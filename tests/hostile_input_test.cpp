@@ -52,7 +52,7 @@ protected:
 
     // Runs the program in the test's folder; `timeout` ends a program that hangs.
     CliResult cli(const std::vector<std::string>& files, const std::string& tag = "run") {
-        std::string command = "timeout 20 " + quoted(QUILLMERE_CLI_PATH) + " --output-dir " +
+        std::string command = "timeout 20 " + quoted(QUILLMERE_CLI_PATH) + " --quiet --output-dir " +
                               quoted(output.string());
         for (const std::string& file : files) command += " " + quoted(file);
         command += " >" + tag + ".out 2>" + tag + ".err";
@@ -168,7 +168,7 @@ TEST_F(HostileInputTest, FilesOverTheSizeLimitAreRefusedBeforeTheyAreRead) {
     const std::string memory_limit = "ulimit -v 1000000; ";  // 1 GB: reading either would fail
 #endif
     const auto run = [&](const std::string& file) {
-        const int raw = std::system((memory_limit + quoted(QUILLMERE_CLI_PATH) + " --output-dir " +
+        const int raw = std::system((memory_limit + quoted(QUILLMERE_CLI_PATH) + " --quiet --output-dir " +
                                      quoted(output.string()) + " " + quoted(file) + " 2>err.txt")
                                         .c_str());
         return std::make_pair(WEXITSTATUS(raw), testing::read_file(folder.path() / "err.txt"));

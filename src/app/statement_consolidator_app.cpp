@@ -180,7 +180,8 @@ void StatementConsolidatorApp::run_guarded() {
         std::vector<std::string> paths;
         for (const QString& path : file_paths) paths.push_back(path.toStdString());
         const std::filesystem::path folder = desktop.output_dir();
-        const ConsolidationOutcome outcome = consolidate(paths, folder, desktop.pdf_reading());
+        const ConsolidationOutcome outcome =
+            consolidate(paths, folder, RunSettings{.pdf_reading = desktop.pdf_reading(), .strict = false});
         if (!outcome.written_file) {
             desktop.show_message(root, MessageKind::information, "Result",
                                  "No transactions found in the provided files.");

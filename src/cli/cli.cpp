@@ -1,48 +1,44 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <fstream>
 #include <optional>
-#include <variant>
+
+#include <CLI/CLI.hpp>
 
 #include "core/failure_text.h"
 #include "core/number_text.h"
 #include "core/pdf_pages.h"
 #include "core/platform.h"
 #include "run/consolidation.h"
+#include "run/report_json.h"
 
 namespace quillmere {
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: quillmere-cli [--output-dir DIR] [--pdf-time-limit SECONDS] FILE...\n"
-    "       quillmere-cli --dump-text FILE.pdf\n"
-    "       quillmere-cli --help\n"
-    "\n"
+constexpr std::string_view kDescription =
     "Reads DBS PDF statements (.pdf) and OCBC CSV exports (.csv), in the order given,\n"
     "and writes all their transactions into one file\n"
-    "consolidated_statement_YYYYMMDD_HHMMSS.csv, then prints its path.\n"
-    "Files with other extensions are skipped.\n"
-    "\n"
-    "  --output-dir DIR    write into DIR (created if needed) instead of the\n"
-    "                      folder \"Output\" beside the program\n"
-    "  --pdf-time-limit SECONDS\n"
-    "                      stop reading a PDF that takes longer (default 60;\n"
-    "                      0 for no limit)\n"
-    "  --dump-text FILE    print the text lines of a PDF statement as the DBS\n"
-    "                      reader sees them, page after page\n"
-    "  --help              show this text\n"
+    "consolidated_statement_YYYYMMDD_HHMMSS.csv, then prints its path. Files with\n"
+    "other extensions are skipped. Each file's outcome and the checks of its\n"
+    "balances go to standard error.\n"
     "\n"
     "Exit status: 0 file written, 1 error (nothing written), 2 usage error,\n"
-    "3 no transactions found (nothing written).\n";
+    "3 no transactions found (nothing written), 4 --strict and problems found\n"
+    "(nothing written).";
 
+// What the command line asks for.
 struct CliRequest {
-    bool help = false;
-    std::optional<std::string> dump_text_file;
-    std::optional<std::string> output_dir;
-    std::optional<std::chrono::milliseconds> pdf_time_limit;
     std::vector<std::string> files;
+    std::string output_dir;
+    std::optional<std::string> pdf_time_limit;
+    std::string report_file;
+    std::string dump_text_file;
+    bool quiet = false;
+    bool strict = false;
 };
 
 // Seconds, whole or with up to three decimals, as milliseconds.
@@ -53,59 +49,91 @@ std::optional<std::chrono::milliseconds> read_time_limit(const std::string& text
     return std::chrono::milliseconds(static_cast<long long>(std::llround(*seconds * 1000)));
 }
 
-// Gives the request, or the reason the arguments are not usable.
-std::variant<CliRequest, std::string> read_arguments(const std::vector<std::string>& arguments) {
-    CliRequest request;
-    bool options_ended = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const auto value_of = [&](std::string_view option) -> std::optional<std::string> {
-            const std::string with_equals = std::string(option) + "=";
-            if (argument.starts_with(with_equals)) return argument.substr(with_equals.size());
-            if (argument != option) return std::nullopt;
-            if (i + 1 == arguments.size()) return std::string();
-            return arguments[++i];
-        };
-        if (options_ended || !argument.starts_with("-") || argument == "-") {
-            request.files.push_back(argument);
-        } else if (argument == "--") {
-            options_ended = true;
-        } else if (argument == "--help" || argument == "-h") {
-            request.help = true;
-        } else if (const auto dir = value_of("--output-dir")) {
-            if (dir->empty()) return std::string("--output-dir needs a folder");
-            request.output_dir = *dir;
-        } else if (const auto limit = value_of("--pdf-time-limit")) {
-            request.pdf_time_limit = read_time_limit(*limit);
-            if (!request.pdf_time_limit)
-                return std::string("--pdf-time-limit needs a number of seconds (0 for no limit)");
-        } else if (const auto file = value_of("--dump-text")) {
-            if (file->empty()) return std::string("--dump-text needs a PDF file");
-            request.dump_text_file = *file;
-        } else {
-            return "unknown option " + argument;
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void define_options(CLI::App& app, CliRequest& request) {
+    app.add_option("--output-dir", request.output_dir,
+                   "write into DIR (created if needed) instead of the folder \"Output\" beside "
+                   "the program")
+        ->type_name("DIR");
+    app.add_option("--pdf-time-limit", request.pdf_time_limit,
+                   "stop reading a PDF that takes longer (default 60; 0 for no limit)")
+        ->type_name("SECONDS");
+    app.add_option("--report", request.report_file,
+                   "write the run's report as JSON, also when no file is written")
+        ->type_name("FILE.json");
+    app.add_flag("--quiet", request.quiet, "print no summary on standard error");
+    app.add_flag("--strict", request.strict,
+                 "a failed check, a transaction line that did not read or a failed file makes "
+                 "the run an error (exit status 4, nothing written)");
+    app.add_option("--dump-text", request.dump_text_file,
+                   "print the text lines of a PDF statement as the DBS reader sees them")
+        ->type_name("FILE.pdf");
+    app.add_option("FILE", request.files, "statement files")->type_name("FILE...");
+    app.set_version_flag("--version", "quillmere-cli " QUILLMERE_VERSION);
+}
+
+void check_request(const CliRequest& request) {
+    if (!request.dump_text_file.empty()) {
+        if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty())
+            throw UsageError("--dump-text takes one PDF file and nothing else");
+        return;
+    }
+    if (request.pdf_time_limit && !read_time_limit(*request.pdf_time_limit))
+        throw UsageError("--pdf-time-limit needs a number of seconds (0 for no limit)");
+    if (request.files.empty()) throw UsageError("no statement files given");
+}
+
+std::string rows_text(std::size_t rows) {
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
+// One line per file: what it gave, and whether its checks held.
+void print_summary(const RunReport& report, std::ostream& err) {
+    for (const FileReport& file : report.files) {
+        err << file.path << ": ";
+        switch (file.outcome) {
+            case FileOutcome::skipped:
+                err << "skipped (" << file.reason << ")\n";
+                continue;
+            case FileOutcome::no_rows:
+                err << "no rows (" << file.reason << ")";
+                break;
+            case FileOutcome::failed:
+                err << "failed (" << file.reason << ")";
+                break;
+            case FileOutcome::ok: {
+                std::string first_date, last_date;
+                for (const SectionReport& section : file.sections) {
+                    if (first_date.empty() || section.first_date < first_date) first_date = section.first_date;
+                    if (section.last_date > last_date) last_date = section.last_date;
+                }
+                const std::size_t accounts = file.sections.size();
+                err << rows_text(file.rows) << ", " << accounts
+                    << (accounts == 1 ? " account, " : " accounts, ") << first_date << " to "
+                    << last_date;
+                break;
+            }
         }
+        if (!file.findings.empty()) {
+            err << " \u26A0 " << file.findings.front().text;
+            if (file.findings.size() > 1) err << " (and " << file.findings.size() - 1 << " more)";
+        } else if (file.outcome == FileOutcome::ok) {
+            err << " \u2713";
+        }
+        err << '\n';
     }
-    if (request.help) return request;
-    if (request.dump_text_file) {
-        if (!request.files.empty() || request.output_dir)
-            return std::string("--dump-text takes one PDF file and nothing else");
-        return request;
-    }
-    if (request.files.empty()) return std::string("no statement files given");
-    return request;
 }
 
-void dump_text(const std::string& path, const PdfReading& reading, std::ostream& out) {
-    read_pdf_pages(path, reading, [&](std::vector<std::string>& lines) {
-        for (const std::string& line : lines) out << line << '\n';
-    });
-}
-
-std::string describe(const FileContribution& file) {
-    if (file.kind == StatementKind::unsupported) return "skipped (not a .pdf or .csv file)";
-    if (file.row_count == 0) return "no rows";
-    return std::to_string(file.row_count) + (file.row_count == 1 ? " row" : " rows");
+void write_report(const std::string& path, const RunReport& report) {
+    const std::filesystem::path file = platform::path_from_utf8(path);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << report_json(report);
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write the report " + path);
 }
 
 }  // namespace
@@ -113,39 +141,67 @@ std::string describe(const FileContribution& file) {
 int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
             const std::filesystem::path& default_output_dir,
             const std::filesystem::path& pdf_worker_program) {
-    const auto read = read_arguments(arguments);
-    if (const auto* problem = std::get_if<std::string>(&read)) {
-        err << "quillmere-cli: " << *problem << "\n\n" << kUsage;
+    CLI::App app(std::string(kDescription), "quillmere-cli");
+    CliRequest request;
+    define_options(app, request);
+    try {
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+        check_request(request);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return kCliWritten;
+    } catch (const CLI::CallForVersion&) {
+        out << app.version() << '\n';
+        return kCliWritten;
+    } catch (const CLI::ParseError& problem) {
+        err << "quillmere-cli: " << problem.what() << "\n\n" << app.help();
+        return kCliUsageError;
+    } catch (const UsageError& problem) {
+        err << "quillmere-cli: " << problem.what() << "\n\n" << app.help();
         return kCliUsageError;
     }
-    const CliRequest& request = std::get<CliRequest>(read);
-    if (request.help) {
-        out << kUsage;
-        return kCliWritten;
-    }
+
+    RunSettings settings;
+    settings.pdf_reading.worker_program = pdf_worker_program;
+    if (request.pdf_time_limit) settings.pdf_reading.time_limit = *read_time_limit(*request.pdf_time_limit);
+    settings.strict = request.strict;
+    RunReport report;
+    int status = kCliWritten;
     try {
-        PdfReading pdf_reading;
-        pdf_reading.worker_program = pdf_worker_program;
-        if (request.pdf_time_limit) pdf_reading.time_limit = *request.pdf_time_limit;
-        if (request.dump_text_file) {
-            dump_text(*request.dump_text_file, pdf_reading, out);
+        if (!request.dump_text_file.empty()) {
+            read_pdf_pages(request.dump_text_file, settings.pdf_reading, [&](std::vector<std::string>& lines) {
+                for (const std::string& line : lines) out << line << '\n';
+            });
             return kCliWritten;
         }
-        const std::filesystem::path output_dir =
-            request.output_dir ? platform::path_from_utf8(*request.output_dir) : default_output_dir;
-        const ConsolidationOutcome outcome = consolidate(request.files, output_dir, pdf_reading);
-        if (!outcome.written_file) {
+        const std::filesystem::path output_dir = request.output_dir.empty()
+                                                     ? default_output_dir
+                                                     : platform::path_from_utf8(request.output_dir);
+        const ConsolidationOutcome outcome = consolidate(request.files, output_dir, settings, &report);
+        if (outcome.written_file) {
+            out << platform::utf8_from_path(*outcome.written_file) << '\n';
+        } else {
             err << "No transactions found in the provided files.\n";
-            return kCliNoTransactions;
+            status = kCliNoTransactions;
         }
-        for (const FileContribution& file : outcome.files)
-            err << file.path << ": " << describe(file) << '\n';
-        out << platform::utf8_from_path(*outcome.written_file) << '\n';
-        return kCliWritten;
+    } catch (const ProblemsFound& failure) {
+        err << "An error occurred: " << failure.what() << '\n';
+        status = kCliProblemsFound;
     } catch (const std::exception& failure) {
         err << "An error occurred: " << failure_text(failure) << '\n';
-        return kCliFailed;
+        status = kCliFailed;
     }
+    if (!request.quiet) print_summary(report, err);
+    if (!request.report_file.empty()) {
+        try {
+            write_report(request.report_file, report);
+        } catch (const std::exception& failure) {
+            err << "An error occurred: " << failure_text(failure) << '\n';
+            if (status == kCliWritten) status = kCliFailed;
+        }
+    }
+    return status;
 }
 
 }  // namespace quillmere

@@ -13,6 +13,7 @@ enum CliStatus : int {
     kCliFailed = 1,
     kCliUsageError = 2,
     kCliNoTransactions = 3,
+    kCliProblemsFound = 4,
 };
 
 // Runs quillmere-cli with `arguments` (without the program name). Without

@@ -91,8 +91,9 @@ std::string join_tokens(const std::vector<std::string_view>& tokens) {
 
 }  // namespace
 
-DBSLineRules::DBSLineRules(std::string_view file_path, RowSink& sink)
-    : sink(sink), file_path(file_path), filename(repair_utf8(base_name(file_path))) {}
+DBSLineRules::DBSLineRules(std::string_view file_path, RowSink& sink, StatementFacts* facts)
+    : sink(sink), facts(facts != nullptr ? *facts : ignored_facts), file_path(file_path),
+      filename(repair_utf8(base_name(file_path))) {}
 
 void DBSLineRules::finish() {
     if (last_row) sink.add(view_of(*last_row));
@@ -115,6 +116,7 @@ void DBSLineRules::apply(std::string_view untrimmed_line) {
         last_balance.reset();
     }
     if (contains(line, "Transaction Details")) {
+        if (!in_section) facts.listing_found();
         in_section = true;
         return;
     }
@@ -122,12 +124,21 @@ void DBSLineRules::apply(std::string_view untrimmed_line) {
     if (contains(line, "Date") && contains(line, "Description")) return;
     if (contains(line, "Balance Brought Forward")) {
         const std::vector<std::string_view> tokens = split_tokens(line);
-        if (const auto balance = parse_float(tokens.back())) last_balance = *balance;
+        if (const auto balance = parse_float(tokens.back())) {
+            facts.balance_brought_forward(page, current_account, current_currency, *balance,
+                                          last_balance);
+            last_balance = *balance;
+        }
         return;
     }
     if (const auto dated = match_dated_line(line)) {
-        apply_dated_line(dated->raw_date, dated->remainder);
+        apply_dated_line(line, dated->raw_date, dated->remainder);
         return;
+    }
+    // A total over accounts is no balance of the account above it.
+    if (contains(line, "Balance Carried Forward") && !contains(line, "Total Balance Carried Forward")) {
+        if (const auto balance = parse_float(split_tokens(line).back()))
+            facts.balance_carried_forward(page, *balance, last_balance);
     }
     if (!last_row) return;
     if (contains(line, "Balance Carried Forward") || contains(line, "4 4 4 4 4")) {
@@ -140,19 +151,24 @@ void DBSLineRules::apply(std::string_view untrimmed_line) {
     description += line;
 }
 
-void DBSLineRules::apply_dated_line(std::string_view raw_date, std::string_view remainder) {
+void DBSLineRules::apply_dated_line(std::string_view line, std::string_view raw_date,
+                                    std::string_view remainder) {
     stop_description = false;
     std::string reason;
     std::string date = convert_raw_date(raw_date, reason);
     if (!reason.empty()) {
         append_debug_log("DEBUG: Date parse failed for '" + std::string(raw_date) + "': " + reason,
                          file_path);
+        facts.date_not_converted(page, raw_date);
         date = std::string(raw_date);
     }
 
     std::vector<std::string_view> tokens = split_tokens(remainder);
     const auto balance = parse_float(tokens.back());
-    if (!balance) return;
+    if (!balance) {
+        facts.line_without_row(page, line);
+        return;
+    }
     tokens.pop_back();
 
     double withdrawal = 0.0;
@@ -163,10 +179,10 @@ void DBSLineRules::apply_dated_line(std::string_view raw_date, std::string_view 
         if (change > 0) deposit = change;
     }
     const double amount = withdrawal > 0 ? withdrawal : deposit;
-    if (amount > 0 && !tokens.empty()) {
-        const auto last_token_value = parse_float(tokens.back());
-        if (last_token_value && *last_token_value == amount) tokens.pop_back();
-    }
+    const std::optional<double> printed_amount =
+        tokens.empty() ? std::nullopt : parse_float(tokens.back());
+    facts.row_made(page, line, printed_amount, last_balance ? std::optional(amount) : std::nullopt);
+    if (amount > 0 && printed_amount && *printed_amount == amount) tokens.pop_back();
 
     if (last_row) sink.add(view_of(*last_row));
     last_row = TransactionRow{
@@ -188,19 +204,24 @@ std::vector<TransactionRow> DBSParser::parse(const std::string& file_path) {
     return std::move(collector.rows);
 }
 
-void DBSParser::parse(const std::string& file_path, RowSink& sink) {
-    DBSLineRules rules(file_path, sink);
+void DBSParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
+    DBSLineRules rules(file_path, sink, facts);
+    int page = 0;
     read_pdf_pages(file_path, how_, [&](std::vector<std::string>& lines) {
+        rules.start_page(++page);
         for (const std::string& line : lines) rules.apply(line);
     });
     rules.finish();
 }
 
 std::vector<TransactionRow> DBSParser::parse_pages(std::string_view file_path,
-                                                   const std::vector<std::string>& page_texts) {
+                                                   const std::vector<std::string>& page_texts,
+                                                   StatementFacts* facts) {
     RowCollector collector;
-    DBSLineRules rules(file_path, collector);
+    DBSLineRules rules(file_path, collector, facts);
+    int page = 0;
     for (const std::string& text : page_texts) {
+        rules.start_page(++page);
         if (text.empty()) continue;
         std::string_view rest = text;
         for (;;) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/pdf_pages.h"
+#include "parsers/statement_facts.h"
 #include "parsers/statement_parser.h"
 
 namespace quillmere {
@@ -20,7 +21,11 @@ std::optional<double> parse_float(std::string_view text);
 // transaction still lengthen its description.
 class DBSLineRules {
 public:
-    DBSLineRules(std::string_view file_path, RowSink& sink);
+    // What the lines show besides rows goes to `facts`, when given.
+    DBSLineRules(std::string_view file_path, RowSink& sink, StatementFacts* facts = nullptr);
+
+    // The lines that follow are on page `page`, counted from 1.
+    void start_page(int page_number) { page = page_number; }
 
     // Applies the line rules to one line of page text (trimmed here).
     void apply(std::string_view line);
@@ -29,9 +34,13 @@ public:
     void finish();
 
 private:
-    void apply_dated_line(std::string_view raw_date, std::string_view remainder);
+    void apply_dated_line(std::string_view line, std::string_view raw_date,
+                          std::string_view remainder);
 
+    static inline StatementFacts ignored_facts;
     RowSink& sink;
+    StatementFacts& facts;
+    int page = 1;
     std::optional<TransactionRow> last_row;  // made, not yet handed on
     std::string file_path;
     std::string filename;
@@ -52,13 +61,15 @@ public:
 
     std::vector<TransactionRow> parse(const std::string& file_path) override;
 
-    // The same, handing each row to `sink` as soon as it is complete.
-    void parse(const std::string& file_path, RowSink& sink);
+    // The same, handing each row to `sink` as soon as it is complete, and
+    // what the statement shows besides its rows to `facts`, when given.
+    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr);
 
     // The same reading over page texts (lines separated by line feeds), for
     // callers that already have the text.
     static std::vector<TransactionRow> parse_pages(std::string_view file_path,
-                                                   const std::vector<std::string>& page_texts);
+                                                   const std::vector<std::string>& page_texts,
+                                                   StatementFacts* facts = nullptr);
 
 private:
     PdfReading how_;

@@ -206,18 +206,26 @@ struct DatedRow {
 
 using DatedRows = std::vector<DatedRow, platform::LargeBlockAllocator<DatedRow>>;
 
+// Amount cells that did not read, or had more than two decimals, by line.
+struct AmountNote {
+    std::size_t line;
+    std::string cell;
+    bool unreadable;
+};
+
 struct ExportTable {
     OCBCPreamble preamble;
     std::basic_string<char, std::char_traits<char>, platform::LargeBlockAllocator<char>> descriptions;
     DatedRows rows;  // in file order, then oldest first
+    double opening_balance = 0.0;  // once the balances are worked out
+    std::vector<std::size_t> dropped_lines;
+    std::vector<AmountNote> amount_notes;
 
     std::string_view description(const DatedRow& row) const {
         return std::string_view(descriptions).substr(row.description_offset, row.description_length);
     }
 };
 
-// What the first pass over the records finds: the preamble, and where the
-// table after the last header starts.
 // The preamble and the rows with a readable date, or nothing when no record
 // is a header. One pass, holding one record of the file at a time: the last
 // record that passes the header test is the header, so a later one starts the
@@ -253,6 +261,8 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
                 shape = {};
                 table.rows.clear();
                 table.descriptions.clear();
+                table.dropped_lines.clear();
+                table.amount_notes.clear();
                 detailed_row = kNoRow;
                 continue;
             }
@@ -267,8 +277,16 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
                 // The file is under 4 GiB and holds every description, so offsets fit.
                 const auto offset = static_cast<std::uint32_t>(table.descriptions.size());
                 append_description(table.descriptions, cell_of(roles.description));
-                table.rows.push_back({read_amount(cell_of(roles.withdrawal)),
-                                      read_amount(cell_of(roles.deposit)), 0.0, offset,
+                const auto amount = [&](std::size_t column) {
+                    const std::string_view cell = cell_of(column);
+                    const double value = read_amount(cell);
+                    const bool unreadable = value == 0.0 && !trim(cell).empty() &&
+                                            !read_decimal_ignoring_commas(cell);
+                    if (unreadable || round_to_cents(value) != value)
+                        table.amount_notes.push_back({scanner.line(), std::string(cell), unreadable});
+                    return value;
+                };
+                table.rows.push_back({amount(roles.withdrawal), amount(roles.deposit), 0.0, offset,
                                       static_cast<std::uint32_t>(table.descriptions.size() - offset),
                                       *date});
                 detailed_row = table.rows.size() - 1;
@@ -280,6 +298,9 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
                                    trim(cell_of(roles.deposit)).empty();
             if (!is_detail) {
                 detailed_row = kNoRow;  // dropped; details after it belong to nobody
+                const bool blank = std::all_of(cells.begin(), cells.end(),
+                                               [](std::string_view cell) { return trim(cell).empty(); });
+                if (!blank) table.dropped_lines.push_back(scanner.line());
                 continue;
             }
             // The dated row's description is the last text added, so it grows in place.
@@ -313,18 +334,20 @@ void order_by_date(DatedRows& rows) {
 
 // Works the balances back from the available balance over rows ordered
 // oldest first.
-void work_out_balances(const OCBCPreamble& preamble, DatedRows& rows) {
+double work_out_balances(const OCBCPreamble& preamble, DatedRows& rows) {
     double total_deposit = 0.0;
     double total_withdrawal = 0.0;
     for (const DatedRow& row : rows) {
         total_deposit += row.deposit;
         total_withdrawal += row.withdrawal;
     }
-    double current_balance = (preamble.available_balance - total_deposit) + total_withdrawal;
+    const double opening_balance = (preamble.available_balance - total_deposit) + total_withdrawal;
+    double current_balance = opening_balance;
     for (DatedRow& row : rows) {
         current_balance = round_to_cents((current_balance + row.deposit) - row.withdrawal);
         row.balance = current_balance;
     }
+    return opening_balance;
 }
 
 // The table ready to hand on, or nothing when the file has no header. Throws
@@ -336,7 +359,7 @@ std::optional<ExportTable> read_export(const std::string& file_path, ByteSource&
         return std::nullopt;
     }
     order_by_date(table->rows);
-    work_out_balances(table->preamble, table->rows);
+    table->opening_balance = work_out_balances(table->preamble, table->rows);
     return table;
 }
 
@@ -389,7 +412,9 @@ std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
     return std::move(collector.rows);
 }
 
-void OCBCParser::parse(const std::string& file_path, RowSink& sink) {
+void OCBCParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
+    StatementFacts ignored;
+    StatementFacts& noted = facts != nullptr ? *facts : ignored;
     std::optional<ExportTable> table;
     try {
         try {
@@ -403,11 +428,25 @@ void OCBCParser::parse(const std::string& file_path, RowSink& sink) {
     } catch (const std::exception& failure) {
         append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure_text(failure),
                          file_path);
+        noted.export_failed(failure_text(failure));
         return;
+    }
+    if (!table) {
+        noted.export_failed("Header not found");
+        return;
+    }
+    noted.export_read(table->opening_balance, table->preamble.available_balance);
+    for (const std::size_t line : table->dropped_lines) noted.record_dropped(line);
+    for (const AmountNote& note : table->amount_notes) {
+        if (note.unreadable) {
+            noted.amount_unreadable(note.line, note.cell);
+        } else {
+            noted.amount_beyond_cents(note.line, note.cell);
+        }
     }
     // Outside the catch: a sink that cannot take a row (a full disk) is no
     // fault of the export and ends the run.
-    if (table) hand_on(file_path, *table, sink);
+    hand_on(file_path, *table, sink);
 }
 
 }  // namespace quillmere

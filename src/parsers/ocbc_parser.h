@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
 
 namespace quillmere {
@@ -25,8 +26,9 @@ class OCBCParser {
 public:
     std::vector<TransactionRow> parse(const std::string& file_path);
 
-    // The same, handing the rows to `sink`, all of them or none.
-    void parse(const std::string& file_path, RowSink& sink);
+    // The same, handing the rows to `sink`, all of them or none, and what the
+    // export shows besides its rows to `facts`, when given.
+    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr);
 
     // The reading of the file's bytes, for callers that already have them.
     // Throws std::runtime_error where parse() would log a failure.

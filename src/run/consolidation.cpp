@@ -9,6 +9,7 @@
 #include "parsers/dbs_parser.h"
 #include "parsers/ocbc_parser.h"
 #include "run/consolidated_file.h"
+#include "run/run_report.h"
 
 namespace quillmere {
 
@@ -50,27 +51,40 @@ private:
 }  // namespace
 
 std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
-                                                  RowSink& sink, const PdfReading& pdf_reading) {
+                                                  RowSink& sink, const PdfReading& pdf_reading,
+                                                  RunReport* report) {
+    RunReport unreported;
+    RunReport& run = report != nullptr ? *report : unreported;
     std::vector<FileContribution> files;
     for (const std::string& path : file_paths) {
         const StatementKind kind = statement_kind(path);
+        FileReport& file = run.files.emplace_back();
+        file.path = path;
+        file.kind = kind;
         CountingSink counted(sink);
+        FileReportBuilder builder(file, counted);
         try {
             switch (kind) {
                 case StatementKind::dbs_pdf:
-                    DBSParser(pdf_reading).parse(path, counted);
+                    DBSParser(pdf_reading).parse(path, builder, &builder);
                     break;
                 case StatementKind::ocbc_csv:
-                    OCBCParser().parse(path, counted);
+                    OCBCParser().parse(path, builder, &builder);
                     break;
                 case StatementKind::unsupported:
                     break;
             }
         } catch (const std::exception& failure) {
+            file.outcome = FileOutcome::failed;
             // The parsers' own failures name the file; the library's do not.
-            if (!is_library_failure(failure)) throw;
-            throw std::runtime_error("cannot read " + path + ": " + failure_text(failure));
+            if (!is_library_failure(failure)) {
+                file.reason = failure.what();
+                throw;
+            }
+            file.reason = "cannot read " + path + ": " + failure_text(failure);
+            throw std::runtime_error(file.reason);
         }
+        builder.finish();
         files.push_back({path, kind, counted.count});
     }
     return files;
@@ -86,13 +100,23 @@ std::filesystem::path default_output_dir() { return platform::executable_directo
 
 ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
                                  const std::filesystem::path& output_dir,
-                                 const PdfReading& pdf_reading) {
+                                 const RunSettings& settings, RunReport* report) {
+    RunReport unreported;
+    RunReport& run = report != nullptr ? *report : unreported;
     ConsolidatedFileWriter writer(output_dir);
     ConsolidationOutcome outcome;
-    outcome.files = gather_transactions(file_paths, writer, pdf_reading);
-    outcome.row_count = writer.row_count();
-    if (outcome.row_count != 0)
-        outcome.written_file = writer.finish(platform::local_time(std::time(nullptr)));
+    try {
+        outcome.files = gather_transactions(file_paths, writer, settings.pdf_reading, &run);
+        outcome.row_count = writer.row_count();
+        if (settings.strict && has_problems(run)) throw ProblemsFound();
+        if (outcome.row_count != 0)
+            outcome.written_file = writer.finish(platform::local_time(std::time(nullptr)));
+    } catch (const std::exception& failure) {
+        run.run_failure = failure_text(failure);
+        throw;
+    }
+    run.written_file = outcome.written_file;
+    run.rows_written = outcome.written_file ? outcome.row_count : 0;
     return outcome;
 }
 

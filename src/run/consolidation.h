@@ -2,23 +2,17 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/pdf_pages.h"
+#include "run/run_report.h"
+#include "run/statement_kind.h"
 #include "parsers/transaction_row.h"
 
 namespace quillmere {
-
-enum class StatementKind { dbs_pdf, ocbc_csv, unsupported };
-
-// The extension of the path's final component, lower-cased, with its point:
-// empty when the component has no point or only points before its last one.
-std::string file_extension(std::string_view path);
-
-// Only the path's text decides; the file is not opened.
-StatementKind statement_kind(std::string_view path);
 
 struct FileContribution {
     std::string path;
@@ -30,8 +24,10 @@ struct FileContribution {
 // `sink`: the files in the order given, each file's rows in its parser's
 // order. A parser failure ends the whole gathering: the exception reaches
 // the caller. Gives what each file contributed.
+// `report`, when given, gets what each file gave and what its checks found.
 std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
-                                                  RowSink& sink, const PdfReading& pdf_reading = {});
+                                                  RowSink& sink, const PdfReading& pdf_reading = {},
+                                                  RunReport* report = nullptr);
 
 struct GatheredTransactions {
     std::vector<TransactionRow> transactions;  // in file order, then parser order
@@ -54,9 +50,23 @@ struct ConsolidationOutcome {
 // file in `output_dir`, which is named for the local time once every file has
 // been read. When no file gives a row, or a file fails, nothing is written
 // and no folder is left created.
-// PDFs are read as `pdf_reading` says; by default in this process.
+struct RunSettings {
+    // How PDFs are read; by default in this process.
+    PdfReading pdf_reading;
+    // Problems in the report (a failed check, a line that made no row, a
+    // file that failed) make the run fail with ProblemsFound, writing nothing.
+    bool strict = false;
+};
+
+// A strict run that found problems; the report says which.
+class ProblemsFound : public std::runtime_error {
+public:
+    ProblemsFound() : std::runtime_error("the run found problems; nothing was written") {}
+};
+
+// `report`, when given, is filled as the run goes, also when it fails.
 ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
                                  const std::filesystem::path& output_dir,
-                                 const PdfReading& pdf_reading = {});
+                                 const RunSettings& settings = {}, RunReport* report = nullptr);
 
 }  // namespace quillmere

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+enum class StatementKind { dbs_pdf, ocbc_csv, unsupported };
+
+// The extension of the path's final component, lower-cased, with its point:
+// empty when the component has no point or only points before its last one.
+std::string file_extension(std::string_view path);
+
+// Only the path's text decides; the file is not opened.
+StatementKind statement_kind(std::string_view path);
+
+}  // namespace quillmere

@@ -1,0 +1,268 @@
+#include "run/run_report.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli.h"
+#include "dbs_statement_builder.h"
+#include "parsers/dbs_parser.h"
+#include "parsers/ocbc_parser.h"
+#include "run/report_json.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// A statement's pages, each a list of lines, through the DBS line rules.
+FileReport dbs_report(const std::vector<std::vector<std::string>>& pages) {
+    FileReport report;
+    report.path = "statement.pdf";
+    report.kind = StatementKind::dbs_pdf;
+    RowCollector rows;
+    FileReportBuilder builder(report, rows);
+    DBSLineRules rules(report.path, builder, &builder);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        rules.start_page(static_cast<int>(page) + 1);
+        for (const std::string& line : pages[page]) rules.apply(line);
+    }
+    rules.finish();
+    builder.finish();
+    return report;
+}
+
+std::vector<std::string> checks_of(const FileReport& report) {
+    std::vector<std::string> checks;
+    for (const Finding& finding : report.findings) checks.push_back(finding.check);
+    return checks;
+}
+
+const std::vector<std::string> kListingStart = {
+    "Transaction Details", "Account No. 12-345-6", "CURRENCY: SINGAPORE DOLLAR",
+    "Date Description Withdrawal Deposit Balance", "Balance Brought Forward 1,000.00"};
+
+std::vector<std::string> with_start(std::vector<std::string> lines) {
+    lines.insert(lines.begin(), kListingStart.begin(), kListingStart.end());
+    return lines;
+}
+
+class DbsChecksTest : public ::testing::Test {
+protected:
+    testing::TempDir folder;
+    testing::WorkingDirectory in_folder{folder.path()};  // for the debug log
+};
+
+TEST_F(DbsChecksTest, EachCheckFindsItsFault) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> pages;
+        std::vector<std::string> checks;
+        const char* first_text;
+    };
+    const Case cases[] = {
+        {"a statement whose balances add up",
+         {with_start({"01/03/2024 SALARY 200.00 1,200.00", "02/03/2024 POS 50.00 1,150.00",
+                      "Balance Carried Forward 1,150.00"}),
+          {"Balance Brought Forward 1,150.00", "03/03/2024 ATM 100.00 1,050.00"}},
+         {},
+         ""},
+        {"a page missing between two brought-forward lines",
+         {with_start({"01/03/2024 SALARY 200.00 1,200.00", "Balance Carried Forward 1,200.00"}),
+          {"Balance Brought Forward 1,400.00", "05/03/2024 ATM 100.00 1,300.00"}},
+         {"brought_forward", "section_sum"},
+         "page 2: Balance Brought Forward 1400.00 is not the running balance 1200.00"},
+        {"a carried-forward balance that differs",
+         {with_start({"01/03/2024 SALARY 200.00 1,200.00", "Balance Carried Forward 1,250.00"})},
+         {"carried_forward"},
+         "page 1: Balance Carried Forward 1250.00 is not the running balance 1200.00"},
+        {"a balance printed with CR makes no row",
+         {with_start({"01/03/2024 SALARY 200.00 1,234.56CR"})},
+         {"line_without_row"},
+         "page 1: a dated line whose balance does not read: 01/03/2024 SALARY 200.00 1,234.56CR"},
+        {"a printed amount that the balances do not give",
+         {with_start({"01/03/2024 SALARY 250.00 1,200.00"})},
+         {"amount"},
+         "page 1: the amount printed, 250.00, is not the 200.00 that the balances give"},
+        {"a date before the row above it",
+         {with_start({"05/03/2024 SALARY 200.00 1,200.00", "04/03/2024 POS 50.00 1,150.00"})},
+         {"date_order"},
+         "page 1: 2024/03/04 comes after 2024/03/05 in account 12-345-6 SGD"},
+        {"a date that names no day",
+         {with_start({"31/02/2024 SALARY 200.00 1,200.00"})},
+         {"date_not_converted"},
+         "page 1: the date 31/02/2024 names no day"},
+    };
+    for (const Case& c : cases) {
+        const FileReport report = dbs_report(c.pages);
+        EXPECT_EQ(checks_of(report), c.checks) << c.name;
+        if (!report.findings.empty())
+            EXPECT_THAT(report.findings.front().text, HasSubstr(c.first_text)) << c.name;
+    }
+}
+
+TEST_F(DbsChecksTest, ASectionGivesItsRowsDatesAndBalances) {
+    const FileReport report = dbs_report(
+        {with_start({"01/03/2024 SALARY 200.00 1,200.00", "02/03/2024 POS 50.25 1,149.75"})});
+    EXPECT_EQ(report.outcome, FileOutcome::ok);
+    ASSERT_EQ(report.sections.size(), 1u);
+    const SectionReport& section = report.sections.front();
+    EXPECT_EQ(section.account, "12-345-6");
+    EXPECT_EQ(section.rows, 2u);
+    EXPECT_EQ(section.first_date, "2024/03/01");
+    EXPECT_EQ(section.last_date, "2024/03/02");
+    EXPECT_EQ(section.opening_balance, 1000.0);
+    EXPECT_EQ(section.closing_balance, 1149.75);
+    EXPECT_EQ(section.deposits, 200.0);
+    EXPECT_EQ(section.withdrawals, 50.25);
+    EXPECT_EQ(section.checks_failed, 0u);
+    EXPECT_GT(section.checks_made, 0u);
+}
+
+TEST_F(DbsChecksTest, APdfWithoutAListingSaysSo) {
+    const FileReport report = dbs_report({{"Some other bank", "01/03/2024 X 1.00 2.00"}});
+    EXPECT_EQ(report.outcome, FileOutcome::no_rows);
+    EXPECT_EQ(report.reason, "no DBS transaction listing found (is this a DBS account statement?)");
+}
+
+class OcbcChecksTest : public ::testing::Test {
+protected:
+    testing::TempDir folder;
+    testing::WorkingDirectory in_folder{folder.path()};
+
+    FileReport report_of(const std::string& text) {
+        FileReport report;
+        report.path = folder.write("export.csv", text);
+        report.kind = StatementKind::ocbc_csv;
+        RowCollector rows;
+        FileReportBuilder builder(report, rows);
+        OCBCParser().parse(report.path, builder, &builder);
+        builder.finish();
+        return report;
+    }
+};
+
+constexpr const char* kPreamble =
+    "Account details for:,Savings 601-123456-001\nAvailable Balance,\"1,000.00\"\n"
+    "Transaction date,Value date,Description,Withdrawals (SGD),Deposits (SGD)\n";
+
+TEST_F(OcbcChecksTest, ExportsReportWhatTheyDropAndWhetherTheBalanceHolds) {
+    FileReport report = report_of(std::string(kPreamble) +
+                                  "02/03/2024,,POS,50.00,\n01/03/2024,,SALARY,,200.00\n");
+    EXPECT_EQ(report.outcome, FileOutcome::ok);
+    EXPECT_THAT(report.findings, IsEmpty());
+    ASSERT_EQ(report.sections.size(), 1u);
+    EXPECT_EQ(report.sections.front().opening_balance, 850.0);
+    EXPECT_EQ(report.sections.front().closing_balance, 1000.0);
+
+    report = report_of(std::string(kPreamble) +
+                       "02/03/2024,,POS,50.005,\nnot a date,,LOST,1.00,\n01/03/2024,,SALARY,,abc\n");
+    EXPECT_THAT(checks_of(report),
+                ElementsAre("record_dropped", "amount_beyond_cents", "amount_unreadable"));
+    EXPECT_EQ(report.findings[0].line, 5u);
+    EXPECT_EQ(report.findings[1].text, "line 4: the amount \"50.005\" has more than two decimals");
+
+    // Fractions of a cent that the rounding of each balance does not carry.
+    report = report_of(std::string(kPreamble) +
+                       "03/03/2024,,A,0.004,\n02/03/2024,,B,0.004,\n01/03/2024,,C,0.004,\n");
+    ASSERT_EQ(checks_of(report).back(), "available_balance");
+    EXPECT_EQ(report.findings.back().text,
+              "the newest balance 1000.01 is not the available balance 1000.00: line 4: the "
+              "amount \"0.004\" has more than two decimals");
+}
+
+TEST_F(OcbcChecksTest, AFailedExportGivesItsReason) {
+    FileReport report = report_of("Transaction date,Description\n01/03/2024,x,extra\n");
+    EXPECT_EQ(report.outcome, FileOutcome::failed);
+    EXPECT_EQ(report.reason, "line 2: 3 cells, header has 2");
+    report = report_of("nothing here\n");
+    EXPECT_EQ(report.outcome, FileOutcome::no_rows);
+    EXPECT_EQ(report.reason, "Header not found");
+}
+
+class CliReportTest : public ::testing::Test {
+protected:
+    testing::TempDir folder;
+    testing::WorkingDirectory in_folder{folder.path()};
+    std::ostringstream out, err;
+
+    int run(const std::vector<std::string>& arguments) {
+        out.str("");
+        err.str("");
+        return run_cli(arguments, out, err, folder.path() / "Output");
+    }
+
+    std::string statement(const std::string& name, long long misprinted_cents = 0) {
+        fixtures::StatementAccount account{"120-345678-9", "SINGAPORE DOLLAR", 100000, {}};
+        account.entries = {{"01/03/2024", "SALARY", {}, 0, 50000 + misprinted_cents, 150000},
+                           {"02/03/2024", "POS", {}, 2500, 0, 147500}};
+        const std::string path = folder.file(name);
+        fixtures::dbs_statement_pdf({account}).save(path);
+        return path;
+    }
+};
+
+TEST_F(CliReportTest, StrictRefusesARunWithProblemsAndTheReportSaysWhy) {
+    const std::string good = statement("good.pdf");
+    const std::string misprinted = statement("misprinted.pdf", 100);
+    const std::string report = folder.file("report.json");
+
+    EXPECT_EQ(run({"--strict", "--report", report, good}), kCliWritten) << err.str();
+    EXPECT_EQ(run({"--strict", "--report", report, good, misprinted}), kCliProblemsFound);
+    EXPECT_THAT(err.str(), HasSubstr("An error occurred: the run found problems; nothing was written"));
+    EXPECT_THAT(err.str(), HasSubstr(misprinted + ": 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u26A0 page 1: the amount printed, 501.00"));
+    const auto document = nlohmann::json::parse(testing::read_file(report));
+    EXPECT_TRUE(document["written_file"].is_null());
+    EXPECT_EQ(document["files"][1]["findings"][0]["check"], "amount");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "Output"),
+                            std::filesystem::directory_iterator()),
+              1);  // the first run's file only
+
+    // Without --strict the same run writes its file, and the report names it.
+    EXPECT_EQ(run({"--quiet", "--report", report, good, misprinted}), kCliWritten);
+    EXPECT_EQ(err.str(), "");
+    const auto written = nlohmann::json::parse(testing::read_file(report));
+    EXPECT_EQ(written["written_file"], out.str().substr(0, out.str().size() - 1));
+    EXPECT_EQ(written["rows_written"], 4);
+}
+
+TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
+    const std::string report = folder.file("report.json");
+    const std::string notes = folder.write("notes.txt", "x");
+    EXPECT_EQ(run({"--quiet", "--report", report, statement("a.pdf"), notes}), kCliWritten);
+    const auto document = nlohmann::ordered_json::parse(testing::read_file(report));
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : document.items()) keys.push_back(key);
+    EXPECT_THAT(keys, ElementsAre("written_file", "rows_written", "failure", "files"));
+    const auto& file = document["files"][0];
+    keys.clear();
+    for (const auto& [key, value] : file.items()) keys.push_back(key);
+    EXPECT_THAT(keys, ElementsAre("path", "kind", "outcome", "rows", "reason", "sections", "findings"));
+    EXPECT_EQ(file["kind"], "dbs_pdf");
+    EXPECT_EQ(file["outcome"], "ok");
+    const auto& section = file["sections"][0];
+    keys.clear();
+    for (const auto& [key, value] : section.items()) keys.push_back(key);
+    EXPECT_THAT(keys, ElementsAre("account", "currency", "rows", "first_date", "last_date",
+                                  "opening_balance", "closing_balance", "withdrawals", "deposits",
+                                  "checks"));
+    EXPECT_EQ(section["checks"]["failed"], 0);
+    EXPECT_EQ(document["files"][1]["outcome"], "skipped");
+
+    // Written also when the run writes nothing.
+    EXPECT_EQ(run({"--quiet", "--report", report, notes}), kCliNoTransactions);
+    EXPECT_TRUE(nlohmann::json::parse(testing::read_file(report))["written_file"].is_null());
+    EXPECT_EQ(run({"--quiet", "--report", report, folder.file("gone.pdf")}), kCliFailed);
+    EXPECT_THAT(nlohmann::json::parse(testing::read_file(report))["failure"].get<std::string>(),
+                HasSubstr("No such file or directory"));
+}
+
+}  // namespace
+}  // namespace quillmere
