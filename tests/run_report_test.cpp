@@ -240,7 +240,7 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     const auto document = nlohmann::ordered_json::parse(testing::read_file(report));
     std::vector<std::string> keys;
     for (const auto& [key, value] : document.items()) keys.push_back(key);
-    EXPECT_THAT(keys, ElementsAre("written_file", "rows_written", "failure", "files"));
+    EXPECT_THAT(keys, ElementsAre("written_file", "rows_written", "failure", "files", "overlaps"));
     const auto& file = document["files"][0];
     keys.clear();
     for (const auto& [key, value] : file.items()) keys.push_back(key);
@@ -262,6 +262,67 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     EXPECT_EQ(run({"--quiet", "--report", report, folder.file("gone.pdf")}), kCliFailed);
     EXPECT_THAT(nlohmann::json::parse(testing::read_file(report))["failure"].get<std::string>(),
                 HasSubstr("No such file or directory"));
+}
+
+TransactionRow purchase(const char* date, double amount, double balance,
+                        const char* account = "120-345678-9") {
+    return {"x.pdf", account, date, "POS COFFEE", amount, 0.0, balance, "SGD"};
+}
+
+TEST(OverlapFinder, RowsOfEarlierFilesAreCopiesTheSameDayPurchasesAreNot) {
+    // Two statements overlap on 2024/03/02 and 2024/03/03; two real purchases
+    // of the same amount on one day differ by their balances.
+    const std::vector<std::vector<TransactionRow>> files = {
+        {purchase("2024/03/01", 5.0, 95.0), purchase("2024/03/02", 5.0, 90.0),
+         purchase("2024/03/02", 5.0, 85.0), purchase("2024/03/03", 5.0, 80.0)},
+        {},
+        {purchase("2024/03/02", 5.0, 85.0), purchase("2024/03/03", 5.0, 80.0),
+         purchase("2024/03/03", 5.0, 80.0, "999-999999-9"), purchase("2024/03/04", 5.0, 75.0)},
+    };
+    for (const bool leave_out : {false, true}) {
+        RowCollector written;
+        OverlapFinder finder(written, leave_out);
+        for (std::size_t file = 0; file < files.size(); ++file) {
+            finder.start_file(file, file + 1 == files.size());
+            for (const TransactionRow& row : files[file]) finder.add(view_of(row));
+        }
+        const std::vector<Overlap> overlaps = finder.overlaps();
+        ASSERT_EQ(overlaps.size(), 1u);
+        EXPECT_EQ(overlaps[0].earlier_file, 0u);
+        EXPECT_EQ(overlaps[0].later_file, 2u);
+        EXPECT_EQ(overlaps[0].rows, 2u);
+        EXPECT_EQ(overlaps[0].first_date, "2024/03/02");
+        EXPECT_EQ(overlaps[0].last_date, "2024/03/03");
+        EXPECT_EQ(overlaps[0].left_out, leave_out);
+        EXPECT_EQ(written.rows.size(), leave_out ? 6u : 8u);
+    }
+}
+
+TEST_F(CliReportTest, OverlappingStatementsAreReportedAndCanBeLeftOut) {
+    fixtures::StatementAccount january{"120-345678-9", "SINGAPORE DOLLAR", 100000, {}};
+    january.entries = {{"10/01/2024", "SALARY", {}, 0, 50000, 150000},
+                       {"20/01/2024", "POS", {}, 2500, 0, 147500},
+                       {"30/01/2024", "POS", {}, 2500, 0, 145000}};
+    fixtures::StatementAccount february = january;  // from the 20th of January on
+    february.brought_forward_cents = 150000;
+    february.entries = {january.entries[1], january.entries[2],
+                        {"05/02/2024", "GIRO", {}, 10000, 0, 135000}};
+    const std::string first = folder.file("jan.pdf");
+    const std::string second = folder.file("feb.pdf");
+    fixtures::dbs_statement_pdf({january}).save(first);
+    fixtures::dbs_statement_pdf({february}).save(second);
+
+    ASSERT_EQ(run({first, second}), kCliWritten) << err.str();
+    EXPECT_THAT(err.str(), HasSubstr(second + ": 2 rows also in " + first +
+                                     " (2024/01/20 to 2024/01/30)\n"));
+    const std::string all_rows = testing::read_file(out.str().substr(0, out.str().size() - 1));
+    EXPECT_EQ(std::count(all_rows.begin(), all_rows.end(), '\n'), 7);
+
+    ASSERT_EQ(run({"--skip-overlaps", first, second}), kCliWritten) << err.str();
+    EXPECT_THAT(err.str(), HasSubstr("(2024/01/20 to 2024/01/30), left out\n"));
+    const std::string without_copies = testing::read_file(out.str().substr(0, out.str().size() - 1));
+    EXPECT_EQ(std::count(without_copies.begin(), without_copies.end(), '\n'), 5);
+    EXPECT_THAT(without_copies, HasSubstr("feb.pdf,120-345678-9,2024/02/05,GIRO"));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct CliRequest {
     std::string dump_text_file;
     bool quiet = false;
     bool strict = false;
+    bool skip_overlaps = false;
 };
 
 // Seconds, whole or with up to three decimals, as milliseconds.
@@ -69,6 +70,9 @@ void define_options(CLI::App& app, CliRequest& request) {
     app.add_flag("--strict", request.strict,
                  "a failed check, a transaction line that did not read or a failed file makes "
                  "the run an error (exit status 4, nothing written)");
+    app.add_flag("--skip-overlaps", request.skip_overlaps,
+                 "leave out rows that an earlier file of the run holds as well (overlapping "
+                 "statements)");
     app.add_option("--dump-text", request.dump_text_file,
                    "print the text lines of a PDF statement as the DBS reader sees them")
         ->type_name("FILE.pdf");
@@ -126,6 +130,11 @@ void print_summary(const RunReport& report, std::ostream& err) {
         }
         err << '\n';
     }
+    for (const Overlap& overlap : report.overlaps) {
+        err << report.files[overlap.later_file].path << ": " << rows_text(overlap.rows)
+            << " also in " << report.files[overlap.earlier_file].path << " (" << overlap.first_date
+            << " to " << overlap.last_date << ")" << (overlap.left_out ? ", left out" : "") << '\n';
+    }
 }
 
 void write_report(const std::string& path, const RunReport& report) {
@@ -166,6 +175,7 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     settings.pdf_reading.worker_program = pdf_worker_program;
     if (request.pdf_time_limit) settings.pdf_reading.time_limit = *read_time_limit(*request.pdf_time_limit);
     settings.strict = request.strict;
+    settings.skip_overlaps = request.skip_overlaps;
     RunReport report;
     int status = kCliWritten;
     try {

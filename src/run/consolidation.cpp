@@ -52,17 +52,23 @@ private:
 
 std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
                                                   RowSink& sink, const PdfReading& pdf_reading,
-                                                  RunReport* report) {
+                                                  RunReport* report, bool skip_overlaps) {
     RunReport unreported;
     RunReport& run = report != nullptr ? *report : unreported;
     std::vector<FileContribution> files;
-    for (const std::string& path : file_paths) {
+    // Each file's rows: its report, then the search for rows that earlier
+    // files hold as well, then the sink.
+    CountingSink counted(sink);
+    OverlapFinder overlaps(counted, skip_overlaps);
+    for (std::size_t index = 0; index < file_paths.size(); ++index) {
+        const std::string& path = file_paths[index];
         const StatementKind kind = statement_kind(path);
         FileReport& file = run.files.emplace_back();
         file.path = path;
         file.kind = kind;
-        CountingSink counted(sink);
-        FileReportBuilder builder(file, counted);
+        const std::size_t counted_before = counted.count;
+        overlaps.start_file(index, index + 1 == file_paths.size());
+        FileReportBuilder builder(file, overlaps);
         try {
             switch (kind) {
                 case StatementKind::dbs_pdf:
@@ -85,7 +91,8 @@ std::vector<FileContribution> gather_transactions(const std::vector<std::string>
             throw std::runtime_error(file.reason);
         }
         builder.finish();
-        files.push_back({path, kind, counted.count});
+        run.overlaps = overlaps.overlaps();
+        files.push_back({path, kind, counted.count - counted_before});
     }
     return files;
 }
@@ -106,7 +113,8 @@ ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
     ConsolidatedFileWriter writer(output_dir);
     ConsolidationOutcome outcome;
     try {
-        outcome.files = gather_transactions(file_paths, writer, settings.pdf_reading, &run);
+        outcome.files = gather_transactions(file_paths, writer, settings.pdf_reading, &run,
+                                            settings.skip_overlaps);
         outcome.row_count = writer.row_count();
         if (settings.strict && has_problems(run)) throw ProblemsFound();
         if (outcome.row_count != 0)

@@ -24,10 +24,13 @@ struct FileContribution {
 // `sink`: the files in the order given, each file's rows in its parser's
 // order. A parser failure ends the whole gathering: the exception reaches
 // the caller. Gives what each file contributed.
-// `report`, when given, gets what each file gave and what its checks found.
+// `report`, when given, gets what each file gave, what its checks found and
+// which rows repeat rows of earlier files; with `skip_overlaps` those rows
+// do not go to the sink.
 std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
                                                   RowSink& sink, const PdfReading& pdf_reading = {},
-                                                  RunReport* report = nullptr);
+                                                  RunReport* report = nullptr,
+                                                  bool skip_overlaps = false);
 
 struct GatheredTransactions {
     std::vector<TransactionRow> transactions;  // in file order, then parser order
@@ -56,6 +59,9 @@ struct RunSettings {
     // Problems in the report (a failed check, a line that made no row, a
     // file that failed) make the run fail with ProblemsFound, writing nothing.
     bool strict = false;
+    // Rows that repeat a row of an earlier file (overlapping statements)
+    // are left out of the consolidated file.
+    bool skip_overlaps = false;
 };
 
 // A strict run that found problems; the report says which.

@@ -89,12 +89,24 @@ json file_json(const FileReport& file) {
 std::string report_json(const RunReport& report) {
     json files = json::array();
     for (const FileReport& file : report.files) files.push_back(file_json(file));
+    json overlaps = json::array();
+    for (const Overlap& overlap : report.overlaps) {
+        overlaps.push_back({
+            {"earlier_file", text(report.files[overlap.earlier_file].path)},
+            {"later_file", text(report.files[overlap.later_file].path)},
+            {"rows", overlap.rows},
+            {"first_date", text(overlap.first_date)},
+            {"last_date", text(overlap.last_date)},
+            {"left_out", overlap.left_out},
+        });
+    }
     const json document = {
         {"written_file", report.written_file ? text(platform::utf8_from_path(*report.written_file))
                                              : json(nullptr)},
         {"rows_written", report.rows_written},
         {"failure", report.run_failure.empty() ? json(nullptr) : text(report.run_failure)},
         {"files", files},
+        {"overlaps", overlaps},
     };
     return document.dump(2) + "\n";
 }

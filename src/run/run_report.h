@@ -8,6 +8,7 @@
 
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
+#include "run/overlaps.h"
 #include "run/statement_kind.h"
 
 namespace quillmere {
@@ -53,6 +54,7 @@ struct FileReport {
 
 struct RunReport {
     std::vector<FileReport> files;
+    std::vector<Overlap> overlaps;
     std::size_t rows_written = 0;
     std::optional<std::filesystem::path> written_file;
     std::string run_failure;  // why the run wrote nothing, when it failed
