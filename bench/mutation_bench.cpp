@@ -1,0 +1,191 @@
+// How well the run's checks catch damaged statements: a generated DBS
+// statement is damaged on purpose, 150 times, in three ways (8 bytes flipped
+// in a compressed content stream, one digit changed in a text string, one
+// text operator blanked out), and each copy is run through quillmere-cli
+// --strict. A copy is caught (the run fails), unchanged (same rows), or wrong
+// without a word: exit 0 with other dates, amounts, balances or row count.
+//   mutation_bench QUILLMERE_CLI
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "dbs_statement_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Dates, amounts and balances of each row: the columns a damaged file must
+// not change without a word.
+std::vector<std::string> money_columns(const std::string& csv) {
+    std::vector<std::string> rows;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        // Descriptions may hold commas inside quotes; the last five fields
+        // never do, and the date is the third.
+        std::vector<std::string> fields;
+        std::string field;
+        bool quoted = false;
+        for (const char c : line) {
+            if (c == '"') quoted = !quoted;
+            if (c == ',' && !quoted) {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        fields.push_back(field);
+        if (fields.size() < 8) {
+            rows.push_back(line);
+            continue;
+        }
+        const std::size_t n = fields.size();
+        rows.push_back(fields[2] + "|" + fields[n - 4] + "|" + fields[n - 3] + "|" + fields[n - 2]);
+    }
+    return rows;
+}
+
+struct Result {
+    int status;
+    std::vector<std::string> rows;
+};
+
+Result run(const std::string& cli, const fs::path& pdf, const fs::path& output, bool strict) {
+    fs::remove_all(output);
+    const std::string command = "'" + cli + "' --quiet " + (strict ? "--strict " : "") +
+                                "--output-dir '" + output.string() + "' '" + pdf.string() +
+                                "' >/dev/null 2>&1";
+    const int status = WEXITSTATUS(std::system(command.c_str()));
+    Result result{status, {}};
+    if (status == 0) result.rows = money_columns(read(fs::directory_iterator(output)->path()));
+    return result;
+}
+
+// Where the data of each stream of a PDF lies.
+std::vector<std::pair<std::size_t, std::size_t>> streams(const std::string& pdf) {
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    for (std::size_t at = pdf.find("stream"); at != std::string::npos; at = pdf.find("stream", at + 6)) {
+        if (at >= 3 && pdf.compare(at - 3, 3, "end") == 0) continue;
+        std::size_t start = at + 6;
+        if (pdf[start] == '\r') ++start;
+        if (pdf[start] == '\n') ++start;
+        const std::size_t end = pdf.find("endstream", start);
+        if (end == std::string::npos) break;
+        if (end > start + 16) found.emplace_back(start, end);
+        at = end;
+    }
+    return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mutation_bench QUILLMERE_CLI\n");
+        return 2;
+    }
+    const std::string cli = argv[1];
+    const fs::path folder = fs::temp_directory_path() / "quillmere-mutation-bench";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "plain");
+    fs::create_directories(folder / "compressed");
+    fs::create_directories(folder / "mutant");
+    const fs::path plain = folder / "plain" / "statement.pdf";
+    const fs::path compressed = folder / "compressed" / "statement.pdf";
+    const fs::path mutant = folder / "mutant" / "statement.pdf";
+    quillmere::fixtures::dbs_statement_pdf(
+        quillmere::fixtures::synthetic_accounts(90, {"SINGAPORE DOLLAR", "US DOLLAR"}), 40)
+        .save(plain.string());
+    const std::string qpdf = "qpdf --compress-streams=y --object-streams=disable --stream-data=compress '" +
+                             plain.string() + "' '" + compressed.string() + "'";
+    if (std::system(qpdf.c_str()) != 0) {
+        std::fprintf(stderr, "qpdf is needed to compress the statement\n");
+        return 1;
+    }
+    const fs::path output = folder / "Output";
+    const Result original = run(cli, plain, output, true);
+    if (original.status != 0 || original.rows.empty()) {
+        std::fprintf(stderr, "the undamaged statement did not read\n");
+        return 1;
+    }
+
+    const std::string plain_bytes = read(plain);
+    const std::string compressed_bytes = read(compressed);
+    std::mt19937 random(2024);
+    const auto pick = [&](std::size_t count) {
+        return static_cast<std::size_t>(random() % count);
+    };
+
+    // The places the three kinds of damage can go.
+    const auto compressed_streams = streams(compressed_bytes);
+    std::vector<std::size_t> digits_in_strings;
+    std::vector<std::pair<std::size_t, std::size_t>> text_operators;
+    for (const auto& [start, end] : streams(plain_bytes)) {
+        for (std::size_t open = plain_bytes.find('(', start); open < end;
+             open = plain_bytes.find('(', open + 1)) {
+            const std::size_t close = plain_bytes.find(") Tj", open);
+            if (close == std::string::npos || close > end) break;
+            for (std::size_t i = open + 1; i < close; ++i)
+                if (plain_bytes[i] >= '0' && plain_bytes[i] <= '9') digits_in_strings.push_back(i);
+            text_operators.emplace_back(open, close + 4);
+            open = close;
+        }
+    }
+
+    int caught = 0, unchanged = 0, wrong = 0, wrong_without_strict = 0;
+    for (int i = 0; i < 150; ++i) {
+        std::string bytes;
+        if (i < 50) {
+            bytes = compressed_bytes;
+            const auto& [start, end] = compressed_streams[pick(compressed_streams.size())];
+            const std::size_t at = start + pick(end - start - 8);
+            for (std::size_t k = 0; k < 8; ++k) bytes[at + k] ^= static_cast<char>(1 + pick(255));
+        } else if (i < 100) {
+            bytes = plain_bytes;
+            const std::size_t at = digits_in_strings[pick(digits_in_strings.size())];
+            bytes[at] = static_cast<char>('0' + (bytes[at] - '0' + 1 + pick(9)) % 10);
+        } else {
+            bytes = plain_bytes;
+            const auto& [start, end] = text_operators[pick(text_operators.size())];
+            for (std::size_t k = start; k < end; ++k) bytes[k] = ' ';
+        }
+        write(mutant, bytes);
+        const Result strict = run(cli, mutant, output, true);
+        const Result lenient = run(cli, mutant, output, false);
+        if (lenient.status == 0 && lenient.rows != original.rows) ++wrong_without_strict;
+        if (strict.status != 0) {
+            ++caught;
+        } else if (strict.rows == original.rows) {
+            ++unchanged;
+        } else {
+            ++wrong;
+        }
+    }
+    std::printf("Damaged statements, 150 (50 flipped stream bytes, 50 changed digits, 50 blanked text "
+                "operators): with --strict %d caught, %d unchanged, %d wrong without a word "
+                "(target at most 10); without --strict %d wrong without a word\n",
+                caught, unchanged, wrong, wrong_without_strict);
+    fs::remove_all(folder);
+    return 0;
+}
