@@ -40,7 +40,11 @@ TEST(CsvField, QuotesOnlyFieldsWithCommasQuotesOrLineBreaks) {
         {"", ""},
         {"caf\xC3\xA9;tab\t", "caf\xC3\xA9;tab\t"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(csv_field(text), expected) << text;
+    for (const auto& [text, expected] : cases) {
+        std::string field = "before,";
+        append_csv_field(field, text);
+        EXPECT_EQ(field, std::string("before,") + expected) << text;
+    }
 }
 
 TEST(ConsolidatedCsv, WritesHeaderAndOneRecordPerRowEachWithTheLineEnd) {

@@ -21,10 +21,4 @@ void append_csv_field(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string csv_field(std::string_view text) {
-    std::string field;
-    append_csv_field(field, text);
-    return field;
-}
-
 }  // namespace quillmere

@@ -554,10 +554,4 @@ void NewFile::sync_and_close() {
     if (!closed) throw_system_error(errno);
 }
 
-void write_new_file_durably(const std::filesystem::path& path, std::string_view contents) {
-    NewFile file(path);
-    file.write(contents);
-    file.sync_and_close();
-}
-
 }  // namespace quillmere::platform

@@ -88,10 +88,6 @@ private:
     std::FILE* file_;
 };
 
-// Creates `path`, which must not exist yet, writes `contents` to it and makes
-// sure they reached the disk. Throws std::system_error with the reason.
-void write_new_file_durably(const std::filesystem::path& path, std::string_view contents);
-
 // Gives the file `from` the name `to` unless something of that name exists
 // already: then it gives false and changes nothing. Two processes can never
 // both take one name. Throws std::system_error for any other failure.
