@@ -1,4 +1,5 @@
-// Parses a generated OCBC export of 1,000,000 rows: throughput through the
+// Parses a generated OCBC export of 1,000,000 rows, handing the rows on as
+// the run does (here to a sink that only counts them): throughput through the
 // whole parse, and the process's peak memory (its high-water mark, which the
 // parse sets) against the file's size.
 #include <benchmark/benchmark.h>
@@ -34,11 +35,22 @@ double peak_memory_bytes() {
     return static_cast<double>(usage.ru_maxrss) * 1024.0;  // Linux counts in KiB
 }
 
+class CountingSink : public quillmere::RowSink {
+public:
+    void add(const quillmere::TransactionRowView&) override { ++rows; }
+    void add_all(const std::vector<quillmere::TransactionRowView>& batch) override {
+        rows += batch.size();
+    }
+    std::size_t rows = 0;
+};
+
 void OCBCParserParse(benchmark::State& state) {
     const double file_size = static_cast<double>(std::filesystem::file_size(export_path()));
     std::size_t rows = 0;
     for (auto _ : state) {
-        rows = quillmere::OCBCParser().parse(export_path()).size();
+        CountingSink sink;
+        quillmere::OCBCParser().parse(export_path(), sink);
+        rows = sink.rows;
         benchmark::DoNotOptimize(rows);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(file_size) * state.iterations());
