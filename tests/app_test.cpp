@@ -2,7 +2,12 @@
 
 #include <filesystem>
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -218,6 +223,79 @@ private slots:
         QVERIFY(desktop->boxes[0].text.startsWith("An error occurred: the shell cannot open"));
         QCOMPARE(app->status_label().text(), QString("Error"));
         QCOMPARE(written_files().size(), std::size_t{1});
+    }
+
+    void theWindowHasNoMinimumSizeOfItsOwn() {
+        QCOMPARE(root->minimumSize(), QSize(0, 0));
+        root->resize(120, 90);
+        QTest::qWait(10);
+        QCOMPARE(root->size(), QSize(120, 90));
+    }
+
+    void droppedFilesAndFoldersAreAddedAsPicksAre() {
+        const std::filesystem::path dropped = folder.path() / "dropped";
+        std::filesystem::create_directories(dropped / "sub");
+        for (const char* name : {"b.pdf", "a.CSV", "notes.txt", "sub/c.pdf"})
+            folder.write(std::string("dropped/") + name, "x");
+        const QString single = file("single.pdf", "x");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(single), QUrl::fromLocalFile(QString::fromStdString(dropped.string())),
+                      QUrl::fromLocalFile(single), QUrl("https://example.com/x.pdf")});
+        QWidget& viewport = *app->list().viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&viewport, &drop);
+        const QString in_folder = QString::fromStdString(dropped.string()) + "/";
+        QCOMPARE(app->picked_paths(), (QStringList{single, in_folder + "a.CSV", in_folder + "b.pdf"}));
+        QCOMPARE(rows_of(app->list()), (std::vector<QString>{"single.pdf", "a.CSV", "b.pdf"}));
+        QCOMPARE(app->list().item(1)->toolTip(), in_folder + "a.CSV");  // the full path
+    }
+
+    void deleteAndRemoveTakeOutTheSelectedRows() {
+        pick({"/a/x.pdf", "/b/y.csv", "/c/z.pdf", "/d/w.csv"});
+        app->list().item(0)->setSelected(true);
+        app->list().item(2)->setSelected(true);
+        app->list().setFocus();
+        QTest::keyClick(&app->list(), Qt::Key_Delete);
+        QCOMPARE(app->picked_paths(), (QStringList{"/b/y.csv", "/d/w.csv"}));
+        QCOMPARE(rows_of(app->list()), (std::vector<QString>{"y.csv", "w.csv"}));
+        QAction* remove = root->findChild<QAction*>("act_remove");
+        QVERIFY(remove != nullptr);
+        QCOMPARE(remove->text(), QString("Remove"));
+        QVERIFY(app->list().actions().contains(remove));
+        app->list().item(1)->setSelected(true);
+        remove->trigger();
+        QCOMPARE(app->picked_paths(), QStringList{"/b/y.csv"});
+    }
+
+    void eachRowShowsWhatItsFileGave() {
+        pick({statement_pdf(), file("notes.txt", "x"), file("no_header.csv", "a,b\n")});
+        bool busy_while_running = false;
+        desktop->during_run = [&] {
+            busy_while_running = QApplication::overrideCursor() != nullptr &&
+                                 QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        };
+        app->process_files();
+        QVERIFY(busy_while_running);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(rows_of(app->list()),
+                 (std::vector<QString>{QString::fromUtf8("dbs_mar.pdf \u2014 1 row"),
+                                       QString::fromUtf8("notes.txt \u2014 skipped: not a statement"),
+                                       QString::fromUtf8("no_header.csv \u2014 no rows: Header not found")}));
+        for (int i = 0; i < app->list().count(); ++i) {
+            QVERIFY(!app->list().item(i)->icon().isNull());
+            QVERIFY(app->list().item(i)->toolTip().startsWith(app->picked_paths()[i]));
+        }
+    }
+
+    void enterPressesTheFocusedButton() {
+        pick({"/a/x.pdf"});
+        QWidget* clear = child("btn_clear");
+        clear->setFocus();
+        QTest::keyClick(clear, Qt::Key_Return);
+        QVERIFY(app->picked_paths().isEmpty());
     }
 
     void aRunCannotBeRestartedOrCutShortWhileUnderWay() {

@@ -4,10 +4,18 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <functional>
+
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +26,7 @@
 #include "core/failure_text.h"
 #include "core/text.h"
 #include "run/consolidation.h"
+#include "run/run_report.h"
 
 namespace quillmere {
 
@@ -53,7 +62,62 @@ private:
     bool close_requested_ = false;
 };
 
+// Takes files and folders dropped onto the list.
+class StatementConsolidatorApp::DropTarget : public QObject {
+public:
+    DropTarget(QAbstractItemView& list, StatementConsolidatorApp& app) : QObject(&list), app_(app) {
+        list.setAcceptDrops(true);
+        list.viewport()->setAcceptDrops(true);
+        list.viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (!local_files(*drag->mimeData()).isEmpty()) drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const QStringList paths = local_files(*drop->mimeData());
+                if (paths.isEmpty()) return true;
+                drop->acceptProposedAction();
+                app_.add_paths(paths);
+                return true;
+            }
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    static QStringList local_files(const QMimeData& data) {
+        QStringList paths;
+        for (const QUrl& url : data.urls())
+            if (url.isLocalFile()) paths.append(url.toLocalFile());
+        return paths;
+    }
+
+    StatementConsolidatorApp& app_;
+};
+
 namespace {
+
+// Keeps the busy cursor up for its scope.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QString base_name_of(const QString& path) {
+    return QString::fromStdString(std::string(base_name(path.toStdString())));
+}
 
 // Puts `widget` into `layout` with empty space around it, as the window's
 // design gives it: left, top, right and bottom in pixels.
@@ -88,6 +152,8 @@ StatementConsolidatorApp::~StatementConsolidatorApp() = default;
 
 void StatementConsolidatorApp::create_widgets() {
     QBoxLayout& window_layout = new_layout(root, QBoxLayout::TopToBottom, 0);
+    // The window has no minimum size of its own.
+    window_layout.setSizeConstraint(QLayout::SetNoConstraint);
 
     auto* frame_top = new QFrame(&root);
     frame_top->setObjectName("frame_top");
@@ -105,6 +171,15 @@ void StatementConsolidatorApp::create_widgets() {
     listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listbox->setTextElideMode(Qt::ElideNone);
     place(top_layout, *listbox, 5, 5, 5, 5, 1);
+    // The Delete key and the context menu's "Remove" take rows out.
+    auto* remove = new QAction("Remove", listbox);
+    remove->setObjectName("act_remove");
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    listbox->addAction(remove);
+    listbox->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QObject::connect(remove, &QAction::triggered, listbox, [this] { remove_selected(); });
+    drop_target = new DropTarget(*listbox, *this);
 
     auto* btn_frame = new QWidget(frame_top);
     btn_frame->setObjectName("btn_frame");
@@ -138,20 +213,48 @@ void StatementConsolidatorApp::create_widgets() {
     btn_process->setObjectName("btn_process");
     place(action_layout, *btn_process, 5, 10, 5, 10);
 
+    // Enter presses the button that has the focus.
+    for (QPushButton* button : {btn_add, btn_clear, btn_process}) button->setAutoDefault(true);
     QObject::connect(btn_add, &QPushButton::clicked, btn_add, [this] { add_files(); });
     QObject::connect(btn_clear, &QPushButton::clicked, btn_clear, [this] { clear_files(); });
     QObject::connect(btn_process, &QPushButton::clicked, btn_process, [this] { process_files(); });
 }
 
 void StatementConsolidatorApp::add_files() {
-    const QStringList picked =
-        desktop.pick_files(root, "Select Bank Statements",
-                           "All Supported (*.pdf *.csv);;PDF Files (*.pdf);;CSV Files (*.csv)");
-    for (const QString& picked_path : picked) {
-        const QString path = QDir::toNativeSeparators(picked_path);
+    add_paths(desktop.pick_files(root, "Select Bank Statements",
+                                 "All Supported (*.pdf *.csv);;PDF Files (*.pdf);;CSV Files (*.csv)"));
+}
+
+void StatementConsolidatorApp::add_paths(const QStringList& paths) {
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            files.append(path);
+            continue;
+        }
+        const QFileInfoList entries = QDir(path).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            if (statement_kind(entry.fileName().toStdString()) != StatementKind::unsupported)
+                files.append(entry.filePath());
+        }
+    }
+    for (const QString& file : files) {
+        const QString path = QDir::toNativeSeparators(file);
         if (file_paths.contains(path)) continue;
         file_paths.append(path);
-        listbox->addItem(QString::fromStdString(std::string(base_name(path.toStdString()))));
+        auto* item = new QListWidgetItem(base_name_of(path), listbox);
+        item->setToolTip(path);
+    }
+}
+
+void StatementConsolidatorApp::remove_selected() {
+    QList<int> rows;
+    for (const QModelIndex& index : listbox->selectionModel()->selectedRows()) rows.append(index.row());
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    for (const int row : rows) {
+        file_paths.removeAt(row);
+        delete listbox->takeItem(row);
     }
 }
 
@@ -171,7 +274,10 @@ void StatementConsolidatorApp::process_files() {
     lbl_status->setText("Processing...");
     // Draw the new status before the work blocks the window; input waits.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    run_guarded();
+    {
+        const BusyCursor busy;
+        run_guarded();
+    }
     if (close_guard->finish()) root.close();
 }
 
@@ -180,8 +286,19 @@ void StatementConsolidatorApp::run_guarded() {
         std::vector<std::string> paths;
         for (const QString& path : file_paths) paths.push_back(path.toStdString());
         const std::filesystem::path folder = desktop.output_dir();
-        const ConsolidationOutcome outcome =
-            consolidate(paths, folder, RunSettings{.pdf_reading = desktop.pdf_reading(), .strict = false});
+        RunReport report;
+        const ConsolidationOutcome outcome = [&] {
+            try {
+                return consolidate(paths, folder,
+                                   RunSettings{.pdf_reading = desktop.pdf_reading(),
+                                               .strict = false, .skip_overlaps = false},
+                                   &report);
+            } catch (...) {
+                show_outcomes(report);
+                throw;
+            }
+        }();
+        show_outcomes(report);
         if (!outcome.written_file) {
             desktop.show_message(root, MessageKind::information, "Result",
                                  "No transactions found in the provided files.");
@@ -194,6 +311,50 @@ void StatementConsolidatorApp::run_guarded() {
         desktop.show_message(root, MessageKind::error, "Error",
                              "An error occurred: " + QString::fromStdString(failure_text(failure)));
         lbl_status->setText("Error");
+    }
+}
+
+void StatementConsolidatorApp::show_outcomes(const RunReport& report) {
+    const QStyle& style = *root.style();
+    for (std::size_t i = 0; i < report.files.size() && static_cast<int>(i) < listbox->count(); ++i) {
+        const FileReport& file = report.files[i];
+        QListWidgetItem& item = *listbox->item(static_cast<int>(i));
+        QString outcome;
+        QStyle::StandardPixmap icon = QStyle::SP_DialogApplyButton;
+        switch (file.outcome) {
+            case FileOutcome::ok:
+                outcome = QString::number(file.rows) + (file.rows == 1 ? " row" : " rows");
+                break;
+            case FileOutcome::no_rows:
+                outcome = "no rows: " + QString::fromStdString(file.reason);
+                icon = QStyle::SP_MessageBoxWarning;
+                break;
+            case FileOutcome::skipped:
+                outcome = "skipped: not a statement";
+                icon = QStyle::SP_MessageBoxInformation;
+                break;
+            case FileOutcome::failed:
+                outcome = "failed: " + QString::fromStdString(file.reason);
+                icon = QStyle::SP_MessageBoxCritical;
+                break;
+        }
+        QString details = file_paths.value(static_cast<int>(i));
+        if (!file.findings.empty()) {
+            outcome += QString::fromUtf8(" \u26A0 ") + QString::fromStdString(file.findings.front().text);
+            icon = QStyle::SP_MessageBoxWarning;
+        }
+        for (const Finding& finding : file.findings) details += "\n" + QString::fromStdString(finding.text);
+        for (const Overlap& overlap : report.overlaps) {
+            if (overlap.later_file != i) continue;
+            const QString earlier = base_name_of(QString::fromStdString(report.files[overlap.earlier_file].path));
+            const QString also = QString::number(overlap.rows) + " rows also in " + earlier;
+            outcome += " (" + also + ")";
+            details += "\n" + also + " (" + QString::fromStdString(overlap.first_date) + " to " +
+                       QString::fromStdString(overlap.last_date) + ")";
+        }
+        item.setText(base_name_of(file_paths.value(static_cast<int>(i))) + " \u2014 " + outcome);
+        item.setIcon(style.standardIcon(icon));
+        item.setToolTip(details);
     }
 }
 

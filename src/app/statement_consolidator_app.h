@@ -11,6 +11,7 @@ class QWidget;
 namespace quillmere {
 
 class Desktop;
+struct RunReport;
 
 // The main window's contents: the list of picked statement files, the buttons
 // that change it, and the run that consolidates the files. It builds its
@@ -27,6 +28,13 @@ public:
     void clear_files();
     void process_files();
 
+    // Adds paths as the file dialog's picks are added: in order, each once.
+    // A folder adds its .pdf and .csv files, sorted by name, not those of
+    // its subfolders.
+    void add_paths(const QStringList& paths);
+    // Takes the selected rows out of the list.
+    void remove_selected();
+
     const QStringList& picked_paths() const { return file_paths; }
     QListWidget& list() const { return *listbox; }
     QLabel& status_label() const { return *lbl_status; }
@@ -34,8 +42,10 @@ public:
 
 private:
     class CloseGuard;
+    class DropTarget;
 
     void run_guarded();
+    void show_outcomes(const RunReport& report);
 
     QWidget& root;
     Desktop& desktop;
@@ -44,6 +54,7 @@ private:
     QPushButton* btn_process = nullptr;
     QLabel* lbl_status = nullptr;
     CloseGuard* close_guard = nullptr;
+    DropTarget* drop_target = nullptr;
 };
 
 }  // namespace quillmere
