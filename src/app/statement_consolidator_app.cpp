@@ -85,7 +85,7 @@ protected:
                 const QStringList paths = local_files(*drop->mimeData());
                 if (paths.isEmpty()) return true;
                 drop->acceptProposedAction();
-                app_.add_paths(paths);
+                app_.add_dropped(paths);
                 return true;
             }
             default:
@@ -225,11 +225,10 @@ void StatementConsolidatorApp::add_files() {
                                  "All Supported (*.pdf *.csv);;PDF Files (*.pdf);;CSV Files (*.csv)"));
 }
 
-void StatementConsolidatorApp::add_paths(const QStringList& paths) {
+void StatementConsolidatorApp::add_dropped(const QStringList& paths) {
     QStringList files;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isDir()) {
+        if (!QFileInfo(path).isDir()) {
             files.append(path);
             continue;
         }
@@ -239,6 +238,10 @@ void StatementConsolidatorApp::add_paths(const QStringList& paths) {
                 files.append(entry.filePath());
         }
     }
+    add_paths(files);
+}
+
+void StatementConsolidatorApp::add_paths(const QStringList& files) {
     for (const QString& file : files) {
         const QString path = QDir::toNativeSeparators(file);
         if (file_paths.contains(path)) continue;

@@ -29,9 +29,10 @@ public:
     void process_files();
 
     // Adds paths as the file dialog's picks are added: in order, each once.
-    // A folder adds its .pdf and .csv files, sorted by name, not those of
-    // its subfolders.
     void add_paths(const QStringList& paths);
+    // The same for files and folders dropped onto the list: a folder adds
+    // its .pdf and .csv files, sorted by name, not those of its subfolders.
+    void add_dropped(const QStringList& paths);
     // Takes the selected rows out of the list.
     void remove_selected();
 
