@@ -27,12 +27,17 @@ bool is_temporary_name(std::string_view name, std::string_view stem_prefix) {
 
 }  // namespace
 
+bool is_refused_access(std::error_code code) {
+    return code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
+           code == std::errc::read_only_file_system;
+}
+
 std::vector<std::filesystem::path> create_output_folder(const std::filesystem::path& folder) {
-    const auto fail = [&](const std::string& reason) {
-        throw std::runtime_error("cannot create the folder " + platform::utf8_from_path(folder) +
-                                 ": " + reason);
-    };
     std::error_code error;
+    const auto fail = [&](const std::string& reason) {
+        throw OutputFolderError(
+            "cannot create the folder " + platform::utf8_from_path(folder) + ": " + reason, error);
+    };
     std::vector<std::filesystem::path> missing;
     for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at, error);
          at = at.parent_path()) {
@@ -41,7 +46,10 @@ std::vector<std::filesystem::path> create_output_folder(const std::filesystem::p
     }
     std::filesystem::create_directories(folder, error);
     if (std::filesystem::is_directory(folder)) return missing;
-    if (std::filesystem::exists(folder)) fail("a file of that name is in the way");
+    if (std::filesystem::exists(folder)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+        fail("a file of that name is in the way");
+    }
     fail(error.message());
     return {};
 }

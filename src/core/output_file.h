@@ -3,14 +3,28 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quillmere {
 
+// A folder for the output that cannot be had, with the system's reason.
+class OutputFolderError : public std::runtime_error {
+public:
+    OutputFolderError(const std::string& message, std::error_code code)
+        : std::runtime_error(message), code(code) {}
+    std::error_code code;
+};
+
+// Whether a failure to create or write in a folder comes from the rights to
+// it or a read-only disk: another folder may do.
+bool is_refused_access(std::error_code code);
+
 // Creates `folder` with its parents; one that exists already is fine. Gives
 // the folders it made, innermost first, so that a run that ends up writing
-// nothing can take them away again. Throws std::runtime_error naming the
+// nothing can take them away again. Throws OutputFolderError naming the
 // folder when it cannot be had.
 std::vector<std::filesystem::path> create_output_folder(const std::filesystem::path& folder);
 

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "core/csv_writer.h"
@@ -67,8 +68,9 @@ std::string consolidated_file_name(const std::tm& local_time) {
 }
 
 ConsolidatedFileWriter::ConsolidatedFileWriter(std::filesystem::path output_dir,
-                                               std::string_view line_end)
-    : output_dir_(std::move(output_dir)), line_end_(line_end) {}
+                                               std::string_view line_end,
+                                               std::optional<std::filesystem::path> fallback_dir)
+    : output_dir_(std::move(output_dir)), line_end_(line_end), fallback_dir_(std::move(fallback_dir)) {}
 
 ConsolidatedFileWriter::~ConsolidatedFileWriter() {
     if (finished_) return;
@@ -87,16 +89,40 @@ void ConsolidatedFileWriter::fail(const std::string& reason, const std::tm& loca
     throw std::runtime_error("cannot write " + platform::utf8_from_path(name) + ": " + reason);
 }
 
-void ConsolidatedFileWriter::start_file() {
-    created_folders_ = create_output_folder(output_dir_);
-    remove_abandoned_temporary_files(output_dir_, kFileNamePrefix);
+bool ConsolidatedFileWriter::open_in(const std::filesystem::path& folder, std::string& refused) {
+    output_dir_ = folder;
+    try {
+        created_folders_ = create_output_folder(folder);
+    } catch (const OutputFolderError& failure) {
+        if (!is_refused_access(failure.code)) throw;
+        refused = failure.what();
+        return false;
+    }
+    remove_abandoned_temporary_files(folder, kFileNamePrefix);
     temporary_path_ = temporary_path_for(
-        output_dir_, consolidated_file_name(platform::local_time(std::time(nullptr))));
+        folder, consolidated_file_name(platform::local_time(std::time(nullptr))));
     try {
         file_ = std::make_unique<platform::NewFile>(temporary_path_);
     } catch (const std::system_error& failure) {
         temporary_path_.clear();  // not ours to remove
-        fail(failure.code().message());
+        remove_empty_folders(created_folders_);
+        created_folders_.clear();
+        if (!is_refused_access(failure.code()) || !fallback_dir_) fail(failure.code().message());
+        refused = "cannot write in the folder " + platform::utf8_from_path(folder) + ": " +
+                  failure.code().message();
+        return false;
+    }
+    return true;
+}
+
+void ConsolidatedFileWriter::start_file() {
+    std::string refused;
+    const std::filesystem::path wanted = output_dir_;
+    if (!open_in(wanted, refused)) {
+        if (!fallback_dir_) throw std::runtime_error(refused);
+        fallback_reason_ = refused;
+        std::string refused_too;
+        if (!open_in(*fallback_dir_, refused_too)) throw std::runtime_error(refused + "; " + refused_too);
     }
     buffer_.reserve(kBufferSize);
     append_header(buffer_, line_end_);

@@ -28,10 +28,14 @@ std::string consolidated_file_name(const std::tm& local_time);
 // the first row; a writer dropped before finish() removes its temporary file
 // and the folders it created, so that a failed run leaves nothing behind.
 // Failures throw std::runtime_error with a message for the user.
+//
+// When the rights to `output_dir` or a read-only disk keep the file out of
+// it, it goes to `fallback_dir` instead, when one is given.
 class ConsolidatedFileWriter : public RowSink {
 public:
     explicit ConsolidatedFileWriter(std::filesystem::path output_dir,
-                                    std::string_view line_end = platform::kNativeLineEnd);
+                                    std::string_view line_end = platform::kNativeLineEnd,
+                                    std::optional<std::filesystem::path> fallback_dir = {});
     ~ConsolidatedFileWriter() override;
     ConsolidatedFileWriter(const ConsolidatedFileWriter&) = delete;
     ConsolidatedFileWriter& operator=(const ConsolidatedFileWriter&) = delete;
@@ -40,6 +44,8 @@ public:
     // Lays the records of a large batch out on two threads.
     void add_all(const std::vector<TransactionRowView>& rows) override;
     std::size_t row_count() const { return row_count_; }
+    // Why the file went to the fallback folder, when it did.
+    const std::optional<std::string>& fallback_reason() const { return fallback_reason_; }
 
     // Names the file for `local_time`; when that name is taken, "_2", "_3",
     // ... goes before ".csv": no file is ever replaced. Temporary files that
@@ -49,6 +55,9 @@ public:
 
 private:
     void start_file();
+    // Creates the folder and the temporary file in it; false when access to
+    // it is refused, with the reason in `refused`.
+    bool open_in(const std::filesystem::path& folder, std::string& refused);
     void flush();
     // The message names the file as it would be called at `local_time`
     // (now, before finish()), since its final name is given last.
@@ -57,6 +66,8 @@ private:
 
     std::filesystem::path output_dir_;
     std::string line_end_;
+    std::optional<std::filesystem::path> fallback_dir_;
+    std::optional<std::string> fallback_reason_;
     std::vector<std::filesystem::path> created_folders_;
     std::filesystem::path temporary_path_;
     std::unique_ptr<platform::NewFile> file_;

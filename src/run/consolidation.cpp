@@ -110,15 +110,17 @@ ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
                                  const RunSettings& settings, RunReport* report) {
     RunReport unreported;
     RunReport& run = report != nullptr ? *report : unreported;
-    ConsolidatedFileWriter writer(output_dir);
+    ConsolidatedFileWriter writer(output_dir, platform::kNativeLineEnd, settings.fallback_output_dir);
     ConsolidationOutcome outcome;
     try {
         outcome.files = gather_transactions(file_paths, writer, settings.pdf_reading, &run,
                                             settings.skip_overlaps);
         outcome.row_count = writer.row_count();
         if (settings.strict && has_problems(run)) throw ProblemsFound();
-        if (outcome.row_count != 0)
+        if (outcome.row_count != 0) {
             outcome.written_file = writer.finish(platform::local_time(std::time(nullptr)));
+            outcome.fallback_reason = writer.fallback_reason();
+        }
     } catch (const std::exception& failure) {
         run.run_failure = failure_text(failure);
         throw;

@@ -47,6 +47,8 @@ struct ConsolidationOutcome {
     std::vector<FileContribution> files;
     std::size_t row_count = 0;
     std::optional<std::filesystem::path> written_file;  // none when no file gave a row
+    // Why the file went to the fallback folder, when it did.
+    std::optional<std::string> fallback_reason;
 };
 
 // The whole run: the rows of all files go straight into the consolidated
@@ -62,6 +64,9 @@ struct RunSettings {
     // Rows that repeat a row of an earlier file (overlapping statements)
     // are left out of the consolidated file.
     bool skip_overlaps = false;
+    // Where the file goes when the rights to the output folder or a
+    // read-only disk keep it out of there.
+    std::optional<std::filesystem::path> fallback_output_dir;
 };
 
 // A strict run that found problems; the report says which.
