@@ -298,6 +298,31 @@ private slots:
         QVERIFY(app->picked_paths().isEmpty());
     }
 
+    void theStatusLineNamesTheFileAndItCanBeOpened() {
+        auto* open_file = static_cast<QPushButton*>(child("btn_open_file"));
+        auto* show_folder = static_cast<QPushButton*>(child("btn_show_folder"));
+        QCOMPARE(open_file->text(), QString("Open File"));
+        QCOMPARE(show_folder->text(), QString("Show in Folder"));
+        QVERIFY(!open_file->isEnabled() && !show_folder->isEnabled());
+
+        pick({statement_pdf()});
+        app->process_files();
+        const auto files = written_files();
+        QCOMPARE(files.size(), std::size_t{1});
+        QCOMPARE(app->result_label().text(), QString::fromStdString(files[0].filename().string()));
+        QCOMPARE(app->result_label().toolTip(), QString::fromStdString(files[0].string()));
+        QVERIFY(open_file->isEnabled() && show_folder->isEnabled());
+        QTest::mouseClick(open_file, Qt::LeftButton);
+        QTest::mouseClick(show_folder, Qt::LeftButton);
+        QCOMPARE(desktop->opened_paths, (std::vector<std::filesystem::path>{files[0], desktop->output}));
+
+        pick({file("broken.pdf", "not a pdf")});
+        app->process_files();
+        QCOMPARE(app->status_label().text(), QString("Error"));
+        QCOMPARE(app->result_label().text(), QString());
+        QVERIFY(!open_file->isEnabled() && !show_folder->isEnabled());
+    }
+
     void aRunCannotBeRestartedOrCutShortWhileUnderWay() {
         pick({statement_pdf()});
         int runs_started = 0;

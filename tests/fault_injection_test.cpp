@@ -215,6 +215,43 @@ TEST_F(FaultInjectionTest, AReadOnlyOutputFolder) {
     expect_earlier_file_alone(output);
 }
 
+// An installed program cannot write beside itself: the file goes to
+// "Quillmere Output" in the user's Documents folder, and both front ends say so.
+TEST_F(FaultInjectionTest, AProgramFolderOnAReadOnlyDiskSendsTheFileToDocuments) {
+    Tmpfs disk(folder.path() / "disk", "16m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const fs::path program = folder.path() / "disk" / "quillmere-cli";
+    fs::copy_file(QUILLMERE_CLI_PATH, program);
+    disk.make_read_only();
+    const std::string pdf = statement("dbs.pdf");
+    const fs::path home = folder.path() / "home";
+    fs::create_directories(home);
+    const int status = std::system(("HOME='" + home.string() + "' XDG_CONFIG_HOME= '" + program.string() +
+                                    "' '" + pdf + "' >out.txt 2>err.txt").c_str());
+    ASSERT_EQ(WEXITSTATUS(status), 0) << testing::read_file(folder.path() / "err.txt");
+    const fs::path fallback = home / "Documents" / "Quillmere Output";
+    const std::string written = testing::read_file(folder.path() / "out.txt");
+    EXPECT_EQ(fs::path(written.substr(0, written.size() - 1)).parent_path(), fallback);
+    EXPECT_THAT(testing::read_file(folder.path() / "err.txt"),
+                HasSubstr("Note: cannot create the folder " + (folder.path() / "disk" / "Output").string() +
+                          ": Read-only file system; the file went to " + fallback.string() + " instead.\n"));
+
+    QWidget root;
+    testing::ScriptedDesktop desktop;
+    desktop.output = folder.path() / "disk" / "Output";
+    desktop.fallback = folder.path() / "documents" / "Quillmere Output";
+    StatementConsolidatorApp app(root, desktop);
+    desktop.picks.push_back({QString::fromStdString(pdf)});
+    app.add_files();
+    app.process_files();
+    EXPECT_EQ(app.status_label().text().toStdString(), "Completed!");
+    EXPECT_TRUE(desktop.boxes.empty());
+    EXPECT_EQ(names_in(*desktop.fallback).size(), 1u);
+    EXPECT_THAT(app.result_label().text().toStdString(), ::testing::StartsWith(desktop.fallback->string()));
+    EXPECT_THAT(app.result_label().toolTip().toStdString(), HasSubstr("Read-only file system"));
+    EXPECT_EQ(desktop.opened, std::vector<fs::path>{*desktop.fallback});
+}
+
 TEST_F(FaultInjectionTest, AFullDisk) {
     Tmpfs disk(folder.path() / "disk", "256k");
     if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";

@@ -240,7 +240,8 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     const auto document = nlohmann::ordered_json::parse(testing::read_file(report));
     std::vector<std::string> keys;
     for (const auto& [key, value] : document.items()) keys.push_back(key);
-    EXPECT_THAT(keys, ElementsAre("written_file", "rows_written", "failure", "files", "overlaps"));
+    EXPECT_THAT(keys, ElementsAre("written_file", "rows_written", "fallback_reason", "failure", "files",
+                                  "overlaps"));
     const auto& file = document["files"][0];
     keys.clear();
     for (const auto& [key, value] : file.items()) keys.push_back(key);

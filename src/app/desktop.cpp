@@ -1,7 +1,12 @@
 #include "app/desktop.h"
 
+#include <stdexcept>
+
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include "core/platform.h"
 #include "run/consolidation.h"
@@ -34,6 +39,18 @@ PdfReading SystemDesktop::pdf_reading() {
     PdfReading reading;
     reading.worker_program = platform::executable_path();
     return reading;
+}
+
+std::optional<std::filesystem::path> SystemDesktop::fallback_output_dir() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) return std::nullopt;
+    return std::filesystem::path(documents.toStdU16String()) / "Quillmere Output";
+}
+
+void SystemDesktop::open_path(const std::filesystem::path& path) {
+    const QString local = QString::fromStdU16String(path.u16string());
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(local)))
+        throw std::runtime_error("cannot open " + platform::utf8_from_path(path));
 }
 
 void SystemDesktop::open_folder(const std::filesystem::path& folder) {

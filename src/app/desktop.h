@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,12 @@ public:
     virtual void open_folder(const std::filesystem::path& folder) = 0;
     // How statement PDFs are read; in this process unless a desktop says so.
     virtual PdfReading pdf_reading() { return {}; }
+    // Where the file goes when the rights to output_dir() or a read-only
+    // disk keep it out of there; none unless a desktop says so.
+    virtual std::optional<std::filesystem::path> fallback_output_dir() { return std::nullopt; }
+    // Opens a file or folder as a double-click in the file manager would.
+    // Throws std::exception when it cannot.
+    virtual void open_path(const std::filesystem::path& path) = 0;
 };
 
 // The real desktop: native dialogs, the folder "Output" beside the program,
@@ -44,6 +51,9 @@ public:
     void open_folder(const std::filesystem::path& folder) override;
     // In worker processes started from this program, with the time limit.
     PdfReading pdf_reading() override;
+    // "Quillmere Output" in the user's Documents folder.
+    std::optional<std::filesystem::path> fallback_output_dir() override;
+    void open_path(const std::filesystem::path& path) override;
 };
 
 }  // namespace quillmere

@@ -193,6 +193,15 @@ void StatementConsolidatorApp::create_widgets() {
     btn_clear->setObjectName("btn_clear");
     place(button_layout, *btn_clear, 5, 0, 5, 0);
     button_layout.addStretch(1);
+    // The file the last run wrote, opened as the file manager would.
+    btn_open_file = new QPushButton("Open File", btn_frame);
+    btn_open_file->setObjectName("btn_open_file");
+    btn_open_file->setEnabled(false);
+    place(button_layout, *btn_open_file, 5, 0, 5, 0);
+    btn_show_folder = new QPushButton("Show in Folder", btn_frame);
+    btn_show_folder->setObjectName("btn_show_folder");
+    btn_show_folder->setEnabled(false);
+    place(button_layout, *btn_show_folder, 5, 0, 5, 0);
 
     auto* frame_bottom = new QFrame(&root);
     frame_bottom->setObjectName("frame_bottom");
@@ -208,13 +217,21 @@ void StatementConsolidatorApp::create_widgets() {
     lbl_status = new QLabel("Ready", frame_action);
     lbl_status->setObjectName("lbl_status");
     place(action_layout, *lbl_status, 5, 0, 5, 0, 0, Qt::AlignVCenter);
-    action_layout.addStretch(1);
+    lbl_result = new QLabel(frame_action);
+    lbl_result->setObjectName("lbl_result");
+    lbl_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Long paths must not widen the window: the label takes the room there is.
+    lbl_result->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    place(action_layout, *lbl_result, 0, 0, 5, 0, 1, Qt::AlignVCenter);
     btn_process = new QPushButton("Process Statements", frame_action);
     btn_process->setObjectName("btn_process");
     place(action_layout, *btn_process, 5, 10, 5, 10);
 
     // Enter presses the button that has the focus.
-    for (QPushButton* button : {btn_add, btn_clear, btn_process}) button->setAutoDefault(true);
+    for (QPushButton* button : {btn_add, btn_clear, btn_open_file, btn_show_folder, btn_process})
+        button->setAutoDefault(true);
+    QObject::connect(btn_open_file, &QPushButton::clicked, btn_open_file, [this] { open_written(false); });
+    QObject::connect(btn_show_folder, &QPushButton::clicked, btn_show_folder, [this] { open_written(true); });
     QObject::connect(btn_add, &QPushButton::clicked, btn_add, [this] { add_files(); });
     QObject::connect(btn_clear, &QPushButton::clicked, btn_clear, [this] { clear_files(); });
     QObject::connect(btn_process, &QPushButton::clicked, btn_process, [this] { process_files(); });
@@ -275,6 +292,7 @@ void StatementConsolidatorApp::process_files() {
     if (close_guard->running()) return;
     close_guard->start();
     lbl_status->setText("Processing...");
+    show_written_file({}, std::nullopt);
     // Draw the new status before the work blocks the window; input waits.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     {
@@ -294,7 +312,9 @@ void StatementConsolidatorApp::run_guarded() {
             try {
                 return consolidate(paths, folder,
                                    RunSettings{.pdf_reading = desktop.pdf_reading(),
-                                               .strict = false, .skip_overlaps = false},
+                                               .strict = false,
+                                               .skip_overlaps = false,
+                                               .fallback_output_dir = desktop.fallback_output_dir()},
                                    &report);
             } catch (...) {
                 show_outcomes(report);
@@ -309,11 +329,44 @@ void StatementConsolidatorApp::run_guarded() {
             return;
         }
         lbl_status->setText("Completed!");
-        desktop.open_folder(folder);
+        show_written_file(*outcome.written_file, outcome.fallback_reason);
+        desktop.open_folder(outcome.written_file->parent_path());
     } catch (const std::exception& failure) {
         desktop.show_message(root, MessageKind::error, "Error",
                              "An error occurred: " + QString::fromStdString(failure_text(failure)));
         lbl_status->setText("Error");
+    }
+}
+
+void StatementConsolidatorApp::show_written_file(const std::filesystem::path& file,
+                                                 const std::optional<std::string>& fallback_reason) {
+    written_file = file;
+    const bool written = !file.empty();
+    btn_open_file->setEnabled(written);
+    btn_show_folder->setEnabled(written);
+    const QString path = QString::fromStdU16String(file.u16string());
+    const QString name = QString::fromStdU16String(file.filename().u16string());
+    if (!written) {
+        lbl_result->clear();
+        lbl_result->setToolTip({});
+    } else if (fallback_reason) {
+        // Not where it usually goes: the whole path, and why.
+        lbl_result->setText(path);
+        lbl_result->setToolTip(QString::fromStdString(*fallback_reason) + "; the file went to " +
+                               QString::fromStdU16String(file.parent_path().u16string()) + " instead.");
+    } else {
+        lbl_result->setText(name);
+        lbl_result->setToolTip(path);
+    }
+}
+
+void StatementConsolidatorApp::open_written(bool folder) {
+    if (written_file.empty()) return;
+    try {
+        desktop.open_path(folder ? written_file.parent_path() : written_file);
+    } catch (const std::exception& failure) {
+        desktop.show_message(root, MessageKind::error, "Error",
+                             "An error occurred: " + QString::fromStdString(failure_text(failure)));
     }
 }
 

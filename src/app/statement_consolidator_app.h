@@ -1,5 +1,9 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include <QObject>
 #include <QStringList>
 
@@ -39,6 +43,8 @@ public:
     const QStringList& picked_paths() const { return file_paths; }
     QListWidget& list() const { return *listbox; }
     QLabel& status_label() const { return *lbl_status; }
+    // The file the last run wrote, in the status line.
+    QLabel& result_label() const { return *lbl_result; }
     QPushButton& process_button() const { return *btn_process; }
 
 private:
@@ -46,6 +52,8 @@ private:
     class DropTarget;
 
     void run_guarded();
+    void show_written_file(const std::filesystem::path& file, const std::optional<std::string>& fallback_reason);
+    void open_written(bool folder);
     void show_outcomes(const RunReport& report);
 
     QWidget& root;
@@ -54,6 +62,10 @@ private:
     QListWidget* listbox = nullptr;
     QPushButton* btn_process = nullptr;
     QLabel* lbl_status = nullptr;
+    QLabel* lbl_result = nullptr;
+    QPushButton* btn_open_file = nullptr;
+    QPushButton* btn_show_folder = nullptr;
+    std::filesystem::path written_file;
     CloseGuard* close_guard = nullptr;
     DropTarget* drop_target = nullptr;
 };

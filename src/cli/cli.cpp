@@ -176,6 +176,10 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (request.pdf_time_limit) settings.pdf_reading.time_limit = *read_time_limit(*request.pdf_time_limit);
     settings.strict = request.strict;
     settings.skip_overlaps = request.skip_overlaps;
+    // A folder the person named is theirs to fix; the program's own one may
+    // be out of reach in an installed program.
+    if (request.output_dir.empty() && !fallback_output_dir().empty())
+        settings.fallback_output_dir = fallback_output_dir();
     RunReport report;
     int status = kCliWritten;
     try {
@@ -191,6 +195,10 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
         const ConsolidationOutcome outcome = consolidate(request.files, output_dir, settings, &report);
         if (outcome.written_file) {
             out << platform::utf8_from_path(*outcome.written_file) << '\n';
+            if (outcome.fallback_reason) {
+                err << "Note: " << *outcome.fallback_reason << "; the file went to "
+                    << platform::utf8_from_path(outcome.written_file->parent_path()) << " instead.\n";
+            }
         } else {
             err << "No transactions found in the provided files.\n";
             status = kCliNoTransactions;

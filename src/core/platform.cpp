@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,10 +14,12 @@
 #include <windows.h>
 #include <io.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
@@ -103,6 +107,14 @@ void* allocate_large(std::size_t bytes) {
 }
 
 void free_large(void* memory, std::size_t) { VirtualFree(memory, 0, MEM_RELEASE); }
+
+std::filesystem::path documents_directory() {
+    PWSTR path = nullptr;
+    std::filesystem::path documents;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) documents = path;
+    CoTaskMemFree(path);
+    return documents;
+}
 
 // Readers of untrusted files run in this process on Windows for now.
 bool child_processes_supported() { return false; }
@@ -300,6 +312,31 @@ void* allocate_large(std::size_t bytes) {
 }
 
 void free_large(void* memory, std::size_t bytes) { munmap(memory, bytes); }
+
+std::filesystem::path documents_directory() {
+    const char* home_variable = std::getenv("HOME");
+    std::string home = home_variable != nullptr ? home_variable : "";
+    if (home.empty()) {
+        if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
+            home = user->pw_dir;
+    }
+    if (home.empty()) return {};
+    // XDG_DOCUMENTS_DIR="$HOME/Documents", as xdg-user-dirs writes it.
+    const char* config_variable = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path config = config_variable != nullptr && *config_variable != '\0'
+                                             ? std::filesystem::path(config_variable)
+                                             : std::filesystem::path(home) / ".config";
+    std::ifstream dirs(config / "user-dirs.dirs");
+    std::string line;
+    while (std::getline(dirs, line)) {
+        constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+        if (!line.starts_with(kKey) || line.back() != '"') continue;
+        std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+        if (value.starts_with("$HOME")) value = home + value.substr(5);
+        if (value.starts_with("/") && value != home && value != home + "/") return value;
+    }
+    return std::filesystem::path(home) / "Documents";
+}
 
 bool child_processes_supported() { return true; }
 

@@ -24,6 +24,11 @@ std::string to_default_encoding(std::string_view utf8);
 std::filesystem::path executable_path();
 std::filesystem::path executable_directory();
 
+// The user's Documents folder: on Windows the known folder, elsewhere the
+// XDG documents folder (~/.config/user-dirs.dirs), else ~/Documents. Empty
+// when there is no home folder to find it in.
+std::filesystem::path documents_directory();
+
 // The local calendar time of `moment`.
 std::tm local_time(std::time_t moment);
 

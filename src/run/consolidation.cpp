@@ -105,6 +105,11 @@ GatheredTransactions gather_transactions(const std::vector<std::string>& file_pa
 
 std::filesystem::path default_output_dir() { return platform::executable_directory() / "Output"; }
 
+std::filesystem::path fallback_output_dir() {
+    const std::filesystem::path documents = platform::documents_directory();
+    return documents.empty() ? documents : documents / "Quillmere Output";
+}
+
 ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
                                  const std::filesystem::path& output_dir,
                                  const RunSettings& settings, RunReport* report) {
@@ -126,6 +131,7 @@ ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
         throw;
     }
     run.written_file = outcome.written_file;
+    run.fallback_reason = outcome.fallback_reason;
     run.rows_written = outcome.written_file ? outcome.row_count : 0;
     return outcome;
 }

@@ -43,6 +43,10 @@ GatheredTransactions gather_transactions(const std::vector<std::string>& file_pa
 // The folder "Output" beside the executable.
 std::filesystem::path default_output_dir();
 
+// Where the file goes when "Output" beside the executable cannot be written:
+// "Quillmere Output" in the user's Documents folder (empty when there is none).
+std::filesystem::path fallback_output_dir();
+
 struct ConsolidationOutcome {
     std::vector<FileContribution> files;
     std::size_t row_count = 0;

@@ -104,6 +104,7 @@ std::string report_json(const RunReport& report) {
         {"written_file", report.written_file ? text(platform::utf8_from_path(*report.written_file))
                                              : json(nullptr)},
         {"rows_written", report.rows_written},
+        {"fallback_reason", report.fallback_reason ? text(*report.fallback_reason) : json(nullptr)},
         {"failure", report.run_failure.empty() ? json(nullptr) : text(report.run_failure)},
         {"files", files},
         {"overlaps", overlaps},

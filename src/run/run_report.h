@@ -57,6 +57,8 @@ struct RunReport {
     std::vector<Overlap> overlaps;
     std::size_t rows_written = 0;
     std::optional<std::filesystem::path> written_file;
+    // Why the file went to the fallback folder, when it did.
+    std::optional<std::string> fallback_reason;
     std::string run_failure;  // why the run wrote nothing, when it failed
 };
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     std::vector<Box> boxes;
     std::filesystem::path output;
     std::vector<std::filesystem::path> opened;
+    std::vector<std::filesystem::path> opened_paths;  // by "Open File" and "Show in Folder"
+    std::optional<std::filesystem::path> fallback;
     bool opening_fails = false;
     std::function<void()> during_run;  // called when the run asks for the output folder
     QLabel* status = nullptr;
@@ -52,6 +55,8 @@ public:
         if (opening_fails) throw std::runtime_error("the shell cannot open " + folder.string());
         opened.push_back(folder);
     }
+    std::optional<std::filesystem::path> fallback_output_dir() override { return fallback; }
+    void open_path(const std::filesystem::path& path) override { opened_paths.push_back(path); }
 };
 
 }  // namespace quillmere::testing
