@@ -350,8 +350,8 @@ void StatementConsolidatorApp::show_written_file(const std::filesystem::path& fi
         lbl_result->clear();
         lbl_result->setToolTip({});
     } else if (fallback_reason) {
-        // Not where it usually goes: the whole path, and why.
-        lbl_result->setText(path);
+        // Not where it usually goes: the name first, then where, and why.
+        lbl_result->setText(name + " in " + QString::fromStdU16String(file.parent_path().u16string()));
         lbl_result->setToolTip(QString::fromStdString(*fallback_reason) + "; the file went to " +
                                QString::fromStdU16String(file.parent_path().u16string()) + " instead.");
     } else {

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build and checks it: the files it
+# installs, the packages it depends on, and that the programs it installs run
+# from where it puts them.
+#   check_deb.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
+deb=$(ls "$work"/out/quillmere_*.deb)
+
+expected="./usr/bin/quillmere
+./usr/bin/quillmere-cli
+./usr/share/applications/app.quillmere.Quillmere.desktop
+./usr/share/icons/hicolor/scalable/apps/app.quillmere.Quillmere.svg
+./usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml"
+actual=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
+if [ "$actual" != "$expected" ]; then
+  echo "the package holds other files than expected:"; echo "$actual"; exit 1
+fi
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libpoppler qt6-qpa-plugins libqt6widgets6; do
+  case "$depends" in *"$package"*) ;; *) echo "Depends lacks $package: $depends"; exit 1 ;; esac
+done
+
+dpkg -x "$deb" "$work/root"
+grep -qx 'Exec=quillmere' "$work/root/usr/share/applications/app.quillmere.Quillmere.desktop"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$work/root/usr/share/applications/app.quillmere.Quillmere.desktop"
+fi
+
+# The installed command line reads the examples, its PDF pages read by the
+# installed programs themselves.
+written=$("$work/root/usr/bin/quillmere-cli" --quiet --output-dir "$work/Output" \
+  "$source/examples/dbs_statement.pdf" "$source/examples/ocbc_export.csv")
+[ "$(wc -l <"$written")" -eq 61 ] || { echo "the installed program wrote $(wc -l <"$written") lines"; exit 1; }
+# The installed window program reads pages for its runs without starting Qt.
+"$work/root/usr/bin/quillmere" --read-pdf-pages "$source/examples/dbs_statement.pdf" 0 1 >"$work/pages"
+[ "$(head -c 1 "$work/pages")" = N ] || { echo "the installed window program read no pages"; exit 1; }
+echo "1 passed, 0 failed"
