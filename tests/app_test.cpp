@@ -1,5 +1,6 @@
 #include "app/statement_consolidator_app.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <QAction>
@@ -321,6 +322,27 @@ private slots:
         QCOMPARE(app->status_label().text(), QString("Error"));
         QCOMPARE(app->result_label().text(), QString());
         QVERIFY(!open_file->isEnabled() && !show_folder->isEnabled());
+    }
+
+    void aLockedPdfAsksForItsPasswordOnceMoreWhenWrong() {
+        const QString plain = statement_pdf();
+        const std::string locked = folder.file("locked.pdf");
+        if (std::system(("qpdf --encrypt secret owner 256 -- '" + plain.toStdString() + "' '" + locked + "'").c_str()) != 0)
+            QSKIP("qpdf is needed to lock a PDF");
+        pick({QString::fromStdString(locked)});
+        desktop->passwords = {QString("wrong"), QString("secret")};
+        app->process_files();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QCOMPARE(desktop->password_prompts,
+                 (std::vector<std::pair<QString, bool>>{{"locked.pdf", false}, {"locked.pdf", true}}));
+
+        desktop->password_prompts.clear();
+        desktop->passwords = {std::nullopt};  // Cancel
+        app->process_files();
+        QCOMPARE(desktop->password_prompts.size(), std::size_t{1});
+        QCOMPARE(app->status_label().text(), QString("Error"));
+        QCOMPARE(desktop->boxes.back().text, "An error occurred: cannot open " + QString::fromStdString(locked) +
+                                                 ": the PDF file is protected by a password");
     }
 
     void aRunCannotBeRestartedOrCutShortWhileUnderWay() {

@@ -151,6 +151,23 @@ TEST_F(CliTest, DumpTextPrintsTheLinesTheParserSees) {
     EXPECT_THAT(err.str(), StartsWith("An error occurred: cannot open"));
 }
 
+TEST_F(CliTest, PasswordStdinOpensLockedStatements) {
+    const std::string plain = statement("plain.pdf");
+    const std::string locked = folder.file("locked.pdf");
+    if (std::system(("qpdf --encrypt secret owner 256 -- '" + plain + "' '" + locked + "'").c_str()) != 0)
+        GTEST_SKIP() << "qpdf is needed to lock a PDF";
+    std::istringstream right("secret\n");
+    ASSERT_EQ(run_cli({"--quiet", "--password-stdin", locked}, out, err, default_output, {}, &right),
+              kCliWritten) << err.str();
+    std::istringstream wrong("guess\n");
+    err.str("");
+    EXPECT_EQ(run_cli({"--quiet", "--password-stdin", locked}, out, err, default_output, {}, &wrong),
+              kCliFailed);
+    EXPECT_EQ(err.str(), "An error occurred: cannot open " + locked +
+                             ": the PDF file is protected by a password (the password given does "
+                             "not open it)\n");
+}
+
 #ifndef _WIN32
 // The real program, copied into a folder of its own: its default output
 // folder is beside it, and the debug log goes to the working directory.

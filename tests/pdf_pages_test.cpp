@@ -1,6 +1,8 @@
 #include "core/pdf_pages.h"
 
+#include <deque>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -115,6 +117,44 @@ TEST_F(PdfPagesTest, AWorkerThatStopsUnexpectedlyFailsTheFile) {
     PdfReading how;
     how.worker_program = folder.file("no-such-program");
     EXPECT_THAT(failure_of(path, how), StartsWith("cannot read " + path + ": cannot start the PDF reader"));
+}
+
+TEST_F(PdfPagesTest, ALockedFileOpensWithItsPasswordAskedForAtMostTwice) {
+    const std::string plain = statement("plain.pdf", 30);
+    const std::string locked = folder.file("locked.pdf");
+    if (std::system(("qpdf --encrypt secret owner 256 -- '" + plain + "' '" + locked + "'").c_str()) != 0)
+        GTEST_SKIP() << "qpdf is needed to lock a PDF";
+    const auto lines = pages_of(plain, {});
+    for (const bool in_workers : {false, true}) {
+        PdfReading how;
+        if (in_workers) how.worker_program = QUILLMERE_CLI_PATH;
+        std::vector<bool> asked;
+        std::deque<std::optional<std::string>> answers;
+        how.ask_password = [&](const std::string& path, bool after_wrong_one) {
+            EXPECT_EQ(path, locked);
+            asked.push_back(after_wrong_one);
+            std::optional<std::string> answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+        answers = {"wrong", "secret"};
+        EXPECT_EQ(pages_of(locked, how), lines) << in_workers;
+        EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+
+        asked.clear();
+        answers = {"wrong", "still wrong", "secret"};
+        EXPECT_EQ(failure_of(locked, how), "cannot open " + locked +
+                                               ": the PDF file is protected by a password (the "
+                                               "password given does not open it)");
+        EXPECT_EQ(asked.size(), 2u);
+
+        answers = {std::nullopt};
+        EXPECT_EQ(failure_of(locked, how), "cannot open " + locked + ": the PDF file is protected by a password");
+
+        how.ask_password = nullptr;
+        how.password = "secret";
+        EXPECT_EQ(pages_of(locked, how), lines);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QUrl>
@@ -51,6 +53,19 @@ void SystemDesktop::open_path(const std::filesystem::path& path) {
     const QString local = QString::fromStdU16String(path.u16string());
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(local)))
         throw std::runtime_error("cannot open " + platform::utf8_from_path(path));
+}
+
+std::optional<QString> SystemDesktop::ask_password(QWidget& owner, const QString& file_name,
+                                                   bool after_wrong_one) {
+    const QString prompt =
+        after_wrong_one
+            ? "The password did not open \"" + file_name + "\". Enter it again:"
+            : "\"" + file_name + "\" is protected by a password. Enter it to read the statement:";
+    bool ok = false;
+    const QString password =
+        QInputDialog::getText(&owner, "Password", prompt, QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return password;
 }
 
 void SystemDesktop::open_folder(const std::filesystem::path& folder) {

@@ -35,6 +35,11 @@ public:
     // Where the file goes when the rights to output_dir() or a read-only
     // disk keep it out of there; none unless a desktop says so.
     virtual std::optional<std::filesystem::path> fallback_output_dir() { return std::nullopt; }
+    // Asks for the password of a locked PDF, `file_name`, with its echo
+    // hidden; nothing when the person cancels. `after_wrong_one` says that
+    // the last one given did not open it.
+    virtual std::optional<QString> ask_password(QWidget& owner, const QString& file_name,
+                                                bool after_wrong_one) = 0;
     // Opens a file or folder as a double-click in the file manager would.
     // Throws std::exception when it cannot.
     virtual void open_path(const std::filesystem::path& path) = 0;
@@ -54,6 +59,8 @@ public:
     // "Quillmere Output" in the user's Documents folder.
     std::optional<std::filesystem::path> fallback_output_dir() override;
     void open_path(const std::filesystem::path& path) override;
+    std::optional<QString> ask_password(QWidget& owner, const QString& file_name,
+                                        bool after_wrong_one) override;
 };
 
 }  // namespace quillmere

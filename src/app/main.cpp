@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     // no window, no Qt.
     if (argc > 1 && argv[1] == quillmere::kPdfWorkerArgument) {
         const std::vector<std::string> arguments(argv + 2, argv + argc);
-        return quillmere::run_pdf_page_worker(arguments, stdout);
+        return quillmere::run_pdf_page_worker(arguments, stdout, stdin);
     }
     quillmere::platform::declare_dpi_awareness();
     // The program takes no arguments: Qt is given the program's name alone.

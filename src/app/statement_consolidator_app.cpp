@@ -307,11 +307,17 @@ void StatementConsolidatorApp::run_guarded() {
         std::vector<std::string> paths;
         for (const QString& path : file_paths) paths.push_back(path.toStdString());
         const std::filesystem::path folder = desktop.output_dir();
+        PdfReading reading = desktop.pdf_reading();
+        reading.ask_password = [this](const std::string& path, bool after_wrong_one) {
+            const std::optional<QString> password =
+                desktop.ask_password(root, base_name_of(QString::fromStdString(path)), after_wrong_one);
+            return password ? std::optional<std::string>(password->toStdString()) : std::nullopt;
+        };
         RunReport report;
         const ConsolidationOutcome outcome = [&] {
             try {
                 return consolidate(paths, folder,
-                                   RunSettings{.pdf_reading = desktop.pdf_reading(),
+                                   RunSettings{.pdf_reading = reading,
                                                .strict = false,
                                                .skip_overlaps = false,
                                                .fallback_output_dir = desktop.fallback_output_dir()},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <optional>
 
 #include <CLI/CLI.hpp>
@@ -40,6 +41,7 @@ struct CliRequest {
     bool quiet = false;
     bool strict = false;
     bool skip_overlaps = false;
+    bool password_stdin = false;
 };
 
 // Seconds, whole or with up to three decimals, as milliseconds.
@@ -73,6 +75,9 @@ void define_options(CLI::App& app, CliRequest& request) {
     app.add_flag("--skip-overlaps", request.skip_overlaps,
                  "leave out rows that an earlier file of the run holds as well (overlapping "
                  "statements)");
+    app.add_flag("--password-stdin", request.password_stdin,
+                  "read a password from the first line of standard input and use it for every "
+                  "locked PDF of the run");
     app.add_option("--dump-text", request.dump_text_file,
                    "print the text lines of a PDF statement as the DBS reader sees them")
         ->type_name("FILE.pdf");
@@ -149,7 +154,7 @@ void write_report(const std::string& path, const RunReport& report) {
 
 int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
             const std::filesystem::path& default_output_dir,
-            const std::filesystem::path& pdf_worker_program) {
+            const std::filesystem::path& pdf_worker_program, std::istream* in) {
     CLI::App app(std::string(kDescription), "quillmere-cli");
     CliRequest request;
     define_options(app, request);
@@ -173,6 +178,12 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
 
     RunSettings settings;
     settings.pdf_reading.worker_program = pdf_worker_program;
+    if (request.password_stdin) {
+        std::string password;
+        std::getline(in != nullptr ? *in : std::cin, password);
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+        settings.pdf_reading.password = std::move(password);
+    }
     if (request.pdf_time_limit) settings.pdf_reading.time_limit = *read_time_limit(*request.pdf_time_limit);
     settings.strict = request.strict;
     settings.skip_overlaps = request.skip_overlaps;

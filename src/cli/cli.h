@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ enum CliStatus : int {
 // --output-dir the file goes to `default_output_dir`. PDFs are read by
 // `pdf_worker_program` started as a page reader (this program), or in this
 // process when it is empty.
+// With --password-stdin the password is read from `in` (standard input when
+// none is given).
 int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
             const std::filesystem::path& default_output_dir,
-            const std::filesystem::path& pdf_worker_program = {});
+            const std::filesystem::path& pdf_worker_program = {}, std::istream* in = nullptr);
 
 }  // namespace quillmere

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     // Started as a reader of a statement's pages by its own run.
     if (!arguments.empty() && arguments.front() == quillmere::kPdfWorkerArgument) {
         arguments.erase(arguments.begin());
-        return quillmere::run_pdf_page_worker(arguments, stdout);
+        return quillmere::run_pdf_page_worker(arguments, stdout, stdin);
     }
     try {
         return quillmere::run_cli(arguments, std::cout, std::cerr, quillmere::default_output_dir(),

@@ -21,7 +21,8 @@ namespace {
 // then 'P', a page's number, its line count and its lines, each line as its
 // length and bytes; 'E' and a message when it cannot go on; 'D' when done.
 // Numbers are 32-bit, in the byte order of the machine both run on.
-enum Frame : char { kPageCount = 'N', kPage = 'P', kError = 'E', kDone = 'D' };
+// A locked file that the password does not open says 'L' in place of 'E'.
+enum Frame : char { kPageCount = 'N', kPage = 'P', kError = 'E', kLocked = 'L', kDone = 'D' };
 
 void put_number(std::string& out, std::uint32_t number) {
     char bytes[sizeof number];
@@ -51,6 +52,7 @@ public:
                 complete = number(count_);
                 break;
             case kError:
+            case kLocked:
                 complete = text(message_);
                 break;
             case kDone:
@@ -113,9 +115,9 @@ std::string seconds_text(std::chrono::milliseconds limit) {
     return text + " s";
 }
 
-void read_in_this_process(const std::string& path,
+void read_in_this_process(const std::string& path, const std::optional<std::string>& password,
                           const std::function<void(std::vector<std::string>&)>& on_page) {
-    const PdfTextLines document(path);
+    const PdfTextLines document(path, password);
     for (int page = 0; page < document.page_count(); ++page) {
         std::vector<std::string> lines = document.page_lines(page);
         on_page(lines);
@@ -125,6 +127,7 @@ void read_in_this_process(const std::string& path,
 // The pages read by worker processes, each taking every n-th page, put back
 // in page order as they arrive.
 void read_in_workers(const std::string& path, const PdfReading& how,
+                     const std::optional<std::string>& password,
                      const std::function<void(std::vector<std::string>&)>& on_page) {
     const auto fail = [&](const std::string& reason) -> void {
         throw std::runtime_error("cannot read " + path + ": " + reason);
@@ -135,9 +138,11 @@ void read_in_workers(const std::string& path, const PdfReading& how,
     std::vector<FrameReader> frames(count);
     try {
         for (unsigned i = 0; i < count; ++i) {
+            std::vector<std::string> arguments = {std::string(kPdfWorkerArgument), path,
+                                                  std::to_string(i), std::to_string(count)};
+            if (password) arguments.emplace_back("password");
             workers.push_back(std::make_unique<platform::ChildProcess>(
-                how.worker_program, std::vector<std::string>{std::string(kPdfWorkerArgument), path,
-                                                              std::to_string(i), std::to_string(count)}));
+                how.worker_program, arguments, password ? *password + "\n" : std::string()));
         }
     } catch (const std::system_error& failure) {
         fail("cannot start the PDF reader (" + failure.code().message() + ")");
@@ -188,6 +193,7 @@ void read_in_workers(const std::string& path, const PdfReading& how,
         };
         for (char kind = next_frame(); kind != 0; kind = next_frame()) {
             if (kind == kError) throw std::runtime_error(frames[i].message());
+            if (kind == kLocked) throw PdfPasswordNeeded(frames[i].message());
             if (kind == kPageCount) page_count = frames[i].count();
             if (kind == kPage) waiting[frames[i].page()] = std::move(frames[i].lines());
             if (kind == kDone) done = true;
@@ -212,23 +218,42 @@ void read_in_workers(const std::string& path, const PdfReading& how,
 
 void read_pdf_pages(const std::string& path, const PdfReading& how,
                     const std::function<void(std::vector<std::string>&)>& on_page) {
-    if (how.worker_program.empty() || !platform::child_processes_supported()) {
-        read_in_this_process(path, on_page);
-        return;
+    std::optional<std::string> password = how.password;
+    for (int asked = 0;; ++asked) {
+        try {
+            if (how.worker_program.empty() || !platform::child_processes_supported()) {
+                read_in_this_process(path, password, on_page);
+            } else {
+                read_in_workers(path, how, password, on_page);
+            }
+            return;
+        } catch (const PdfPasswordNeeded&) {
+            // One more try after a wrong password; nobody to ask, or no answer, ends it.
+            if (!how.ask_password || asked == 2) throw;
+            std::optional<std::string> answer = how.ask_password(path, password.has_value());
+            if (!answer) throw;
+            password = std::move(answer);
+        }
     }
-    read_in_workers(path, how, on_page);
 }
 
-int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* out) {
+int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* in) {
     unsigned index = 0;
     unsigned count = 0;
     const auto read_number = [](const std::string& text, unsigned& value) {
         return std::from_chars(text.data(), text.data() + text.size(), value).ptr ==
                text.data() + text.size();
     };
-    if (arguments.size() != 3 || !read_number(arguments[1], index) ||
+    const bool with_password = arguments.size() == 4 && arguments[3] == "password";
+    if ((arguments.size() != 3 && !with_password) || !read_number(arguments[1], index) ||
         !read_number(arguments[2], count) || index >= count) {
         return 2;
+    }
+    std::optional<std::string> password;
+    if (with_password) {
+        std::string line;
+        for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) line += static_cast<char>(c);
+        password = std::move(line);
     }
     std::string frame;
     const auto send = [&] {
@@ -238,7 +263,7 @@ int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* ou
         return written;
     };
     try {
-        const PdfTextLines document(arguments[0]);
+        const PdfTextLines document(arguments[0], password);
         frame += kPageCount;
         put_number(frame, static_cast<std::uint32_t>(document.page_count()));
         if (!send()) return 1;
@@ -251,6 +276,11 @@ int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* ou
             for (const std::string& line : lines) put_text(frame, line);
             if (!send()) return 1;
         }
+    } catch (const PdfPasswordNeeded& locked) {
+        frame.clear();
+        frame += kLocked;
+        put_text(frame, locked.what());
+        return send() ? 0 : 1;
     } catch (const std::exception& failure) {
         frame.clear();
         frame += kError;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ struct PdfReading {
     unsigned workers = 0;
     // For the whole file; 0 is no limit.
     std::chrono::milliseconds time_limit = std::chrono::seconds(60);
+    // For a locked PDF: the password to try first, and whom to ask when there
+    // is none or it is wrong (the file, and whether a password was wrong).
+    // An answer of nothing gives up. Passwords reach a page reader through
+    // its standard input, never its command line.
+    std::optional<std::string> password;
+    std::function<std::optional<std::string>(const std::string& path, bool after_wrong_one)>
+        ask_password;
 };
 
 // The hidden first argument that starts a program as a page reader.
@@ -28,13 +36,16 @@ inline constexpr std::string_view kPdfWorkerArgument = "--read-pdf-pages";
 
 // Hands the text lines of each page of the PDF at `path` to `on_page`, in
 // page order. Throws std::runtime_error naming the file when it cannot be
-// read, when a worker stops unexpectedly or when the time limit runs out.
+// read, when a worker stops unexpectedly or when the time limit runs out,
+// and PdfPasswordNeeded when it is locked and no password given opens it
+// (asking at most twice).
 void read_pdf_pages(const std::string& path, const PdfReading& how,
                     const std::function<void(std::vector<std::string>& lines)>& on_page);
 
 // A page reader: `arguments` are those after kPdfWorkerArgument (the file,
-// this worker's number and the number of workers). Writes the pages it
-// reads, or why it cannot, to `out`; gives the exit status.
-int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* out);
+// this worker's number, the number of workers, and "password" when a
+// password follows on `in`, one line). Writes the pages it reads, or why it
+// cannot, to `out`; gives the exit status.
+int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* in);
 
 }  // namespace quillmere

@@ -102,9 +102,11 @@ struct PdfTextLines::Document {
     std::unique_ptr<PDFDoc> pdf;
 };
 
-PdfTextLines::PdfTextLines(const std::string& path) : PdfTextLines(path, read_statement_file(path)) {}
+PdfTextLines::PdfTextLines(const std::string& path, const std::optional<std::string>& password)
+    : PdfTextLines(path, read_statement_file(path), password) {}
 
-PdfTextLines::PdfTextLines(const std::string& name, std::string bytes)
+PdfTextLines::PdfTextLines(const std::string& name, std::string bytes,
+                           const std::optional<std::string>& password)
     : document_(std::make_unique<Document>()) {
     // poppler's settings, for the life of the process, with the callback
     // that takes its error messages.
@@ -121,12 +123,17 @@ PdfTextLines::PdfTextLines(const std::string& name, std::string bytes)
         std::string_view::npos) {
         fail(name, "the PDF file is incomplete (it may not have finished downloading)");
     }
-    document_->pdf = std::make_unique<PDFDoc>(new MemStream(document_->bytes.data(), 0,
-                                                            static_cast<Goffset>(contents.size()),
-                                                            Object(objNull)));
+    // The password opens the file as its owner's or as its reader's.
+    std::optional<GooString> key;
+    if (password) key.emplace(*password);
+    document_->pdf = std::make_unique<PDFDoc>(
+        new MemStream(document_->bytes.data(), 0, static_cast<Goffset>(contents.size()), Object(objNull)),
+        key, key);
     if (!document_->pdf->isOk()) {
-        if (document_->pdf->getErrorCode() == errEncrypted)
-            fail(name, "the PDF file is protected by a password");
+        if (document_->pdf->getErrorCode() == errEncrypted) {
+            throw PdfPasswordNeeded("cannot open " + name + ": the PDF file is protected by a password" +
+                                    (password ? " (the password given does not open it)" : ""));
+        }
         fail(name, "the PDF file is damaged");
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,14 +25,22 @@ inline constexpr double kLineTolerance = 3.0;
 std::vector<std::string> assemble_lines(std::vector<PlacedWord> words,
                                         double tolerance = kLineTolerance);
 
+// A PDF that a password protects, opened without it or with a wrong one.
+class PdfPasswordNeeded : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The text lines of a PDF document, page by page. The document stays open for
 // the life of the object. Throws std::runtime_error naming the file and the
-// reason when the file is missing, unreadable, not a PDF, damaged or locked.
+// reason when the file is missing, unreadable, not a PDF or damaged, and
+// PdfPasswordNeeded when it is locked and `password` does not open it.
 class PdfTextLines {
 public:
-    explicit PdfTextLines(const std::string& path);
+    explicit PdfTextLines(const std::string& path, const std::optional<std::string>& password = {});
     // A document already in memory; `name` stands for it in messages.
-    PdfTextLines(const std::string& name, std::string bytes);
+    PdfTextLines(const std::string& name, std::string bytes,
+                 const std::optional<std::string>& password = {});
     ~PdfTextLines();
     PdfTextLines(const PdfTextLines&) = delete;
     PdfTextLines& operator=(const PdfTextLines&) = delete;

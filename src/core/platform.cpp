@@ -119,7 +119,8 @@ std::filesystem::path documents_directory() {
 // Readers of untrusted files run in this process on Windows for now.
 bool child_processes_supported() { return false; }
 
-ChildProcess::ChildProcess(const std::filesystem::path&, const std::vector<std::string>&)
+ChildProcess::ChildProcess(const std::filesystem::path&, const std::vector<std::string>&,
+                           std::string_view)
     : process_(0), output_(0) {
     throw std::system_error(std::make_error_code(std::errc::function_not_supported));
 }
@@ -341,16 +342,32 @@ std::filesystem::path documents_directory() {
 bool child_processes_supported() { return true; }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& arguments)
+                           const std::vector<std::string>& arguments, std::string_view input)
     : process_(-1), output_(-1) {
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw_system_error(errno);
     FileDescriptor read_end(pipe_ends[0]);
     FileDescriptor write_end(pipe_ends[1]);
+    // The input fits the pipe's buffer, so it is written before the program
+    // starts and nothing waits on the other.
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw_system_error(errno);
+    FileDescriptor input_read(pipe_ends[0]);
+    FileDescriptor input_write(pipe_ends[1]);
+    if (input.size() > 65536) throw_system_error(E2BIG);
+    for (std::string_view rest = input; !rest.empty();) {
+        const ssize_t count = write(input_write.get(), rest.data(), rest.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw_system_error(errno);
+        }
+        rest.remove_prefix(static_cast<std::size_t>(count));
+    }
+    input_write.close_now();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, input_read.get(), STDIN_FILENO);
     std::vector<std::string> argv_texts = {program.string()};
     argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

@@ -146,12 +146,13 @@ private:
 bool child_processes_supported();
 
 // A program started with its standard output going into a pipe that this
-// process reads; its standard input and error are this process's. Killed
-// and waited for when dropped.
+// process reads, and `input` (at most 64 KiB) as its standard input; its
+// standard error is this process's. Killed and waited for when dropped.
 class ChildProcess {
 public:
     // Throws std::system_error when the program cannot be started.
-    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 std::string_view input = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -33,6 +33,8 @@ public:
     std::vector<std::filesystem::path> opened;
     std::vector<std::filesystem::path> opened_paths;  // by "Open File" and "Show in Folder"
     std::optional<std::filesystem::path> fallback;
+    std::deque<std::optional<QString>> passwords;  // nothing cancels the prompt
+    std::vector<std::pair<QString, bool>> password_prompts;
     bool opening_fails = false;
     std::function<void()> during_run;  // called when the run asks for the output folder
     QLabel* status = nullptr;
@@ -57,6 +59,13 @@ public:
     }
     std::optional<std::filesystem::path> fallback_output_dir() override { return fallback; }
     void open_path(const std::filesystem::path& path) override { opened_paths.push_back(path); }
+    std::optional<QString> ask_password(QWidget&, const QString& file_name, bool after_wrong_one) override {
+        password_prompts.emplace_back(file_name, after_wrong_one);
+        if (passwords.empty()) return std::nullopt;
+        std::optional<QString> next = passwords.front();
+        passwords.pop_front();
+        return next;
+    }
 };
 
 }  // namespace quillmere::testing
