@@ -218,7 +218,8 @@ TEST_F(FaultInjectionTest, AReadOnlyOutputFolder) {
 // An installed program cannot write beside itself: the file goes to
 // "Quillmere Output" in the user's Documents folder, and both front ends say so.
 TEST_F(FaultInjectionTest, AProgramFolderOnAReadOnlyDiskSendsTheFileToDocuments) {
-    Tmpfs disk(folder.path() / "disk", "16m");
+    // Room for the program, which a sanitizer build makes large.
+    Tmpfs disk(folder.path() / "disk", "512m");
     if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
     const fs::path program = folder.path() / "disk" / "quillmere-cli";
     fs::copy_file(QUILLMERE_CLI_PATH, program);
