@@ -39,6 +39,12 @@ protected:
     testing::TempDir folder;
     testing::WorkingDirectory in_folder{folder.path()};
 
+    static RunReport run(const std::vector<std::string>& paths, const std::filesystem::path& output) {
+        RunReport report;
+        consolidate(paths, output, {}, report);
+        return report;
+    }
+
     // A statement of one account with `entries` transactions.
     std::string statement(const std::string& name, int entries) {
         const std::string path = folder.file(name);
@@ -57,17 +63,16 @@ TEST_F(ConsolidationTest, MergesRowsInFileOrderAndSkipsOtherExtensions) {
     ASSERT_EQ(gathered.transactions.size(), 5u);
     EXPECT_EQ(gathered.transactions[0].source_file_name, "second.pdf");
     EXPECT_EQ(gathered.transactions[2].source_file_name, "first.PDF");
-    EXPECT_THAT(gathered.files,
-                ElementsAre(Field(&FileContribution::row_count, 2u),
-                            Field(&FileContribution::kind, StatementKind::unsupported),
-                            Field(&FileContribution::row_count, 3u)));
+    EXPECT_THAT(gathered.report.files,
+                ElementsAre(Field(&FileReport::rows, 2u), Field(&FileReport::kind, StatementKind::unsupported),
+                            Field(&FileReport::rows, 3u)));
 }
 
 TEST_F(ConsolidationTest, NoRowsMeansNoFolderAndNoFile) {
     const auto output = folder.path() / "Output";
-    const auto outcome = consolidate({folder.write("notes.txt", "x"), folder.write(".pdf", "x"),
-                                      folder.write("x.pdf.bak", "x")},
-                                     output);
+    const auto outcome = run({folder.write("notes.txt", "x"), folder.write(".pdf", "x"),
+                              folder.write("x.pdf.bak", "x")},
+                             output);
     EXPECT_FALSE(outcome.written_file);
     EXPECT_FALSE(std::filesystem::exists(output));
 }
@@ -76,14 +81,14 @@ TEST_F(ConsolidationTest, AnUnreadablePdfAnywhereEndsTheRunWithoutAFile) {
     const auto output = folder.path() / "Output";
     const std::string good = statement("good.pdf", 2);
     const std::string bad = folder.write("bad.pdf", "%PDF-1.4 broken");
-    EXPECT_THROW(consolidate({good, bad}, output), std::runtime_error);
-    EXPECT_THROW(consolidate({folder.file("deleted.pdf"), good}, output), std::runtime_error);
+    EXPECT_THROW(run({good, bad}, output), std::runtime_error);
+    EXPECT_THROW(run({folder.file("deleted.pdf"), good}, output), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(output));
     // The rows of the good file were on their way to the disk when the bad
     // one failed: the folders made for them go again, the one there stays.
     const auto nested = folder.path() / "program" / "bin" / "Output";
     std::filesystem::create_directory(folder.path() / "program");
-    EXPECT_THROW(consolidate({good, bad}, nested), std::runtime_error);
+    EXPECT_THROW(run({good, bad}, nested), std::runtime_error);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "program"),
                             std::filesystem::directory_iterator()),
               0);
@@ -91,7 +96,7 @@ TEST_F(ConsolidationTest, AnUnreadablePdfAnywhereEndsTheRunWithoutAFile) {
 
 TEST_F(ConsolidationTest, WritesTheRowsOfAllFilesIntoOneFile) {
     const auto output = folder.path() / "Output";
-    const auto outcome = consolidate({statement("a.pdf", 2), statement("b.pdf", 1)}, output);
+    const auto outcome = run({statement("a.pdf", 2), statement("b.pdf", 1)}, output);
     ASSERT_TRUE(outcome.written_file);
     EXPECT_EQ(outcome.written_file->parent_path(), output);
     EXPECT_THAT(outcome.written_file->filename().string(),

@@ -103,8 +103,9 @@ TEST_F(DbsChecksTest, EachCheckFindsItsFault) {
     for (const Case& c : cases) {
         const FileReport report = dbs_report(c.pages);
         EXPECT_EQ(checks_of(report), c.checks) << c.name;
-        if (!report.findings.empty())
+        if (!report.findings.empty()) {
             EXPECT_THAT(report.findings.front().text, HasSubstr(c.first_text)) << c.name;
+        }
     }
 }
 

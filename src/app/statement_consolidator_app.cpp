@@ -313,30 +313,27 @@ void StatementConsolidatorApp::run_guarded() {
                 desktop.ask_password(root, base_name_of(QString::fromStdString(path)), after_wrong_one);
             return password ? std::optional<std::string>(password->toStdString()) : std::nullopt;
         };
+        const RunSettings settings{.pdf_reading = reading,
+                                   .strict = false,
+                                   .skip_overlaps = false,
+                                   .fallback_output_dir = desktop.fallback_output_dir()};
         RunReport report;
-        const ConsolidationOutcome outcome = [&] {
-            try {
-                return consolidate(paths, folder,
-                                   RunSettings{.pdf_reading = reading,
-                                               .strict = false,
-                                               .skip_overlaps = false,
-                                               .fallback_output_dir = desktop.fallback_output_dir()},
-                                   &report);
-            } catch (...) {
-                show_outcomes(report);
-                throw;
-            }
-        }();
+        try {
+            consolidate(paths, folder, settings, report);
+        } catch (...) {
+            show_outcomes(report);  // what the files read before the failure gave
+            throw;
+        }
         show_outcomes(report);
-        if (!outcome.written_file) {
+        if (!report.written_file) {
             desktop.show_message(root, MessageKind::information, "Result",
                                  "No transactions found in the provided files.");
             lbl_status->setText("Ready");
             return;
         }
         lbl_status->setText("Completed!");
-        show_written_file(*outcome.written_file, outcome.fallback_reason);
-        desktop.open_folder(outcome.written_file->parent_path());
+        show_written_file(*report.written_file, report.fallback_reason);
+        desktop.open_folder(report.written_file->parent_path());
     } catch (const std::exception& failure) {
         desktop.show_message(root, MessageKind::error, "Error",
                              "An error occurred: " + QString::fromStdString(failure_text(failure)));

@@ -203,12 +203,12 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
         const std::filesystem::path output_dir = request.output_dir.empty()
                                                      ? default_output_dir
                                                      : platform::path_from_utf8(request.output_dir);
-        const ConsolidationOutcome outcome = consolidate(request.files, output_dir, settings, &report);
-        if (outcome.written_file) {
-            out << platform::utf8_from_path(*outcome.written_file) << '\n';
-            if (outcome.fallback_reason) {
-                err << "Note: " << *outcome.fallback_reason << "; the file went to "
-                    << platform::utf8_from_path(outcome.written_file->parent_path()) << " instead.\n";
+        consolidate(request.files, output_dir, settings, report);
+        if (report.written_file) {
+            out << platform::utf8_from_path(*report.written_file) << '\n';
+            if (report.fallback_reason) {
+                err << "Note: " << *report.fallback_reason << "; the file went to "
+                    << platform::utf8_from_path(report.written_file->parent_path()) << " instead.\n";
             }
         } else {
             err << "No transactions found in the provided files.\n";

@@ -208,29 +208,6 @@ void refuse_unless_regular(const std::filesystem::path& path, bool folder_is_an_
 
 }  // namespace
 
-std::string read_regular_file(const std::filesystem::path& path, std::uint64_t max_size) {
-    refuse_unless_regular(path, false);
-    struct _stat64 info;
-    if (_wstat64(path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) > max_size)
-        throw FileTooLarge();
-    std::FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr) throw_system_error(errno);
-    std::string bytes;
-    char buffer[65536];
-    std::size_t got;
-    bool too_large = false;
-    while (!too_large && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, got);
-        too_large = bytes.size() > max_size;  // it grew since it was looked at
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) throw_system_error(error);
-    if (too_large) throw FileTooLarge();
-    return bytes;
-}
-
 RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uint64_t max_size)
     : handle_(0), max_size_(max_size) {
     refuse_unless_regular(path, false);
@@ -496,37 +473,6 @@ void refuse_unless_regular(mode_t mode) {
 }
 
 }  // namespace
-
-std::string read_regular_file(const std::filesystem::path& path, std::uint64_t max_size) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) throw_system_error(errno);
-    refuse_unless_regular(info.st_mode);
-    // Non-blocking, in case a FIFO took the file's place since it was looked at.
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) throw_system_error(errno);
-    if (fstat(file.get(), &info) != 0) throw_system_error(errno);
-    refuse_unless_regular(info.st_mode);
-    if (static_cast<std::uint64_t>(info.st_size) > max_size) throw FileTooLarge();
-
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {  // the file grew since it was looked at
-            if (got > max_size) throw FileTooLarge();
-            bytes.resize(bytes.size() + 65536);
-        }
-        const ssize_t count = read(file.get(), bytes.data() + got, bytes.size() - got);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throw_system_error(errno);
-        }
-        if (count == 0) break;
-        got += static_cast<std::size_t>(count);
-    }
-    if (got > max_size) throw FileTooLarge();
-    bytes.resize(got);
-    return bytes;
-}
 
 RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uint64_t max_size)
     : handle_(-1), max_size_(max_size) {

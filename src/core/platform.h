@@ -113,15 +113,10 @@ public:
     FileTooLarge() : std::runtime_error("the file is too large") {}
 };
 
-// The whole contents of a regular file of at most `max_size` bytes. Anything
-// else is refused with NotARegularFile before it is read, so that a FIFO or
-// a device never makes the program wait, and a larger file with FileTooLarge
-// before any of it is read. Throws std::system_error with the system's
-// reason when the file cannot be opened or read.
-std::string read_regular_file(const std::filesystem::path& path, std::uint64_t max_size);
-
-// A regular file open for reading, refused as read_regular_file() refuses
-// before it is read: anything but a regular file, or one over `max_size`.
+// A regular file open for reading. Anything else is refused with
+// NotARegularFile before it is read, so that a FIFO or a device never makes
+// the program wait, and a file over `max_size` with FileTooLarge. Throws
+// std::system_error with the system's reason when it cannot be opened.
 class RegularFileReader {
 public:
     RegularFileReader(const std::filesystem::path& path, std::uint64_t max_size);

@@ -215,10 +215,9 @@ void DBSParser::parse(const std::string& file_path, RowSink& sink, StatementFact
 }
 
 std::vector<TransactionRow> DBSParser::parse_pages(std::string_view file_path,
-                                                   const std::vector<std::string>& page_texts,
-                                                   StatementFacts* facts) {
+                                                   const std::vector<std::string>& page_texts) {
     RowCollector collector;
-    DBSLineRules rules(file_path, collector, facts);
+    DBSLineRules rules(file_path, collector);
     int page = 0;
     for (const std::string& text : page_texts) {
         rules.start_page(++page);

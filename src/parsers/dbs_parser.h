@@ -68,8 +68,7 @@ public:
     // The same reading over page texts (lines separated by line feeds), for
     // callers that already have the text.
     static std::vector<TransactionRow> parse_pages(std::string_view file_path,
-                                                   const std::vector<std::string>& page_texts,
-                                                   StatementFacts* facts = nullptr);
+                                                   const std::vector<std::string>& page_texts);
 
 private:
     PdfReading how_;

@@ -28,45 +28,17 @@ StatementKind statement_kind(std::string_view path) {
     return StatementKind::unsupported;
 }
 
-namespace {
-
-// Counts the rows on their way to the sink.
-class CountingSink : public RowSink {
-public:
-    explicit CountingSink(RowSink& sink) : sink_(sink) {}
-    void add(const TransactionRowView& row) override {
-        sink_.add(row);
-        ++count;
-    }
-    void add_all(const std::vector<TransactionRowView>& rows) override {
-        sink_.add_all(rows);
-        count += rows.size();
-    }
-    std::size_t count = 0;
-
-private:
-    RowSink& sink_;
-};
-
-}  // namespace
-
-std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
-                                                  RowSink& sink, const PdfReading& pdf_reading,
-                                                  RunReport* report, bool skip_overlaps) {
-    RunReport unreported;
-    RunReport& run = report != nullptr ? *report : unreported;
-    std::vector<FileContribution> files;
+void gather_transactions(const std::vector<std::string>& file_paths, RowSink& sink,
+                         const PdfReading& pdf_reading, RunReport& run, bool skip_overlaps) {
     // Each file's rows: its report, then the search for rows that earlier
     // files hold as well, then the sink.
-    CountingSink counted(sink);
-    OverlapFinder overlaps(counted, skip_overlaps);
+    OverlapFinder overlaps(sink, skip_overlaps);
     for (std::size_t index = 0; index < file_paths.size(); ++index) {
         const std::string& path = file_paths[index];
         const StatementKind kind = statement_kind(path);
         FileReport& file = run.files.emplace_back();
         file.path = path;
         file.kind = kind;
-        const std::size_t counted_before = counted.count;
         overlaps.start_file(index, index + 1 == file_paths.size());
         FileReportBuilder builder(file, overlaps);
         try {
@@ -92,15 +64,14 @@ std::vector<FileContribution> gather_transactions(const std::vector<std::string>
         }
         builder.finish();
         run.overlaps = overlaps.overlaps();
-        files.push_back({path, kind, counted.count - counted_before});
     }
-    return files;
 }
 
 GatheredTransactions gather_transactions(const std::vector<std::string>& file_paths) {
     RowCollector collector;
-    std::vector<FileContribution> files = gather_transactions(file_paths, collector);
-    return {std::move(collector.rows), std::move(files)};
+    RunReport report;
+    gather_transactions(file_paths, collector, {}, report);
+    return {std::move(collector.rows), std::move(report)};
 }
 
 std::filesystem::path default_output_dir() { return platform::executable_directory() / "Output"; }
@@ -110,30 +81,20 @@ std::filesystem::path fallback_output_dir() {
     return documents.empty() ? documents : documents / "Quillmere Output";
 }
 
-ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
-                                 const std::filesystem::path& output_dir,
-                                 const RunSettings& settings, RunReport* report) {
-    RunReport unreported;
-    RunReport& run = report != nullptr ? *report : unreported;
+void consolidate(const std::vector<std::string>& file_paths, const std::filesystem::path& output_dir,
+                 const RunSettings& settings, RunReport& run) {
     ConsolidatedFileWriter writer(output_dir, platform::kNativeLineEnd, settings.fallback_output_dir);
-    ConsolidationOutcome outcome;
     try {
-        outcome.files = gather_transactions(file_paths, writer, settings.pdf_reading, &run,
-                                            settings.skip_overlaps);
-        outcome.row_count = writer.row_count();
+        gather_transactions(file_paths, writer, settings.pdf_reading, run, settings.skip_overlaps);
         if (settings.strict && has_problems(run)) throw ProblemsFound();
-        if (outcome.row_count != 0) {
-            outcome.written_file = writer.finish(platform::local_time(std::time(nullptr)));
-            outcome.fallback_reason = writer.fallback_reason();
-        }
+        if (writer.row_count() == 0) return;
+        run.written_file = writer.finish(platform::local_time(std::time(nullptr)));
+        run.fallback_reason = writer.fallback_reason();
+        run.rows_written = writer.row_count();
     } catch (const std::exception& failure) {
         run.run_failure = failure_text(failure);
         throw;
     }
-    run.written_file = outcome.written_file;
-    run.fallback_reason = outcome.fallback_reason;
-    run.rows_written = outcome.written_file ? outcome.row_count : 0;
-    return outcome;
 }
 
 }  // namespace quillmere

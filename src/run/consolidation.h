@@ -14,30 +14,22 @@
 
 namespace quillmere {
 
-struct FileContribution {
-    std::string path;
-    StatementKind kind;
-    std::size_t row_count;
-};
-
 // Hands every file to a fresh parser for its kind, which hands its rows to
 // `sink`: the files in the order given, each file's rows in its parser's
 // order. A parser failure ends the whole gathering: the exception reaches
-// the caller. Gives what each file contributed.
-// `report`, when given, gets what each file gave, what its checks found and
+// the caller. `report` gets what each file gave, what its checks found and
 // which rows repeat rows of earlier files; with `skip_overlaps` those rows
 // do not go to the sink.
-std::vector<FileContribution> gather_transactions(const std::vector<std::string>& file_paths,
-                                                  RowSink& sink, const PdfReading& pdf_reading = {},
-                                                  RunReport* report = nullptr,
-                                                  bool skip_overlaps = false);
+void gather_transactions(const std::vector<std::string>& file_paths, RowSink& sink,
+                         const PdfReading& pdf_reading, RunReport& report,
+                         bool skip_overlaps = false);
 
 struct GatheredTransactions {
     std::vector<TransactionRow> transactions;  // in file order, then parser order
-    std::vector<FileContribution> files;
+    RunReport report;
 };
 
-// The same, keeping all the rows.
+// The same, keeping all the rows, reading PDFs in this process.
 GatheredTransactions gather_transactions(const std::vector<std::string>& file_paths);
 
 // The folder "Output" beside the executable.
@@ -46,14 +38,6 @@ std::filesystem::path default_output_dir();
 // Where the file goes when "Output" beside the executable cannot be written:
 // "Quillmere Output" in the user's Documents folder (empty when there is none).
 std::filesystem::path fallback_output_dir();
-
-struct ConsolidationOutcome {
-    std::vector<FileContribution> files;
-    std::size_t row_count = 0;
-    std::optional<std::filesystem::path> written_file;  // none when no file gave a row
-    // Why the file went to the fallback folder, when it did.
-    std::optional<std::string> fallback_reason;
-};
 
 // The whole run: the rows of all files go straight into the consolidated
 // file in `output_dir`, which is named for the local time once every file has
@@ -79,9 +63,9 @@ public:
     ProblemsFound() : std::runtime_error("the run found problems; nothing was written") {}
 };
 
-// `report`, when given, is filled as the run goes, also when it fails.
-ConsolidationOutcome consolidate(const std::vector<std::string>& file_paths,
-                                 const std::filesystem::path& output_dir,
-                                 const RunSettings& settings = {}, RunReport* report = nullptr);
+// `report` is filled as the run goes, also when it fails: what each file
+// gave, the file written, if any, and where.
+void consolidate(const std::vector<std::string>& file_paths, const std::filesystem::path& output_dir,
+                 const RunSettings& settings, RunReport& report);
 
 }  // namespace quillmere
