@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <regex>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -99,8 +100,10 @@ TEST_F(ConsolidationTest, WritesTheRowsOfAllFilesIntoOneFile) {
     const auto outcome = run({statement("a.pdf", 2), statement("b.pdf", 1)}, output);
     ASSERT_TRUE(outcome.written_file);
     EXPECT_EQ(outcome.written_file->parent_path(), output);
-    EXPECT_THAT(outcome.written_file->filename().string(),
-                ::testing::MatchesRegex("consolidated_statement_[0-9]{8}_[0-9]{6}\\.csv"));
+    // std::regex, as GoogleTest's own is too simple on Windows for this one.
+    const std::string name = outcome.written_file->filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex("consolidated_statement_[0-9]{8}_[0-9]{6}\\.csv")))
+        << name;
     const std::string contents = testing::read_file(*outcome.written_file);
     EXPECT_EQ(std::count(contents.begin(), contents.end(), '\n'), 4);
 }

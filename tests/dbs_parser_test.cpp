@@ -44,7 +44,7 @@ protected:
     testing::WorkingDirectory in_folder{folder.path()};
 
     bool log_exists() const { return std::filesystem::exists(folder.path() / "debug_log.txt"); }
-    std::string log() const { return read_file(folder.path() / "debug_log.txt"); }
+    std::string log() const { return testing::read_text_file(folder.path() / "debug_log.txt"); }
 };
 
 TEST_F(DBSLineRulesTest, WorkedExampleOfAStatementPage) {

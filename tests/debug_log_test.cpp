@@ -1,5 +1,7 @@
 #include "parsers/debug_log.h"
 
+#include "core/platform.h"
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -16,6 +18,8 @@ namespace quillmere {
 namespace {
 
 using testing::read_file;
+using testing::read_text_file;
+using testing::with_native_line_ends;
 using ::testing::HasSubstr;
 
 class DebugLogTest : public ::testing::Test {
@@ -28,12 +32,15 @@ TEST_F(DebugLogTest, AppendsOneLinePerCallAndKeepsEarlierLines) {
     append_debug_log("first", "a.csv");
     append_debug_log("first", "a.csv");
     append_debug_log("", "a.csv");
-    EXPECT_EQ(read_file(folder.path() / "debug_log.txt"), "first\nfirst\n\n");
+    EXPECT_EQ(read_file(folder.path() / "debug_log.txt"), with_native_line_ends("first\nfirst\n\n"));
 }
 
 TEST_F(DebugLogTest, ReplacesWhatTheEncodingCannotHoldInsteadOfFailing) {
     append_debug_log("caf\xC3\xA9 \xFF end", "a.csv");
-    EXPECT_EQ(read_file(folder.path() / "debug_log.txt"), "caf\xC3\xA9 \xEF\xBF\xBD end\n");
+    // The byte that is no UTF-8 is replaced first; Windows then writes what
+    // is left in its ANSI code page.
+    EXPECT_EQ(read_text_file(folder.path() / "debug_log.txt"),
+              platform::to_default_encoding("caf\xC3\xA9 \xEF\xBF\xBD end") + "\n");
 }
 
 // A file name can hold any byte but "/" and NUL; none of them may start a
@@ -51,7 +58,7 @@ TEST_F(DebugLogTest, ControlCharactersOfFileNamesStayInsideTheirLine) {
         append_debug_log(text, "a.csv");
         expected += line + "\n";
     }
-    EXPECT_EQ(read_file(folder.path() / "debug_log.txt"), expected);
+    EXPECT_EQ(read_text_file(folder.path() / "debug_log.txt"), platform::to_default_encoding(expected));
 }
 
 TEST_F(DebugLogTest, FailsWithTheReasonWhenTheLogCannotBeWritten) {

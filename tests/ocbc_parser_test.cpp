@@ -41,7 +41,7 @@ protected:
         return OCBCParser::parse_contents(kPath, text);
     }
     bool log_exists() const { return std::filesystem::exists(folder.path() / "debug_log.txt"); }
-    std::string log() const { return read_file(folder.path() / "debug_log.txt"); }
+    std::string log() const { return testing::read_text_file(folder.path() / "debug_log.txt"); }
 };
 
 TEST_F(OCBCParserTest, WorkedExampleWithAndWithoutAnAvailableBalance) {

@@ -71,11 +71,13 @@ TEST_F(PdfPagesTest, WorkersGiveThePagesInOrderAsThisProcessReadsThem) {
         how.workers = workers;
         EXPECT_EQ(pages_of(path, how), in_this_process) << workers << " workers";
     }
+#ifdef QUILLMERE_WINDOW_PATH
     // The window's program reads pages for its runs the same way, without
     // starting Qt.
     PdfReading how;
     how.worker_program = QUILLMERE_WINDOW_PATH;
     EXPECT_EQ(pages_of(path, how), in_this_process);
+#endif
 }
 
 TEST_F(PdfPagesTest, FailuresOfTheFileComeBackFromTheWorkers) {

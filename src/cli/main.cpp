@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         arguments.erase(arguments.begin());
         return quillmere::run_pdf_page_worker(arguments, stdout, stdin);
     }
+    quillmere::platform::write_utf8_to_console();
     try {
         return quillmere::run_cli(arguments, std::cout, std::cerr, quillmere::default_output_dir(),
                                   quillmere::platform::executable_path());

@@ -146,12 +146,27 @@ std::tm local_time(std::time_t moment) {
     return result;
 }
 
+namespace {
+
+UINT console_code_page_before = 0;
+
+void restore_console_code_page() { SetConsoleOutputCP(console_code_page_before); }
+
+}  // namespace
+
+void write_utf8_to_console() {
+    console_code_page_before = GetConsoleOutputCP();
+    if (console_code_page_before == 0 || console_code_page_before == CP_UTF8) return;  // no console
+    if (SetConsoleOutputCP(CP_UTF8)) std::atexit(restore_console_code_page);
+}
+
 void declare_dpi_awareness() {
     HMODULE shcore = LoadLibraryW(L"shcore");
     if (shcore == nullptr) return;
     using SetAwareness = HRESULT(WINAPI*)(int);
-    const auto set_awareness =
-        reinterpret_cast<SetAwareness>(GetProcAddress(shcore, "SetProcessDpiAwareness"));
+    // Through void(*)(), the cast that says the signature is known.
+    const auto set_awareness = reinterpret_cast<SetAwareness>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
     if (set_awareness != nullptr) set_awareness(1);  // system DPI aware; the result is ignored
 }
 
@@ -431,6 +446,8 @@ std::tm local_time(std::time_t moment) {
     localtime_r(&moment, &result);
     return result;
 }
+
+void write_utf8_to_console() {}
 
 void declare_dpi_awareness() {}
 

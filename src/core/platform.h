@@ -182,6 +182,10 @@ void append_to_text_file(const std::filesystem::path& path, std::string_view tex
 // The program's arguments as UTF-8, whatever the console's code page.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
+// Makes a Windows console show the UTF-8 this program writes, until the
+// program ends; does nothing elsewhere, where terminals take UTF-8.
+void write_utf8_to_console();
+
 // Asks Windows for system DPI awareness before any window exists, so that it
 // does not scale the window as a picture; every failure is ignored. Does
 // nothing elsewhere.

@@ -1,5 +1,7 @@
 #include "temp_dir.h"
 
+#include "core/platform.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -35,6 +37,25 @@ std::string read_file(const std::filesystem::path& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string read_text_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string with_native_line_ends(std::string_view text) {
+    std::string native;
+    for (const char c : text) {
+        if (c == '\n')
+            native += platform::kNativeLineEnd;
+        else
+            native += c;
+    }
+    return native;
 }
 
 WorkingDirectory::WorkingDirectory(const std::filesystem::path& folder)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace quillmere::testing {
 
@@ -22,6 +23,10 @@ private:
 };
 
 std::string read_file(const std::filesystem::path& path);
+// The file read as text: on Windows each CR LF comes back as LF.
+std::string read_text_file(const std::filesystem::path& path);
+// `text` with each LF made the platform's line end, as text files hold it.
+std::string with_native_line_ends(std::string_view text);
 
 // Makes `folder` the working directory for its scope, where the debug log goes.
 class WorkingDirectory {

@@ -1,0 +1,25 @@
+# Windows x86-64 programs built on Linux with mingw-w64 (posix threads, so
+# that std::thread works), run by Wine where CTest or a build step runs them.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+# Where scripts/windows-deps puts the cross-built libraries.
+if(NOT QUILLMERE_WINDOWS_PREFIX)
+  get_filename_component(QUILLMERE_WINDOWS_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps/prefix" ABSOLUTE)
+endif()
+
+# Libraries and headers come from the mingw sysroot and from the folder of
+# cross-built dependencies, never from the Linux system; programs from Linux.
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${QUILLMERE_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# pkg-config reads only the cross-built libraries' files.
+set(ENV{PKG_CONFIG_LIBDIR} "${QUILLMERE_WINDOWS_PREFIX}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
