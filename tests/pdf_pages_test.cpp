@@ -24,11 +24,6 @@ class PdfPagesTest : public ::testing::Test {
 protected:
     testing::TempDir folder;
 
-    void SetUp() override {
-        if (!platform::child_processes_supported())
-            GTEST_SKIP() << "pages are read in this process on this platform";
-    }
-
     std::string statement(const std::string& name, int entries) {
         const std::string path = folder.file(name);
         fixtures::dbs_statement_pdf(
@@ -44,12 +39,22 @@ protected:
         return pages;
     }
 
+#ifdef _WIN32
+    // A stand-in for the page reader: the helper program, which acts as its
+    // name says.
+    std::filesystem::path fake_reader(const std::string& name) {
+        const std::filesystem::path path = folder.path() / (name + ".exe");
+        std::filesystem::copy_file(QUILLMERE_FAKE_READER_PATH, path);
+        return path;
+    }
+#else
     // A stand-in for the page reader, as a shell script.
     std::filesystem::path fake_reader(const std::string& name, const std::string& script) {
         const std::string path = folder.write(name, "#!/bin/sh\n" + script + "\n");
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }
+#endif
 
     static std::string failure_of(const std::string& path, const PdfReading& how) {
         try {
@@ -92,7 +97,11 @@ TEST_F(PdfPagesTest, FailuresOfTheFileComeBackFromTheWorkers) {
 TEST_F(PdfPagesTest, AWorkerThatTakesTooLongIsStopped) {
     const std::string path = statement("a.pdf", 5);
     PdfReading how;
+#ifdef _WIN32
+    how.worker_program = fake_reader("stalls");
+#else
     how.worker_program = fake_reader("stalls", "exec sleep 600");
+#endif
     how.time_limit = std::chrono::milliseconds(300);
     EXPECT_EQ(failure_of(path, how),
               "cannot read " + path + ": took longer than 0.3 s to read; the PDF may be malformed");
@@ -101,20 +110,33 @@ TEST_F(PdfPagesTest, AWorkerThatTakesTooLongIsStopped) {
 TEST_F(PdfPagesTest, AWorkerThatStopsUnexpectedlyFailsTheFile) {
     const std::string path = statement("a.pdf", 5);
     struct Case {
-        std::string script;
+        std::string behaviour;  // the fake reader's name on Windows, its script elsewhere
         std::string reason;
     };
     const Case cases[] = {
+#ifdef _WIN32
+        {"crashes", "the PDF reader stopped unexpectedly (exception 0xC0000005)"},
+        {"exits-0", "the PDF reader stopped unexpectedly (without a word)"},
+        {"exits-7", "the PDF reader stopped unexpectedly (exit status 7)"},
+        {"writes-garbage", "the PDF reader wrote what it should not"},
+#else
         {"kill -SEGV $$", "the PDF reader stopped unexpectedly (signal 11 (Segmentation fault))"},
         {"exit 0", "the PDF reader stopped unexpectedly (without a word)"},
         {"exit 7", "the PDF reader stopped unexpectedly (exit status 7)"},
         {"printf 'Z'", "the PDF reader wrote what it should not"},
+#endif
     };
+#ifndef _WIN32
     int n = 0;
+#endif
     for (const Case& c : cases) {
         PdfReading how;
-        how.worker_program = fake_reader("reader" + std::to_string(++n), c.script);
-        EXPECT_THAT(failure_of(path, how), StartsWith("cannot read " + path + ": " + c.reason)) << c.script;
+#ifdef _WIN32
+        how.worker_program = fake_reader(c.behaviour);
+#else
+        how.worker_program = fake_reader("reader" + std::to_string(++n), c.behaviour);
+#endif
+        EXPECT_THAT(failure_of(path, how), StartsWith("cannot read " + path + ": " + c.reason)) << c.behaviour;
     }
     PdfReading how;
     how.worker_program = folder.file("no-such-program");

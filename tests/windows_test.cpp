@@ -123,6 +123,15 @@ TEST_F(WindowsTest, RunsInOneSecondKeepBothFiles) {
     for (const fs::path& file : written) EXPECT_EQ(read_file(file), read_file(written[0])) << file;
 }
 
+// "/version" can name a file from the root of the drive; on Windows CLI11
+// would otherwise take it for --version.
+TEST_F(WindowsTest, AnArgumentStartingWithASlashIsAFileNotAnOption) {
+    std::ostringstream out, err;
+    EXPECT_EQ(run_cli({"--output-dir", folder.file("Output"), "/version"}, out, err, {}), kCliNoTransactions);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_THAT(err.str(), HasSubstr("/version"));
+}
+
 // A folder where this user may not create anything, or nothing when there
 // is none to be found.
 std::optional<fs::path> folder_refusing_writes() {

@@ -156,6 +156,8 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
             const std::filesystem::path& default_output_dir,
             const std::filesystem::path& pdf_worker_program, std::istream* in) {
     CLI::App app(std::string(kDescription), "quillmere-cli");
+    // CLI11 would take "/name" for an option on Windows, where it is a path.
+    app.allow_windows_style_options(false);
     CliRequest request;
     define_options(app, request);
     try {

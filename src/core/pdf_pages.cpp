@@ -221,7 +221,7 @@ void read_pdf_pages(const std::string& path, const PdfReading& how,
     std::optional<std::string> password = how.password;
     for (int asked = 0;; ++asked) {
         try {
-            if (how.worker_program.empty() || !platform::child_processes_supported()) {
+            if (how.worker_program.empty()) {
                 read_in_this_process(path, password, on_page);
             } else {
                 read_in_workers(path, how, password, on_page);
@@ -249,6 +249,9 @@ int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* ou
         !read_number(arguments[2], count) || index >= count) {
         return 2;
     }
+    // Frames are bytes; on Windows a text-mode stream would add CR to them.
+    platform::use_binary_mode(out);
+    platform::use_binary_mode(in);
     std::optional<std::string> password;
     if (with_password) {
         std::string line;

@@ -136,10 +136,6 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// Whether this platform can run a reader of untrusted files in a process of
-// its own (ChildProcess below).
-bool child_processes_supported();
-
 // A program started with its standard output going into a pipe that this
 // process reads, and `input` (at most 64 KiB) as its standard input; its
 // standard error is this process's. Killed and waited for when dropped.
@@ -181,6 +177,9 @@ void append_to_text_file(const std::filesystem::path& path, std::string_view tex
 
 // The program's arguments as UTF-8, whatever the console's code page.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// Makes the C stream pass bytes unchanged: on Windows no LF becomes CR LF.
+void use_binary_mode(std::FILE* file);
 
 // Makes a Windows console show the UTF-8 this program writes, until the
 // program ends; does nothing elsewhere, where terminals take UTF-8.
