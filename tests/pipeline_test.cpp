@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli_program.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
 #include "temp_dir.h"
@@ -54,20 +55,6 @@ std::string sha256_of(const fs::path& file) {
     return hex;
 }
 
-std::string quiet_cli_command(const std::string& output, const std::string& pdf, const std::string& csv) {
-    // Each argument in quotes, and the whole line once more, as cmd.exe
-    // takes the outer quotes off.
-    std::string command = "\"";
-    for (const std::string& argument : {fs::absolute(QUILLMERE_CLI_PATH).make_preferred().string(),
-                                        std::string("--output-dir"), output, pdf, csv}) {
-        command += '"';
-        command += argument;
-        command += "\" ";
-    }
-    command += ">NUL 2>&1\"";
-    return command;
-}
-
 #else
 
 std::string sha256_of(const fs::path& file) {
@@ -78,11 +65,6 @@ std::string sha256_of(const fs::path& file) {
     if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) digest = buffer;
     pclose(pipe);
     return digest;
-}
-
-std::string quiet_cli_command(const std::string& output, const std::string& pdf, const std::string& csv) {
-    return std::string("'") + QUILLMERE_CLI_PATH + "' --output-dir '" + output + "' '" + pdf + "' '" + csv +
-           "' >/dev/null 2>&1";
 }
 
 #endif
@@ -106,8 +88,7 @@ TEST(StreamingRun, GivesTheFilesOfTheEarlierProgramToTheByte) {
             .save(pdf);
         const std::string csv = folder.write("export" + suffix + ".csv", fixtures::ocbc_export(3000, seed));
         const fs::path output = folder.path() / ("Output" + suffix);
-        const std::string command = quiet_cli_command(output.string(), pdf, csv);
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_EQ(testing::run_cli_program_quietly({"--output-dir", output, pdf, csv}), 0) << "seed " << seed;
         const fs::path written = fs::directory_iterator(output)->path();
         EXPECT_EQ(sha256_of(written), digest) << "seed " << seed;
     }

@@ -1,6 +1,7 @@
 // What only Windows has: the ANSI code page and CR LF of the debug log,
 // UTF-16 file names through the whole run, MoveFileExW's refusal to replace
-// a file, and the Documents known folder.
+// a file, and the Documents known folder. The writer's table of taken names
+// (consolidated_file_test) runs here too, on MoveFileExW.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli.h"
+#include "cli_program.h"
 #include "core/platform.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
@@ -34,25 +36,9 @@ using testing::read_file;
 
 fs::path utf8_path(const std::string& utf8) { return platform::path_from_utf8(utf8); }
 
-std::vector<fs::path> files_in(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
-    return files;
-}
-
 void write_bytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
-}
-
-// Runs the real quillmere-cli.exe through the wide command line, as
-// Explorer or a console would start it.
-int run_cli_program(const std::vector<fs::path>& arguments) {
-    const auto quoted = [](const std::wstring& text) { return L"\"" + text + L"\""; };
-    std::wstring command = quoted(fs::absolute(QUILLMERE_CLI_PATH).make_preferred().wstring());
-    for (const fs::path& argument : arguments) command += L" " + quoted(argument.wstring());
-    // cmd.exe takes the outer quotes off the whole line.
-    return _wsystem((L"\"" + command + L" >NUL 2>&1\"").c_str());
 }
 
 class WindowsTest : public ::testing::Test {
@@ -83,9 +69,9 @@ TEST_F(WindowsTest, FileNamesOutsideTheCodePageGoThroughTheWholeRun) {
     write_bytes(broken_csv, "no header here\n");
     const fs::path output = folder.path() / utf8_path("Ausgabe \xC3\xBC \xE6\x9D\xB1");
 
-    ASSERT_EQ(run_cli_program({"--quiet", "--output-dir", output, statement_pdf, export_csv, broken_csv}), 0);
+    ASSERT_EQ(testing::run_cli_program_quietly({"--output-dir", output, statement_pdf, export_csv, broken_csv}), 0);
 
-    const std::vector<fs::path> written = files_in(output);
+    const std::vector<fs::path> written(fs::directory_iterator(output), {});
     ASSERT_EQ(written.size(), 1u);
     const std::string contents = read_file(written[0]);
     EXPECT_THAT(contents, HasSubstr("\r\nocbc_\xD1\x91\xD0\xB6.csv,"));
@@ -108,19 +94,6 @@ TEST_F(WindowsTest, RenamingNeverReplacesATakenName) {
     EXPECT_TRUE(platform::rename_unless_taken(ours, folder.path() / "free.csv"));
     EXPECT_EQ(read_file(folder.path() / "free.csv"), "ours");
     EXPECT_FALSE(fs::exists(ours));
-}
-
-TEST_F(WindowsTest, RunsInOneSecondKeepBothFiles) {
-    const std::string csv = folder.write("export.csv", fixtures::ocbc_export(20, 3));
-    const fs::path output = folder.path() / "Output";
-    for (int run = 0; run < 3; ++run) {
-        std::ostringstream out, err;
-        ASSERT_EQ(run_cli({"--quiet", "--output-dir", output.string(), csv}, out, err, {}), kCliWritten)
-            << err.str();
-    }
-    const std::vector<fs::path> written = files_in(output);
-    ASSERT_EQ(written.size(), 3u);
-    for (const fs::path& file : written) EXPECT_EQ(read_file(file), read_file(written[0])) << file;
 }
 
 // "/version" can name a file from the root of the drive; on Windows CLI11
