@@ -157,7 +157,9 @@ struct AccountCurrencyCase {
 
 TEST_F(DBSLineRulesTest, AccountAndCurrencyLines) {
     const AccountCurrencyCase cases[] = {
-        {"CURRENCY: JAPANESE YEN", "1-1", "USD", true},
+        // A currency the table does not know: its rows carry the name as printed.
+        {"CURRENCY: JAPANESE YEN", "1-1", "JAPANESE YEN", true},
+        {"Currency:", "1-1", "Unknown", true},
         {"Currency: Euro", "1-1", "EUR", true},
         {"CURRENCY: EURO AND GBP", "1-1", "EUR", true},
         {"currency: sterling pound", "1-1", "GBP", true},

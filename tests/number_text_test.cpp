@@ -7,6 +7,8 @@
 #include <limits>
 #include <random>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace quillmere {
@@ -46,6 +48,24 @@ TEST(ReadDecimal, OutOfRangeGivesTheNearestDouble) {
     EXPECT_EQ(read_decimal("1e-400"), 0.0);
     EXPECT_EQ(read_decimal("0.000001e-400"), 0.0);
     EXPECT_EQ(read_decimal("4.9e-324"), std::numeric_limits<double>::denorm_min());
+}
+
+TEST(ReadCents, ReadsPrintedMoneyExactlyOrNotAtAll) {
+    const std::pair<const char*, std::optional<long long>> cases[] = {
+        {"1,234.56", 123456},   {"686,237.48", 68623748}, {"-5", -500},     {"+7.5", 750},
+        {".25", 25},            {" 12.00 ", 1200},        {"1,2,3", 12300}, {"0.10", 10},
+        {"12.345", std::nullopt}, {"1e3", std::nullopt},  {"12.50CR", std::nullopt},
+        {"(12.50)", std::nullopt}, {"-", std::nullopt},   {"", std::nullopt}, {"1.2.3", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, cents] : cases) EXPECT_EQ(read_cents(text), cents) << text;
+}
+
+TEST(CentsText, WritesTwoDecimalsWithoutSeparators) {
+    EXPECT_EQ(cents_text(30365160), "303651.60");
+    EXPECT_EQ(cents_text(5), "0.05");
+    EXPECT_EQ(cents_text(-1), "-0.01");
+    EXPECT_EQ(cents_text(0), "0.00");
 }
 
 TEST(RoundToCents, RoundsHalvesToEvenOnTheExactBinaryValue) {

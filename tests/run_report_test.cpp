@@ -1,5 +1,6 @@
 #include "run/run_report.h"
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli.h"
+#include "core/platform.h"
+#include "core/sha256.h"
 #include "dbs_statement_builder.h"
 #include "parsers/dbs_parser.h"
 #include "parsers/ocbc_parser.h"
@@ -119,10 +122,10 @@ TEST_F(DbsChecksTest, ASectionGivesItsRowsDatesAndBalances) {
     EXPECT_EQ(section.rows, 2u);
     EXPECT_EQ(section.first_date, "2024/03/01");
     EXPECT_EQ(section.last_date, "2024/03/02");
-    EXPECT_EQ(section.opening_balance, 1000.0);
-    EXPECT_EQ(section.closing_balance, 1149.75);
-    EXPECT_EQ(section.deposits, 200.0);
-    EXPECT_EQ(section.withdrawals, 50.25);
+    EXPECT_EQ(section.opening_balance_cents, 100000);
+    EXPECT_EQ(section.closing_balance_cents, 114975);
+    EXPECT_EQ(section.deposit_cents, 20000);
+    EXPECT_EQ(section.withdrawal_cents, 5025);
     EXPECT_EQ(section.checks_failed, 0u);
     EXPECT_GT(section.checks_made, 0u);
 }
@@ -160,8 +163,8 @@ TEST_F(OcbcChecksTest, ExportsReportWhatTheyDropAndWhetherTheBalanceHolds) {
     EXPECT_EQ(report.outcome, FileOutcome::ok);
     EXPECT_THAT(report.findings, IsEmpty());
     ASSERT_EQ(report.sections.size(), 1u);
-    EXPECT_EQ(report.sections.front().opening_balance, 850.0);
-    EXPECT_EQ(report.sections.front().closing_balance, 1000.0);
+    EXPECT_EQ(report.sections.front().opening_balance_cents, 85000);
+    EXPECT_EQ(report.sections.front().closing_balance_cents, 100000);
 
     report = report_of(std::string(kPreamble) +
                        "02/03/2024,,POS,50.005,\nnot a date,,LOST,1.00,\n01/03/2024,,SALARY,,abc\n");
@@ -234,36 +237,91 @@ TEST_F(CliReportTest, StrictRefusesARunWithProblemsAndTheReportSaysWhy) {
     EXPECT_EQ(written["rows_written"], 4);
 }
 
+std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
 TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     const std::string report = folder.file("report.json");
     const std::string notes = folder.write("notes.txt", "x");
-    EXPECT_EQ(run({"--quiet", "--report", report, statement("a.pdf"), notes}), kCliWritten);
+    const std::string pdf = statement("a.pdf");
+    EXPECT_EQ(run({"--quiet", "--skip-overlaps", "--pdf-time-limit", "2.5", "--report", report, pdf,
+                   notes}),
+              kCliWritten);
     const auto document = nlohmann::ordered_json::parse(testing::read_file(report));
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : document.items()) keys.push_back(key);
-    EXPECT_THAT(keys, ElementsAre("written_file", "rows_written", "fallback_reason", "failure", "files",
-                                  "overlaps"));
+    EXPECT_THAT(keys_of(document),
+                ElementsAre("program", "schema", "started", "options", "written_file", "rows_written",
+                            "fallback_reason", "failure", "files", "overlaps"));
+    EXPECT_EQ(document["program"]["name"], "quillmere-cli");
+    EXPECT_EQ(document["schema"], 1);
+    EXPECT_TRUE(std::regex_match(document["started"].get<std::string>(),
+                                 std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z")));
+    EXPECT_EQ(document["options"]["skip_overlaps"], true);
+    EXPECT_EQ(document["options"]["strict"], false);
+    EXPECT_EQ(document["options"]["pdf_time_limit_seconds"], 2.5);
+
     const auto& file = document["files"][0];
-    keys.clear();
-    for (const auto& [key, value] : file.items()) keys.push_back(key);
-    EXPECT_THAT(keys, ElementsAre("path", "kind", "outcome", "rows", "reason", "sections", "findings"));
+    EXPECT_THAT(keys_of(file), ElementsAre("path", "absolute_path", "size", "sha256", "kind", "outcome",
+                                           "rows", "reason", "checks", "sections", "findings"));
+    EXPECT_EQ(file["absolute_path"],
+              platform::utf8_from_path(std::filesystem::absolute(pdf).lexically_normal()));
+    EXPECT_EQ(file["size"], std::filesystem::file_size(pdf));
+    Sha256 digest;
+    digest.add(testing::read_file(pdf));
+    EXPECT_EQ(file["sha256"], digest.hex_digest());
     EXPECT_EQ(file["kind"], "dbs_pdf");
     EXPECT_EQ(file["outcome"], "ok");
     const auto& section = file["sections"][0];
-    keys.clear();
-    for (const auto& [key, value] : section.items()) keys.push_back(key);
-    EXPECT_THAT(keys, ElementsAre("account", "currency", "rows", "first_date", "last_date",
-                                  "opening_balance", "closing_balance", "withdrawals", "deposits",
-                                  "checks"));
+    EXPECT_THAT(keys_of(section), ElementsAre("account", "currency", "first_page", "rows", "first_date",
+                                              "last_date", "opening_balance", "closing_balance",
+                                              "withdrawals", "deposits", "checks"));
+    // Money exactly, as decimal text.
+    EXPECT_EQ(section["opening_balance"], "1000.00");
+    EXPECT_EQ(section["closing_balance"], "1475.00");
+    EXPECT_EQ(section["withdrawals"], "25.00");
     EXPECT_EQ(section["checks"]["failed"], 0);
     EXPECT_EQ(document["files"][1]["outcome"], "skipped");
 
-    // Written also when the run writes nothing.
+    // Written also when the run writes nothing, with the reason.
     EXPECT_EQ(run({"--quiet", "--report", report, notes}), kCliNoTransactions);
-    EXPECT_TRUE(nlohmann::json::parse(testing::read_file(report))["written_file"].is_null());
-    EXPECT_EQ(run({"--quiet", "--report", report, folder.file("gone.pdf")}), kCliFailed);
-    EXPECT_THAT(nlohmann::json::parse(testing::read_file(report))["failure"].get<std::string>(),
-                HasSubstr("No such file or directory"));
+    auto nothing = nlohmann::json::parse(testing::read_file(report));
+    EXPECT_TRUE(nothing["written_file"].is_null());
+    EXPECT_EQ(nothing["failure"], "No transactions found in the provided files.");
+
+    // A file that ends the run leaves the ones after it unread.
+    EXPECT_EQ(run({"--quiet", "--report", report, folder.file("gone.pdf"), pdf}), kCliFailed);
+    nothing = nlohmann::json::parse(testing::read_file(report));
+    EXPECT_THAT(nothing["failure"].get<std::string>(), HasSubstr("No such file or directory"));
+    EXPECT_TRUE(nothing["files"][0]["sha256"].is_null());
+    EXPECT_EQ(nothing["files"][1]["outcome"], "not read");
+}
+
+TEST_F(CliReportTest, TheReportMustBeAJsonFileThatIsNoInput) {
+    const std::string pdf = statement("a.pdf");
+    const std::string before = testing::read_file(pdf);
+    const std::string named_like_input = folder.file("a.json");
+    std::filesystem::copy_file(pdf, named_like_input);
+    const std::vector<std::vector<std::string>> refused = {
+        {"--report", pdf, pdf},
+        {"--report", folder.file("report.txt"), pdf},
+        {"--report", named_like_input, pdf, named_like_input},
+        {"--report", (folder.path() / "." / "a.json").string(), named_like_input},
+    };
+    for (const auto& arguments : refused) {
+        EXPECT_EQ(run(arguments), kCliUsageError) << arguments[1];
+        EXPECT_THAT(err.str(), HasSubstr("--report")) << arguments[1];
+    }
+    EXPECT_EQ(testing::read_file(pdf), before);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Output"));
+
+    // A report in place of an old one replaces it whole, leaving nothing beside it.
+    const std::string report = folder.write("report.json", "old");
+    EXPECT_EQ(run({"--quiet", "--report", report, pdf}), kCliWritten);
+    EXPECT_NO_THROW(nlohmann::json::parse(testing::read_file(report)));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr(".partial")));
 }
 
 TransactionRow purchase(const char* date, double amount, double balance,

@@ -396,6 +396,10 @@ void StatementConsolidatorApp::show_outcomes(const RunReport& report) {
                 outcome = "failed: " + QString::fromStdString(file.reason);
                 icon = QStyle::SP_MessageBoxCritical;
                 break;
+            case FileOutcome::not_read:
+                outcome = "not read";
+                icon = QStyle::SP_MessageBoxInformation;
+                break;
         }
         QString details = file_paths.value(static_cast<int>(i));
         if (!file.findings.empty()) {

@@ -13,7 +13,9 @@
 #include "core/failure_text.h"
 #include "core/number_text.h"
 #include "core/pdf_pages.h"
+#include "core/output_file.h"
 #include "core/platform.h"
+#include "core/text.h"
 #include "run/consolidation.h"
 #include "run/report_json.h"
 
@@ -44,12 +46,16 @@ struct CliRequest {
     bool password_stdin = false;
 };
 
-// Seconds, whole or with up to three decimals, as milliseconds.
+// Seconds, whole or with up to three decimals, as milliseconds. A limit
+// that rounds to no milliseconds would read as no limit at all, so it is
+// no limit only when it is 0.
 std::optional<std::chrono::milliseconds> read_time_limit(const std::string& text) {
     const auto seconds = read_decimal(text);
     if (!seconds || *seconds < 0 || *seconds > 1e9 || text.find_first_of("eE") != std::string::npos)
         return std::nullopt;
-    return std::chrono::milliseconds(static_cast<long long>(std::llround(*seconds * 1000)));
+    const auto limit = std::chrono::milliseconds(static_cast<long long>(std::llround(*seconds * 1000)));
+    if (limit.count() == 0 && *seconds != 0) return std::nullopt;
+    return limit;
 }
 
 class UsageError : public std::runtime_error {
@@ -85,15 +91,38 @@ void define_options(CLI::App& app, CliRequest& request) {
     app.set_version_flag("--version", "quillmere-cli " QUILLMERE_VERSION);
 }
 
+// Whether two paths name one file, as far as the file system can tell now.
+bool same_file(const std::string& a, const std::string& b) {
+    const std::filesystem::path first = platform::path_from_utf8(a);
+    const std::filesystem::path second = platform::path_from_utf8(b);
+    std::error_code failure;
+    if (std::filesystem::equivalent(first, second, failure)) return true;
+    const auto normal = [&](const std::filesystem::path& path) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, failure), failure);
+    };
+    return normal(first) == normal(second);
+}
+
 void check_request(const CliRequest& request) {
+    if (request.pdf_time_limit && !read_time_limit(*request.pdf_time_limit))
+        throw UsageError("--pdf-time-limit needs a number of seconds, at least 0.001 (0 for no limit)");
     if (!request.dump_text_file.empty()) {
-        if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty())
-            throw UsageError("--dump-text takes one PDF file and nothing else");
+        if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
+            request.strict || request.skip_overlaps || request.quiet)
+            throw UsageError("--dump-text takes one PDF file, and only --pdf-time-limit and "
+                             "--password-stdin besides");
         return;
     }
-    if (request.pdf_time_limit && !read_time_limit(*request.pdf_time_limit))
-        throw UsageError("--pdf-time-limit needs a number of seconds (0 for no limit)");
     if (request.files.empty()) throw UsageError("no statement files given");
+    if (!request.report_file.empty()) {
+        const std::string name = ascii_lower(base_name(request.report_file));
+        if (name.size() <= 5 || !name.ends_with(".json"))
+            throw UsageError("--report needs the name of a .json file, not " + request.report_file);
+        for (const std::string& file : request.files) {
+            if (same_file(file, request.report_file))
+                throw UsageError("--report " + request.report_file + " names one of the statement files");
+        }
+    }
 }
 
 std::string rows_text(std::size_t rows) {
@@ -114,6 +143,9 @@ void print_summary(const RunReport& report, std::ostream& err) {
             case FileOutcome::failed:
                 err << "failed (" << file.reason << ")";
                 break;
+            case FileOutcome::not_read:
+                err << "not read\n";
+                continue;
             case FileOutcome::ok: {
                 std::string first_date, last_date;
                 for (const SectionReport& section : file.sections) {
@@ -142,12 +174,29 @@ void print_summary(const RunReport& report, std::ostream& err) {
     }
 }
 
-void write_report(const std::string& path, const RunReport& report) {
+// Written whole under a temporary name, then named: a report is never seen
+// half-written, and a failed write leaves an earlier report as it was.
+void write_report(const std::string& path, const RunReport& report, const ReportHeader& header) {
     const std::filesystem::path file = platform::path_from_utf8(path);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << report_json(report);
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write the report " + path);
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::filesystem::path temporary =
+        temporary_path_for(folder, platform::utf8_from_path(file.filename()));
+    const auto fail = [&](const std::string& reason) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw std::runtime_error("cannot write the report " + path + ": " + reason);
+    };
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) fail("cannot create a file in its folder");
+        out << report_json(report, header);
+        out.flush();
+        if (!out) fail("the disk may be full");
+    }
+    std::error_code failure;
+    std::filesystem::rename(temporary, file, failure);
+    if (failure) fail(failure.message());
 }
 
 }  // namespace
@@ -178,6 +227,7 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
         return kCliUsageError;
     }
 
+    ReportHeader header{"quillmere-cli", QUILLMERE_VERSION, utc_timestamp_now(), {}};
     RunSettings settings;
     settings.pdf_reading.worker_program = pdf_worker_program;
     if (request.password_stdin) {
@@ -189,6 +239,9 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (request.pdf_time_limit) settings.pdf_reading.time_limit = *read_time_limit(*request.pdf_time_limit);
     settings.strict = request.strict;
     settings.skip_overlaps = request.skip_overlaps;
+    header.options = {request.strict, request.skip_overlaps,
+                      static_cast<double>(settings.pdf_reading.time_limit.count()) / 1000,
+                      request.output_dir, request.password_stdin};
     // A folder the person named is theirs to fix; the program's own one may
     // be out of reach in an installed program.
     if (request.output_dir.empty() && !fallback_output_dir().empty())
@@ -213,7 +266,7 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
                     << platform::utf8_from_path(report.written_file->parent_path()) << " instead.\n";
             }
         } else {
-            err << "No transactions found in the provided files.\n";
+            err << kNoTransactionsFound << '\n';
             status = kCliNoTransactions;
         }
     } catch (const ProblemsFound& failure) {
@@ -226,7 +279,7 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (!request.quiet) print_summary(report, err);
     if (!request.report_file.empty()) {
         try {
-            write_report(request.report_file, report);
+            write_report(request.report_file, report, header);
         } catch (const std::exception& failure) {
             err << "An error occurred: " << failure_text(failure) << '\n';
             if (status == kCliWritten) status = kCliFailed;

@@ -201,6 +201,7 @@ bool CsvScanner::next(std::vector<std::string_view>& cells) {
             }
             if (!in.has(k)) {
                 slice_end = k;
+                open_quote_line_ = cell_line;
                 break;
             }
             if (in.has(k + 1) && in.at(k + 1) == '"') {

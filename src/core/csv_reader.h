@@ -59,6 +59,9 @@ public:
     std::size_t line() const { return record_line_; }
     // Where the record after it starts.
     CsvPosition position_after() const;
+    // The line of a quoted cell that was still open when the bytes ended,
+    // or 0: the file may have been cut short.
+    std::size_t open_quote_line() const { return open_quote_line_; }
 
     // Reads the rest of the bytes only to check them: after a failure of the
     // records, bytes that are not UTF-8 further on are the failure to report.
@@ -68,6 +71,7 @@ private:
     class Buffer;
     std::unique_ptr<Buffer> buffer_;
     std::size_t record_line_ = 0;
+    std::size_t open_quote_line_ = 0;
 };
 
 // All records of CSV text, read in one go, as CsvScanner reads them.

@@ -192,4 +192,48 @@ std::string format_number_from_shortest_digits(double value) {
     return result;
 }
 
+std::optional<long long> read_cents(std::string_view text) {
+    constexpr long long kLargest = 1'000'000'000'000'000;  // cents: 10^13 in whole units
+    std::string_view rest = trim(text);
+    bool negative = false;
+    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+        negative = rest[0] == '-';
+        rest.remove_prefix(1);
+    }
+    long long units = 0;
+    long long fraction = 0;
+    int fraction_digits = 0;
+    bool seen_point = false;
+    bool seen_digit = false;
+    for (const char c : rest) {
+        if (c == ',') continue;
+        if (c == '.') {
+            if (seen_point) return std::nullopt;
+            seen_point = true;
+            continue;
+        }
+        if (!is_ascii_digit(c)) return std::nullopt;
+        seen_digit = true;
+        if (seen_point) {
+            if (++fraction_digits > 2) return std::nullopt;
+            fraction = fraction * 10 + (c - '0');
+        } else {
+            units = units * 10 + (c - '0');
+            if (units > kLargest / 100) return std::nullopt;
+        }
+    }
+    if (!seen_digit) return std::nullopt;
+    if (fraction_digits == 1) fraction *= 10;
+    const long long cents = units * 100 + fraction;
+    return negative ? -cents : cents;
+}
+
+std::string cents_text(long long cents) {
+    const unsigned long long magnitude =
+        cents < 0 ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+    std::string fraction = std::to_string(magnitude % 100);
+    if (fraction.size() < 2) fraction.insert(0, "0");
+    return (cents < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
+}
+
 }  // namespace quillmere

@@ -16,6 +16,16 @@ std::optional<double> read_decimal(std::string_view text);
 // The same after removing every comma, wherever it stands ("1,234.56").
 std::optional<double> read_decimal_ignoring_commas(std::string_view text);
 
+// An amount as printed, in whole cents, exactly: commas anywhere are
+// dropped, then optional white space, an optional sign, digits with at most
+// one decimal point and at most two decimals ("1,234.5", "-7", ".25"). No
+// value for anything else, an exponent or a third decimal included: those
+// have no exact number of cents. Magnitudes beyond 10^15 are no value.
+std::optional<long long> read_cents(std::string_view text);
+
+// Whole cents as "-1234.56": a sign only when negative, no separators.
+std::string cents_text(long long cents);
+
 // Rounds to two decimals, halves to even, on the exact binary value: the same
 // as printing with two decimals and reading the text back.
 double round_to_cents(double value);

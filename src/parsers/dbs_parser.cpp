@@ -96,24 +96,93 @@ DBSLineRules::DBSLineRules(std::string_view file_path, RowSink& sink, StatementF
       filename(repair_utf8(base_name(file_path))) {}
 
 void DBSLineRules::finish() {
-    if (last_row) sink.add(view_of(*last_row));
+    if (last_row) {
+        TransactionRowView row = view_of(*last_row);
+        row.description_after_page_break = continued_after_break;
+        sink.add(row);
+    }
     last_row.reset();
+}
+
+// "Page k of n" anywhere in the line, as words of their own.
+void DBSLineRules::note_page_footer(std::string_view line) {
+    if (footer_page == page || !contains(line, "Page ")) return;
+    const std::vector<std::string_view> tokens = split_tokens(line);
+    const auto number = [](std::string_view token) -> std::optional<int> {
+        if (token.empty() || token.size() > 6) return std::nullopt;
+        int value = 0;
+        for (const char c : token) {
+            if (!is_ascii_digit(c)) return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    for (std::size_t i = 0; i + 3 < tokens.size(); ++i) {
+        if (tokens[i] != "Page" || tokens[i + 2] != "of") continue;
+        const auto printed_page = number(tokens[i + 1]);
+        const auto printed_count = number(tokens[i + 3]);
+        if (!printed_page || !printed_count) continue;
+        footer_page = page;
+        facts.page_footer(page, *printed_page, *printed_count);
+        return;
+    }
+}
+
+// The first DD/MM/YYYY on a "Statement Date" line that names a day.
+void DBSLineRules::note_statement_date(std::string_view line) {
+    if (statement_date_found || !contains(line, "Statement Date")) return;
+    for (const std::string_view token : split_tokens(line)) {
+        if (token.size() != 10 || !match_dated_line(std::string(token) + " x")) continue;
+        std::string reason;
+        const std::string date = convert_raw_date(token, reason);
+        if (!reason.empty()) continue;
+        statement_date_found = true;
+        facts.statement_date(date);
+        return;
+    }
+}
+
+// A currency line that names no currency of the table gives its rows the
+// name as printed, rather than the code of the section before it.
+void DBSLineRules::set_currency(std::string_view line, std::string_view upper_line) {
+    if (const auto currency = currency_of(upper_line)) {
+        current_currency = std::string(*currency);
+        return;
+    }
+    constexpr std::string_view kMarker = "CURRENCY:";
+    const std::string_view printed = trim(line.substr(upper_line.find(kMarker) + kMarker.size()));
+    current_currency = printed.empty() ? std::string("Unknown") : std::string(printed);
+    const bool is_code = printed.size() == 3 && std::all_of(printed.begin(), printed.end(), [](char c) {
+                             return c >= 'A' && c <= 'Z';
+                         });
+    if (!is_code) facts.currency_unknown(page, current_currency);
 }
 
 void DBSLineRules::apply(std::string_view untrimmed_line) {
     const std::string_view line = trim(untrimmed_line);
+    note_page_footer(line);
+    note_statement_date(line);
 
+    bool section_changed = false;
     if (contains(line, kAccountMarker)) {
         if (const auto account = find_account_number(line)) {
             current_account = std::string(*account);
             last_balance.reset();
+            last_balance_cents.reset();
             current_currency = "SGD";
+            section_changed = true;
         }
     }
     const std::string upper_line = ascii_upper(line);
     if (contains(upper_line, "CURRENCY:")) {
-        if (const auto currency = currency_of(upper_line)) current_currency = std::string(*currency);
+        set_currency(line, upper_line);
         last_balance.reset();
+        last_balance_cents.reset();
+        section_changed = true;
+    }
+    if (section_changed) {
+        continuing_after_break = false;
+        facts.section_started(page, current_account, current_currency);
     }
     if (contains(line, "Transaction Details")) {
         if (!in_section) facts.listing_found();
@@ -125,9 +194,13 @@ void DBSLineRules::apply(std::string_view untrimmed_line) {
     if (contains(line, "Balance Brought Forward")) {
         const std::vector<std::string_view> tokens = split_tokens(line);
         if (const auto balance = parse_float(tokens.back())) {
-            facts.balance_brought_forward(page, current_account, current_currency, *balance,
-                                          last_balance);
+            const std::optional<long long> balance_cents = read_cents(tokens.back());
+            facts.balance_brought_forward(page, balance_cents, last_balance_cents);
+            // The same account goes on from the page before: lines before
+            // the next transaction still describe the last one.
+            continuing_after_break = last_row.has_value() && stop_description && last_balance;
             last_balance = *balance;
+            last_balance_cents = balance_cents;
         }
         return;
     }
@@ -135,17 +208,30 @@ void DBSLineRules::apply(std::string_view untrimmed_line) {
         apply_dated_line(line, dated->raw_date, dated->remainder);
         return;
     }
-    // A total over accounts is no balance of the account above it.
-    if (contains(line, "Balance Carried Forward") && !contains(line, "Total Balance Carried Forward")) {
-        if (const auto balance = parse_float(split_tokens(line).back()))
-            facts.balance_carried_forward(page, *balance, last_balance);
+    constexpr std::string_view kTotalMarker = "Total Balance Carried Forward";
+    if (const std::size_t total = line.find(kTotalMarker); total != std::string_view::npos) {
+        std::vector<std::optional<long long>> amounts;
+        for (const std::string_view token : split_tokens(line.substr(total + kTotalMarker.size())))
+            if (std::any_of(token.begin(), token.end(), is_ascii_digit)) amounts.push_back(read_cents(token));
+        facts.total_carried_forward(page, line, amounts);
+    } else if (contains(line, "Balance Carried Forward")) {
+        if (parse_float(split_tokens(line).back()))
+            facts.balance_carried_forward(page, read_cents(split_tokens(line).back()), last_balance_cents);
     }
     if (!last_row) return;
     if (contains(line, "Balance Carried Forward") || contains(line, "4 4 4 4 4")) {
         stop_description = true;
+        continuing_after_break = false;
         return;
     }
-    if (stop_description || contains(line, "CURRENCY:")) return;
+    if (contains(line, "CURRENCY:")) return;
+    if (stop_description) {
+        if (continuing_after_break) {
+            if (!continued_after_break.empty()) continued_after_break += ' ';
+            continued_after_break += line;
+        }
+        return;
+    }
     std::string& description = last_row->description;
     description += ' ';
     description += line;
@@ -154,6 +240,7 @@ void DBSLineRules::apply(std::string_view untrimmed_line) {
 void DBSLineRules::apply_dated_line(std::string_view line, std::string_view raw_date,
                                     std::string_view remainder) {
     stop_description = false;
+    continuing_after_break = false;
     std::string reason;
     std::string date = convert_raw_date(raw_date, reason);
     if (!reason.empty()) {
@@ -169,6 +256,7 @@ void DBSLineRules::apply_dated_line(std::string_view line, std::string_view raw_
         facts.line_without_row(page, line);
         return;
     }
+    const std::optional<long long> balance_cents = read_cents(tokens.back());
     tokens.pop_back();
 
     double withdrawal = 0.0;
@@ -179,12 +267,19 @@ void DBSLineRules::apply_dated_line(std::string_view line, std::string_view raw_
         if (change > 0) deposit = change;
     }
     const double amount = withdrawal > 0 ? withdrawal : deposit;
-    const std::optional<double> printed_amount =
-        tokens.empty() ? std::nullopt : parse_float(tokens.back());
-    facts.row_made(page, line, printed_amount, last_balance ? std::optional(amount) : std::nullopt);
-    if (amount > 0 && printed_amount && *printed_amount == amount) tokens.pop_back();
+    const bool amount_printed = !tokens.empty() && parse_float(tokens.back()).has_value();
+    MadeRow made;
+    made.page = page;
+    made.line = line;
+    if (amount_printed) made.printed_amount_cents = read_cents(tokens.back());
+    if (last_balance_cents && balance_cents) made.change_cents = *balance_cents - *last_balance_cents;
+    made.balance_cents = balance_cents;
+    made.worked_out = last_balance.has_value();
+    facts.row_made(made);
+    if (amount > 0 && amount_printed && *parse_float(tokens.back()) == amount) tokens.pop_back();
 
-    if (last_row) sink.add(view_of(*last_row));
+    finish();
+    continued_after_break.clear();
     last_row = TransactionRow{
         .source_file_name = filename,
         .account_number = current_account,
@@ -196,6 +291,7 @@ void DBSLineRules::apply_dated_line(std::string_view line, std::string_view raw_
         .currency = current_currency,
     };
     last_balance = *balance;
+    last_balance_cents = balance_cents;
 }
 
 std::vector<TransactionRow> DBSParser::parse(const std::string& file_path) {
@@ -212,6 +308,7 @@ void DBSParser::parse(const std::string& file_path, RowSink& sink, StatementFact
         for (const std::string& line : lines) rules.apply(line);
     });
     rules.finish();
+    if (facts != nullptr) facts->pages_read(page);
 }
 
 std::vector<TransactionRow> DBSParser::parse_pages(std::string_view file_path,

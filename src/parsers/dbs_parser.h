@@ -36,19 +36,31 @@ public:
 private:
     void apply_dated_line(std::string_view line, std::string_view raw_date,
                           std::string_view remainder);
+    void note_page_footer(std::string_view line);
+    void note_statement_date(std::string_view line);
+    void set_currency(std::string_view line, std::string_view upper_line);
 
     static inline StatementFacts ignored_facts;
     RowSink& sink;
     StatementFacts& facts;
     int page = 1;
     std::optional<TransactionRow> last_row;  // made, not yet handed on
+    // Description lines of the last row printed after a page break, which
+    // its description does not take (they stop at the carried-forward
+    // line), but which tell it from the same row of another statement.
+    std::string continued_after_break;
+    bool continuing_after_break = false;
     std::string file_path;
     std::string filename;
     std::string current_account = "Unknown";
     std::string current_currency = "SGD";
     bool in_section = false;
     std::optional<double> last_balance;
+    // The same balance in whole cents as printed, for the checks.
+    std::optional<long long> last_balance_cents;
     bool stop_description = false;
+    bool statement_date_found = false;
+    int footer_page = 0;  // the last page whose footer was noted
 };
 
 // Reads a DBS PDF account statement. Unreadable files and a debug log that

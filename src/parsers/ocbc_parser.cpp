@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -161,9 +162,11 @@ void scan_preamble_record(const std::vector<std::string_view>& cells, OCBCPreamb
         if (account) preamble.account_number = std::string(*account);
     }
     if (contains(joined, "Available Balance")) {
+        preamble.available_balance_named = true;
         for (const std::string_view cell : cells) {
             if (const auto balance = read_balance_cell(cell)) {
                 preamble.available_balance = *balance;
+                preamble.available_balance_read = true;
                 break;
             }
         }
@@ -213,11 +216,21 @@ struct AmountNote {
     bool unreadable;
 };
 
+// A header seen after another one, and how many dated rows it set aside.
+struct RepeatedHeader {
+    std::size_t line;
+    std::size_t rows_before;
+};
+
 struct ExportTable {
     OCBCPreamble preamble;
+    std::vector<std::string> missing_columns;
+    std::vector<RepeatedHeader> repeated_headers;
+    std::size_t open_quote_line = 0;
+    long long withdrawal_cents = 0;  // the amount cells, exactly
+    long long deposit_cents = 0;
     std::basic_string<char, std::char_traits<char>, platform::LargeBlockAllocator<char>> descriptions;
     DatedRows rows;  // in file order, then oldest first
-    double opening_balance = 0.0;  // once the balances are worked out
     std::vector<std::size_t> dropped_lines;
     std::vector<AmountNote> amount_notes;
 
@@ -253,12 +266,18 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
     try {
         for (std::size_t record = 0; scanner.next(cells); ++record) {
             if (is_header(cells)) {
+                if (have_header) table.repeated_headers.push_back({scanner.line(), table.rows.size()});
                 have_header = true;
                 std::vector<std::string> titles(cells.begin(), cells.end());
                 for (std::string& title : titles) title = std::string(trim(title));
                 title_count = titles.size();
                 roles = column_roles(titles);
+                table.missing_columns.clear();
+                if (roles.withdrawal == kNoColumn) table.missing_columns.emplace_back("Withdrawals (SGD)");
+                if (roles.deposit == kNoColumn) table.missing_columns.emplace_back("Deposits (SGD)");
                 shape = {};
+                table.withdrawal_cents = 0;
+                table.deposit_cents = 0;
                 table.rows.clear();
                 table.descriptions.clear();
                 table.dropped_lines.clear();
@@ -277,16 +296,20 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
                 // The file is under 4 GiB and holds every description, so offsets fit.
                 const auto offset = static_cast<std::uint32_t>(table.descriptions.size());
                 append_description(table.descriptions, cell_of(roles.description));
-                const auto amount = [&](std::size_t column) {
+                const auto amount = [&](std::size_t column, long long& total_cents) {
                     const std::string_view cell = cell_of(column);
                     const double value = read_amount(cell);
                     const bool unreadable = value == 0.0 && !trim(cell).empty() &&
                                             !read_decimal_ignoring_commas(cell);
                     if (unreadable || round_to_cents(value) != value)
                         table.amount_notes.push_back({scanner.line(), std::string(cell), unreadable});
+                    if (!unreadable)
+                        total_cents += read_cents(cell).value_or(std::llround(round_to_cents(value) * 100));
                     return value;
                 };
-                table.rows.push_back({amount(roles.withdrawal), amount(roles.deposit), 0.0, offset,
+                const double withdrawal = amount(roles.withdrawal, table.withdrawal_cents);
+                const double deposit = amount(roles.deposit, table.deposit_cents);
+                table.rows.push_back({withdrawal, deposit, 0.0, offset,
                                       static_cast<std::uint32_t>(table.descriptions.size() - offset),
                                       *date});
                 detailed_row = table.rows.size() - 1;
@@ -318,6 +341,7 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
     }
     if (!have_header) return std::nullopt;
     shape.check(title_count);
+    table.open_quote_line = scanner.open_quote_line();
     return table;
 }
 
@@ -334,7 +358,7 @@ void order_by_date(DatedRows& rows) {
 
 // Works the balances back from the available balance over rows ordered
 // oldest first.
-double work_out_balances(const OCBCPreamble& preamble, DatedRows& rows) {
+void work_out_balances(const OCBCPreamble& preamble, DatedRows& rows) {
     double total_deposit = 0.0;
     double total_withdrawal = 0.0;
     for (const DatedRow& row : rows) {
@@ -347,7 +371,6 @@ double work_out_balances(const OCBCPreamble& preamble, DatedRows& rows) {
         current_balance = round_to_cents((current_balance + row.deposit) - row.withdrawal);
         row.balance = current_balance;
     }
-    return opening_balance;
 }
 
 // The table ready to hand on, or nothing when the file has no header. Throws
@@ -359,7 +382,7 @@ std::optional<ExportTable> read_export(const std::string& file_path, ByteSource&
         return std::nullopt;
     }
     order_by_date(table->rows);
-    table->opening_balance = work_out_balances(table->preamble, table->rows);
+    work_out_balances(table->preamble, table->rows);
     return table;
 }
 
@@ -385,6 +408,7 @@ void hand_on(std::string_view file_path, const ExportTable& table, RowSink& sink
             .deposit_amount = row->deposit > 0 ? std::optional(row->deposit) : std::nullopt,
             .balance = row->balance,
             .currency = "SGD",
+            .description_after_page_break = {},
         });
         if (batch.size() == kBatch) {
             sink.add_all(batch);
@@ -435,7 +459,19 @@ void OCBCParser::parse(const std::string& file_path, RowSink& sink, StatementFac
         noted.export_failed("Header not found");
         return;
     }
-    noted.export_read(table->opening_balance, table->preamble.available_balance);
+    const OCBCPreamble& preamble = table->preamble;
+    ExportTotals totals;
+    totals.account = preamble.account_number;
+    totals.withdrawal_cents = table->withdrawal_cents;
+    totals.deposit_cents = table->deposit_cents;
+    if (preamble.available_balance_read)
+        totals.available_balance_cents = std::llround(round_to_cents(preamble.available_balance) * 100);
+    noted.export_read(totals);
+    if (!preamble.available_balance_read) noted.available_balance_missing(preamble.available_balance_named);
+    for (const std::string& title : table->missing_columns) noted.column_missing(title);
+    for (const RepeatedHeader& header : table->repeated_headers)
+        noted.header_repeated(header.line, header.rows_before);
+    if (table->open_quote_line != 0) noted.ends_inside_quote(table->open_quote_line);
     for (const std::size_t line : table->dropped_lines) noted.record_dropped(line);
     for (const AmountNote& note : table->amount_notes) {
         if (note.unreadable) {

@@ -16,6 +16,10 @@ class CsvRecords;
 struct OCBCPreamble {
     std::string account_number = "Unknown";
     double available_balance = 0.0;
+    // Whether a record named the available balance, and whether its amount
+    // read: without one, the balances start from 0 and are not the bank's.
+    bool available_balance_named = false;
+    bool available_balance_read = false;
 };
 
 // Reads an OCBC CSV transaction export. Its rows come newest first, with

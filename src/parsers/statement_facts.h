@@ -3,8 +3,34 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace quillmere {
+
+// A dated line of a DBS statement that made a row, as the report needs it.
+// Money is in whole cents, read exactly from the printed text; no value
+// where the text holds no exact number of cents (or none was printed).
+struct MadeRow {
+    int page = 0;
+    std::string_view line;
+    // The word before the balance, when it reads as a number.
+    std::optional<long long> printed_amount_cents;
+    // The balance less the balance before it, when that was known.
+    std::optional<long long> change_cents;
+    std::optional<long long> balance_cents;
+    // Whether the balance before it was known, so that the amount could be
+    // worked out at all.
+    bool worked_out = false;
+};
+
+// What an OCBC export's cells add up to, in whole cents read exactly from
+// their text (a cell with more than two decimals is rounded half to even).
+struct ExportTotals {
+    std::string_view account;
+    std::optional<long long> available_balance_cents;  // none when missing or unreadable
+    long long withdrawal_cents = 0;
+    long long deposit_cents = 0;
+};
 
 // What a parser sees in a statement besides its rows, for the run's report:
 // the balances a statement prints between its rows, and the lines that
@@ -16,27 +42,45 @@ public:
 
     // DBS statements. Pages count from 1.
     virtual void listing_found() {}
-    // A dated line made a row: its page and text, the amount printed before
-    // its balance when that word reads as a number, and the withdrawal or
-    // deposit worked out from the balances when the balance before it was
-    // known.
-    virtual void row_made(int /*page*/, std::string_view /*line*/,
-                          std::optional<double> /*printed_amount*/,
-                          std::optional<double> /*worked_out_amount*/) {}
-    // A "Balance Brought Forward" or "Balance Carried Forward" line whose
-    // amount reads, with the running balance at that point if there is one.
-    virtual void balance_brought_forward(int /*page*/, std::string_view /*account*/,
-                                         std::string_view /*currency*/, double /*amount*/,
-                                         std::optional<double> /*running_balance*/) {}
-    virtual void balance_carried_forward(int /*page*/, double /*amount*/,
-                                         std::optional<double> /*running_balance*/) {}
+    // The statement's own date, as YYYY/MM/DD.
+    virtual void statement_date(std::string_view /*date*/) {}
+    // An account number or a currency line starts a section of the listing.
+    virtual void section_started(int /*page*/, std::string_view /*account*/,
+                                 std::string_view /*currency*/) {}
+    // A currency line that names no currency the statement reader knows.
+    virtual void currency_unknown(int /*page*/, std::string_view /*printed_name*/) {}
+    // A dated line made a row.
+    virtual void row_made(const MadeRow& /*row*/) {}
+    // A "Balance Brought Forward" or "Balance Carried Forward" line, with the
+    // running balance at that point if there is one.
+    virtual void balance_brought_forward(int /*page*/, std::optional<long long> /*amount_cents*/,
+                                         std::optional<long long> /*running_cents*/) {}
+    virtual void balance_carried_forward(int /*page*/, std::optional<long long> /*amount_cents*/,
+                                         std::optional<long long> /*running_cents*/) {}
+    // The numbers of a "Total Balance Carried Forward" line, in order
+    // (withdrawals, deposits, balance), each when it reads.
+    virtual void total_carried_forward(int /*page*/, std::string_view /*line*/,
+                                       const std::vector<std::optional<long long>>& /*amounts_cents*/) {}
+    // A page footer "Page k of n" on page `page` of the file.
+    virtual void page_footer(int /*page*/, int /*printed_page*/, int /*printed_count*/) {}
+    // How many pages the file has, once all are read.
+    virtual void pages_read(int /*count*/) {}
     // A dated line whose balance does not read, so it made no row.
     virtual void line_without_row(int /*page*/, std::string_view /*line*/) {}
     // A date that names no day; the row keeps it as printed.
     virtual void date_not_converted(int /*page*/, std::string_view /*raw_date*/) {}
 
     // OCBC exports.
-    virtual void export_read(double /*opening_balance*/, double /*available_balance*/) {}
+    virtual void export_read(const ExportTotals& /*totals*/) {}
+    // No "Available Balance" record above the table, or one whose amount
+    // does not read: the balances then start from 0.
+    virtual void available_balance_missing(bool /*record_present*/) {}
+    // The header has no column for the withdrawals or the deposits.
+    virtual void column_missing(std::string_view /*title*/) {}
+    // A second header on `line`: what came before it is not read.
+    virtual void header_repeated(std::size_t /*line*/, std::size_t /*rows_before*/) {}
+    // The file ends inside a quoted cell that starts on `line`.
+    virtual void ends_inside_quote(std::size_t /*line*/) {}
     // A record after the header without a readable date that is no detail
     // of the transaction above it; `line` is where it starts in the file.
     virtual void record_dropped(std::size_t /*line*/) {}

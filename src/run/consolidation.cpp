@@ -55,16 +55,23 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
         } catch (const std::exception& failure) {
             file.outcome = FileOutcome::failed;
             // The parsers' own failures name the file; the library's do not.
-            if (!is_library_failure(failure)) {
-                file.reason = failure.what();
-                throw;
+            file.reason = is_library_failure(failure)
+                              ? "cannot read " + path + ": " + failure_text(failure)
+                              : std::string(failure.what());
+            for (std::size_t later = index + 1; later < file_paths.size(); ++later) {
+                FileReport& unread = run.files.emplace_back();
+                unread.path = file_paths[later];
+                unread.kind = statement_kind(unread.path);
+                unread.outcome = FileOutcome::not_read;
+                unread.reason = "not read: the run ended at " + path;
             }
-            file.reason = "cannot read " + path + ": " + failure_text(failure);
+            if (!is_library_failure(failure)) throw;
             throw std::runtime_error(file.reason);
         }
         builder.finish();
-        run.overlaps = overlaps.overlaps();
     }
+    overlaps.finish();
+    run.overlaps = overlaps.overlaps();
 }
 
 GatheredTransactions gather_transactions(const std::vector<std::string>& file_paths) {
@@ -87,7 +94,10 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
     try {
         gather_transactions(file_paths, writer, settings.pdf_reading, run, settings.skip_overlaps);
         if (settings.strict && has_problems(run)) throw ProblemsFound();
-        if (writer.row_count() == 0) return;
+        if (writer.row_count() == 0) {
+            run.run_failure = kNoTransactionsFound;
+            return;
+        }
         run.written_file = writer.finish(platform::local_time(std::time(nullptr)));
         run.fallback_reason = writer.fallback_reason();
         run.rows_written = writer.row_count();

@@ -24,6 +24,9 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
                          const PdfReading& pdf_reading, RunReport& report,
                          bool skip_overlaps = false);
 
+// What a run that found no rows says.
+inline constexpr const char* kNoTransactionsFound = "No transactions found in the provided files.";
+
 struct GatheredTransactions {
     std::vector<TransactionRow> transactions;  // in file order, then parser order
     RunReport report;

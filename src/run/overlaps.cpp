@@ -1,5 +1,6 @@
 #include "run/overlaps.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace quillmere {
@@ -17,32 +18,58 @@ void append_amount(std::string& key, const std::optional<double>& amount) {
     key.append(bits, sizeof bits);
 }
 
-// Everything that makes a row the same transaction, exactly.
-std::string key_of(const TransactionRowView& row) {
+void append_field(std::string& key, std::string_view field) {
+    key += std::to_string(field.size());  // lengths keep fields from running into each other
+    key += kSeparator;
+    key += field;
+}
+
+// Everything that makes a row the same transaction but its balance. The
+// description takes the lines printed after a page break, which another
+// statement may print right under the row.
+std::string loose_key_of(const TransactionRowView& row) {
     std::string key;
     key.reserve(row.account_number.size() + row.currency.size() + row.transaction_date.size() +
-                row.description.size() + 40);
-    for (const std::string_view field :
-         {row.account_number, row.currency, row.transaction_date, row.description}) {
-        key += std::to_string(field.size());  // lengths keep fields from running into each other
-        key += kSeparator;
-        key += field;
+                row.description.size() + row.description_after_page_break.size() + 40);
+    for (const std::string_view field : {row.account_number, row.currency, row.transaction_date})
+        append_field(key, field);
+    if (row.description_after_page_break.empty()) {
+        append_field(key, row.description);
+    } else {
+        append_field(key, std::string(row.description) + ' ' +
+                              std::string(row.description_after_page_break));
     }
     append_amount(key, row.withdrawal_amount);
     append_amount(key, row.deposit_amount);
-    append_amount(key, row.balance);
     return key;
+}
+
+long long cents_of(double amount) {
+    return std::isfinite(amount) ? std::llround(amount * 100.0) : 0;
+}
+
+TransactionRow copy_of(const TransactionRowView& row) {
+    return {std::string(row.source_file_name), std::string(row.account_number),
+            std::string(row.transaction_date), std::string(row.description),
+            row.withdrawal_amount, row.deposit_amount, row.balance,
+            std::string(row.currency)};
 }
 
 }  // namespace
 
 void OverlapFinder::start_file(std::size_t file, bool last) {
+    settle_held_rows();
     remember_file_rows();
     file_ = file;
     last_ = last;
 }
 
-std::string_view OverlapFinder::keep(const std::string& key) {
+void OverlapFinder::finish() {
+    settle_held_rows();
+    remember_file_rows();
+}
+
+std::string_view OverlapFinder::keep(std::string_view key) {
     if (block_used_ + key.size() > block_size_) {
         block_size_ = std::max<std::size_t>(std::size_t{1} << 20, key.size());
         key_blocks_.push_back(std::make_unique<char[]>(block_size_));
@@ -55,9 +82,65 @@ std::string_view OverlapFinder::keep(const std::string& key) {
 }
 
 void OverlapFinder::remember_file_rows() {
-    for (const std::string& key : this_file_)
-        if (!earlier_.contains(key)) earlier_.emplace(keep(key), file_);
+    for (const FileRow& row : this_file_) {
+        auto exact = earlier_.find(row.key);
+        if (exact == earlier_.end()) exact = earlier_.emplace(keep(row.key), Occurrences{}).first;
+        auto& by_file = exact->second.by_file;
+        if (by_file.empty() || by_file.back().first != file_) by_file.emplace_back(file_, 0);
+        ++by_file.back().second;
+
+        auto loose = earlier_loose_.find(row.loose_key);
+        if (loose == earlier_loose_.end())
+            loose = earlier_loose_.emplace(keep(row.loose_key), std::vector<LooseOccurrence>{}).first;
+        loose->second.push_back({file_, row.balance_cents, false});
+    }
     this_file_.clear();
+}
+
+// A free earlier row with the same loose key, whose balance differs from
+// `balance_cents` by `offset` (by any offset but 0 when none is given).
+OverlapFinder::LooseOccurrence* OverlapFinder::free_loose_match(const std::string& loose_key,
+                                                                long long balance_cents,
+                                                                std::optional<long long> offset) {
+    const auto found = earlier_loose_.find(loose_key);
+    if (found == earlier_loose_.end()) return nullptr;
+    for (LooseOccurrence& earlier : found->second) {
+        if (earlier.taken) continue;
+        const long long difference = balance_cents - earlier.balance_cents;
+        if (offset ? difference == *offset : difference != 0) return &earlier;
+    }
+    return nullptr;
+}
+
+void OverlapFinder::note_overlap(std::size_t earlier_file, std::string_view date, long long offset) {
+    Overlap& overlap = overlaps_[{earlier_file, file_, offset}];
+    overlap.earlier_file = earlier_file;
+    overlap.later_file = file_;
+    overlap.balance_offset_cents = offset;
+    if (overlap.rows == 0 || date < overlap.first_date) overlap.first_date = date;
+    if (overlap.rows == 0 || date > overlap.last_date) overlap.last_date = date;
+    ++overlap.rows;
+    overlap.left_out = leave_out_;
+}
+
+// Rows held back form an overlap when two or more match by one offset; a
+// lone one is a coincidence of amounts and goes on.
+void OverlapFinder::settle_held_rows() {
+    if (held_.empty()) return;
+    const bool run = held_.size() >= 2;
+    for (HeldRow& held : held_) {
+        if (run) {
+            note_overlap(held.earlier->file, held.row.transaction_date, *held_offset_);
+        } else {
+            held.earlier->taken = false;
+        }
+        if (run && leave_out_) continue;
+        TransactionRowView view = view_of(held.row);
+        view.description_after_page_break = held.after_page_break;
+        rows_.add(view);
+    }
+    held_.clear();
+    held_offset_.reset();
 }
 
 void OverlapFinder::add(const TransactionRowView& row) {
@@ -65,22 +148,39 @@ void OverlapFinder::add(const TransactionRowView& row) {
         rows_.add(row);
         return;
     }
-    std::string key = key_of(row);
-    const auto earlier = earlier_.find(key);
-    if (!last_) this_file_.push_back(std::move(key));
-    if (earlier == earlier_.end()) {
+    std::string loose_key = loose_key_of(row);
+    std::string key = loose_key;
+    append_amount(key, row.balance);
+    const long long balance_cents = cents_of(row.balance);
+    if (!last_) this_file_.push_back({key, loose_key, balance_cents});
+
+    // An exact copy of a free earlier row.
+    if (const auto exact = earlier_.find(key); exact != earlier_.end()) {
+        for (auto& [earlier_file, free] : exact->second.by_file) {
+            if (free == 0) continue;
+            --free;
+            settle_held_rows();
+            if (LooseOccurrence* same = free_loose_match(loose_key, balance_cents, 0)) same->taken = true;
+            note_overlap(earlier_file, row.transaction_date, 0);
+            if (!leave_out_) rows_.add(row);
+            return;
+        }
+    }
+
+    // The same row but for the balance: held back while it may be part of a run.
+    LooseOccurrence* earlier = held_offset_ ? free_loose_match(loose_key, balance_cents, held_offset_)
+                                            : nullptr;
+    if (earlier == nullptr) {
+        settle_held_rows();
+        earlier = free_loose_match(loose_key, balance_cents, std::nullopt);
+        if (earlier != nullptr) held_offset_ = balance_cents - earlier->balance_cents;
+    }
+    if (earlier == nullptr) {
         rows_.add(row);
         return;
     }
-    Overlap& overlap = overlaps_[{earlier->second, file_}];
-    overlap.earlier_file = earlier->second;
-    overlap.later_file = file_;
-    const std::string_view date = row.transaction_date;
-    if (overlap.rows == 0 || date < overlap.first_date) overlap.first_date = date;
-    if (overlap.rows == 0 || date > overlap.last_date) overlap.last_date = date;
-    ++overlap.rows;
-    overlap.left_out = leave_out_;
-    if (!leave_out_) rows_.add(row);
+    earlier->taken = true;
+    held_.push_back({copy_of(row), std::string(row.description_after_page_break), earlier});
 }
 
 void OverlapFinder::add_all(const std::vector<TransactionRowView>& rows) {

@@ -1,6 +1,5 @@
 #include "run/run_report.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "core/number_text.h"
@@ -11,13 +10,6 @@ namespace {
 
 constexpr std::size_t kLongestLineShown = 120;
 
-// As statements print money: two decimals.
-std::string money(double amount) {
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed, 2);
-    return written.ec == std::errc() ? std::string(text, written.ptr) : format_number(amount);
-}
-
 std::string shown_line(std::string_view line) {
     std::string text = one_line_text(line.substr(0, kLongestLineShown));
     if (line.size() > kLongestLineShown) text += "...";
@@ -26,26 +18,60 @@ std::string shown_line(std::string_view line) {
 
 std::string on_page(int page) { return "page " + std::to_string(page) + ": "; }
 
-}  // namespace
+std::string rows_text(std::size_t rows) {
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
 
-long long cents(double amount) { return std::llround(amount * 100.0); }
+// YYYY/MM/DD, as a converted date is; a date kept as printed is DD/MM/YYYY.
+bool names_a_day(std::string_view date) {
+    return date.size() == 10 && date[4] == '/' && date[7] == '/' && is_ascii_digit(date[0]);
+}
+
+// The same day a year earlier, as text that sorts like the dates.
+std::string year_before(std::string_view date) {
+    const int year = std::stoi(std::string(date.substr(0, 4)));
+    std::string earlier = std::to_string(year - 1);
+    while (earlier.size() < 4) earlier.insert(0, "0");
+    return earlier + std::string(date.substr(4));
+}
+
+// A row's amount in whole cents: the rows' amounts are whole cents already
+// (DBS amounts come from printed balances, OCBC ones are noted when not).
+long long row_cents(double amount) { return std::llround(amount * 100.0); }
+
+}  // namespace
 
 FileReportBuilder::FileReportBuilder(FileReport& report, RowSink& rows)
     : report_(report), rows_(rows) {}
 
-SectionReport& FileReportBuilder::section_of(std::string_view account, std::string_view currency) {
-    for (SectionReport& section : report_.sections)
-        if (section.account == account && section.currency == currency) return section;
+std::size_t FileReportBuilder::current_section() {
+    if (section_ && !section_pending_) return *section_;
     SectionReport& section = report_.sections.emplace_back();
-    section.account = account;
-    section.currency = currency;
+    section.account = pending_account_;
+    section.currency = pending_currency_;
+    section.first_page = pending_page_;
     last_dates_.emplace_back();
-    return section;
+    section_pending_ = false;
+    section_ = report_.sections.size() - 1;
+    return *section_;
 }
 
-void FileReportBuilder::add_finding(SectionReport* section, Finding finding) {
-    if (section != nullptr) ++section->checks_failed;
-    report_.findings.push_back(std::move(finding));
+void FileReportBuilder::count_check(std::optional<std::size_t> section) {
+    ++report_.checks_made;
+    ++report_.sections[section.value_or(current_section())].checks_made;
+}
+
+void FileReportBuilder::add_finding(std::string check, std::string text, int page, std::size_t line,
+                                    std::optional<std::size_t> section) {
+    const std::size_t index = section.value_or(current_section());
+    SectionReport& in = report_.sections[index];
+    ++in.checks_failed;
+    report_.findings.push_back(
+        {std::move(check), std::move(text), index + 1, in.account, in.currency, page, line});
+}
+
+void FileReportBuilder::add_file_finding(std::string check, std::string text, int page) {
+    report_.findings.push_back({std::move(check), std::move(text), 0, {}, {}, page, 0});
 }
 
 void FileReportBuilder::add(const TransactionRowView& row) {
@@ -60,147 +86,299 @@ void FileReportBuilder::add_all(const std::vector<TransactionRowView>& rows) {
 
 void FileReportBuilder::note_row(const TransactionRowView& row) {
     ++report_.rows;
-    const int page = next_pending_ < pending_pages_.size() ? pending_pages_[next_pending_++] : 0;
-    if (!newest_balance_) newest_balance_ = row.balance;
-
-    SectionReport& section = section_of(row.account_number, row.currency);
-    const std::size_t index = static_cast<std::size_t>(&section - report_.sections.data());
-    const std::string_view date = row.transaction_date;
-    if (section.rows == 0 || date < section.first_date) section.first_date = date;
-    if (section.rows == 0 || date > section.last_date) section.last_date = date;
-    // A DBS statement lists its rows oldest first, an OCBC export newest first.
-    if (report_.kind != StatementKind::ocbc_csv || section.rows == 0) section.closing_balance = row.balance;
-    ++section.rows;
-    if (row.withdrawal_amount && std::isfinite(*row.withdrawal_amount))
-        section.withdrawals += *row.withdrawal_amount;
-    if (row.deposit_amount && std::isfinite(*row.deposit_amount)) section.deposits += *row.deposit_amount;
-
-    // Statements list their transactions oldest first.
-    if (report_.kind == StatementKind::dbs_pdf) {
-        std::string& last_date = last_dates_[index];
-        ++section.checks_made;
-        if (!last_date.empty() && std::string_view(row.transaction_date) < last_date) {
-            add_finding(&section, {"date_order",
-                                   on_page(page) + std::string(row.transaction_date) +
-                                       " comes after " + last_date + " in account " +
-                                       std::string(row.account_number) + " " +
-                                       std::string(row.currency),
-                                   page, 0});
+    PendingRow made{0, 0};
+    if (next_pending_ < pending_rows_.size()) {
+        made = pending_rows_[next_pending_++];
+    } else {
+        if (!section_) {  // an export's rows, when it reported no totals
+            pending_account_ = row.account_number;
+            pending_currency_ = row.currency;
         }
-        last_date = row.transaction_date;
+        made.section = current_section();
+    }
+    SectionReport& section = report_.sections[made.section];
+    ++section.rows;
+    if (!newest_balance_cents_) newest_balance_cents_ = row_cents(row.balance);
+
+    const std::string_view date = row.transaction_date;
+    if (!names_a_day(date)) return;  // noted as a date that names no day
+    if (section.first_date.empty() || date < section.first_date) section.first_date = date;
+    if (section.last_date.empty() || date > section.last_date) section.last_date = date;
+    if (report_.kind != StatementKind::dbs_pdf) return;
+
+    // Statements list their transactions oldest first, within the
+    // year before their date.
+    std::string& last_date = last_dates_[made.section];
+    count_check(made.section);
+    if (!last_date.empty() && date < last_date) {
+        add_finding("date_order",
+                    on_page(made.page) + std::string(date) + " comes after " + last_date +
+                        " in account " + section.account + " " + section.currency,
+                    made.page, 0, made.section);
+    }
+    last_date = date;
+    if (!statement_date_.empty()) {
+        count_check(made.section);
+        if (date > statement_date_) {
+            add_finding("date_out_of_range",
+                        on_page(made.page) + std::string(date) + " is after the statement date " +
+                            statement_date_,
+                        made.page, 0, made.section);
+        } else if (date < year_before(statement_date_)) {
+            add_finding("date_out_of_range",
+                        on_page(made.page) + std::string(date) +
+                            " is more than a year before the statement date " + statement_date_,
+                        made.page, 0, made.section);
+        }
     }
 }
 
-void FileReportBuilder::row_made(int page, std::string_view line, std::optional<double> printed_amount,
-                                 std::optional<double> worked_out_amount) {
-    pending_pages_.push_back(page);
-    if (!printed_amount || !worked_out_amount) return;
-    if (cents(*printed_amount) == cents(*worked_out_amount)) return;
-    add_finding(nullptr, {"amount",
-                          on_page(page) + "the amount printed, " + money(*printed_amount) +
-                              ", is not the " + money(*worked_out_amount) +
-                              " that the balances give: " + shown_line(line),
-                          page, 0});
+void FileReportBuilder::section_started(int page, std::string_view account, std::string_view currency) {
+    section_pending_ = true;
+    pending_page_ = page;
+    pending_account_ = account;
+    pending_currency_ = currency;
 }
 
-void FileReportBuilder::balance_brought_forward(int page, std::string_view account,
-                                                std::string_view currency, double amount,
-                                                std::optional<double> running_balance) {
-    SectionReport& section = section_of(account, currency);
-    if (!section.opening_balance && section.rows == 0) section.opening_balance = amount;
-    if (!running_balance) return;
-    ++section.checks_made;
-    if (cents(amount) == cents(*running_balance)) return;
-    add_finding(&section, {"brought_forward",
-                           on_page(page) + "Balance Brought Forward " + money(amount) +
-                               " is not the running balance " + money(*running_balance) +
-                               " (rows or pages may be missing)",
-                           page, 0});
+void FileReportBuilder::currency_unknown(int page, std::string_view printed_name) {
+    add_file_finding("currency_unknown",
+                     on_page(page) + "the currency \"" + shown_line(printed_name) +
+                         "\" is none the statement reader knows; its rows carry the name as printed",
+                     page);
 }
 
-void FileReportBuilder::balance_carried_forward(int page, double amount,
-                                                std::optional<double> running_balance) {
-    if (!running_balance) return;
-    if (cents(amount) == cents(*running_balance)) return;
-    add_finding(nullptr, {"carried_forward",
-                          on_page(page) + "Balance Carried Forward " + money(amount) +
-                              " is not the running balance " + money(*running_balance) +
-                              " (rows may be missing or misread)",
-                          page, 0});
+void FileReportBuilder::row_made(const MadeRow& row) {
+    const std::size_t index = current_section();
+    pending_rows_.push_back({row.page, index});
+    SectionReport& section = report_.sections[index];
+    if (row.balance_cents) section.closing_balance_cents = row.balance_cents;
+    if (!row.worked_out) {
+        add_finding("amount_not_worked_out",
+                    on_page(row.page) +
+                        "no balance comes before this row in its section, so its amount could "
+                        "not be worked out: " + shown_line(row.line),
+                    row.page);
+        return;
+    }
+    if (!row.change_cents) return;
+    if (*row.change_cents < 0) section.withdrawal_cents -= *row.change_cents;
+    if (*row.change_cents > 0) section.deposit_cents += *row.change_cents;
+    if (!row.printed_amount_cents) return;
+    count_check();
+    const long long worked_out = std::llabs(*row.change_cents);
+    if (*row.printed_amount_cents == worked_out) return;
+    add_finding("amount",
+                on_page(row.page) + "the amount printed, " + cents_text(*row.printed_amount_cents) +
+                    ", is not the " + cents_text(worked_out) +
+                    " that the balances give: " + shown_line(row.line),
+                row.page);
+}
+
+void FileReportBuilder::balance_brought_forward(int page, std::optional<long long> amount_cents,
+                                                std::optional<long long> running_cents) {
+    SectionReport& section = report_.sections[current_section()];
+    if (!amount_cents) return;
+    if (!running_cents) {
+        if (!section.opening_balance_cents && section.rows == 0 && !section.closing_balance_cents)
+            section.opening_balance_cents = amount_cents;
+        if (!section.closing_balance_cents) section.closing_balance_cents = amount_cents;
+        return;
+    }
+    count_check();
+    if (*amount_cents == *running_cents) return;
+    add_finding("brought_forward",
+                on_page(page) + "Balance Brought Forward " + cents_text(*amount_cents) +
+                    " is not the running balance " + cents_text(*running_cents) +
+                    " (rows or pages may be missing)",
+                page);
+}
+
+void FileReportBuilder::balance_carried_forward(int page, std::optional<long long> amount_cents,
+                                                std::optional<long long> running_cents) {
+    if (!amount_cents || !running_cents) return;
+    count_check();
+    if (*amount_cents == *running_cents) return;
+    add_finding("carried_forward",
+                on_page(page) + "Balance Carried Forward " + cents_text(*amount_cents) +
+                    " is not the running balance " + cents_text(*running_cents) +
+                    " (rows may be missing or misread)",
+                page);
+}
+
+void FileReportBuilder::total_carried_forward(
+    int page, std::string_view line, const std::vector<std::optional<long long>>& amounts_cents) {
+    const std::size_t index = current_section();
+    const SectionReport& section = report_.sections[index];
+    // Withdrawals, deposits and balance; a lone number is the balance.
+    const std::vector<std::pair<const char*, std::optional<long long>>> expected =
+        amounts_cents.size() >= 3
+            ? std::vector<std::pair<const char*, std::optional<long long>>>{
+                  {"withdrawals", section.withdrawal_cents},
+                  {"deposits", section.deposit_cents},
+                  {"balance", section.closing_balance_cents}}
+            : std::vector<std::pair<const char*, std::optional<long long>>>{
+                  {"balance", section.closing_balance_cents}};
+    const std::size_t first = amounts_cents.size() >= 3 ? amounts_cents.size() - 3
+                                                         : amounts_cents.empty() ? 0 : amounts_cents.size() - 1;
+    if (amounts_cents.empty()) return;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& [what, rows_give] = expected[i];
+        const std::optional<long long> printed = amounts_cents[first + i];
+        count_check(index);
+        if (printed && rows_give && *printed == *rows_give) continue;
+        add_finding("total_carried_forward",
+                    on_page(page) + "the " + what + " of Total Balance Carried Forward, " +
+                        (printed ? cents_text(*printed) : std::string("unreadable")) +
+                        ", are not the " + (rows_give ? cents_text(*rows_give) : std::string("unknown")) +
+                        " that the rows give: " + shown_line(line),
+                    page, 0, index);
+    }
+}
+
+void FileReportBuilder::page_footer(int page, int printed_page, int printed_count) {
+    page_footers_.emplace(page, std::pair(printed_page, printed_count));
 }
 
 void FileReportBuilder::line_without_row(int page, std::string_view line) {
-    add_finding(nullptr, {"line_without_row",
-                          on_page(page) + "a dated line whose balance does not read: " +
-                              shown_line(line),
-                          page, 0});
+    add_finding("line_without_row",
+                on_page(page) + "a dated line whose balance does not read: " + shown_line(line), page);
 }
 
 void FileReportBuilder::date_not_converted(int page, std::string_view raw_date) {
-    add_finding(nullptr, {"date_not_converted",
-                          on_page(page) + "the date " + std::string(raw_date) +
-                              " names no day; the row keeps it as printed",
-                          page, 0});
+    add_finding("date_not_converted",
+                on_page(page) + "the date " + std::string(raw_date) +
+                    " names no day; the row keeps it as printed",
+                page);
 }
 
-void FileReportBuilder::export_read(double opening_balance, double available_balance) {
-    available_balance_ = available_balance;
-    opening_balance_ = opening_balance;
+void FileReportBuilder::export_read(const ExportTotals& totals) {
+    pending_account_ = totals.account;
+    pending_currency_ = "SGD";
+    SectionReport& section = report_.sections[current_section()];
+    section.withdrawal_cents = totals.withdrawal_cents;
+    section.deposit_cents = totals.deposit_cents;
+    available_balance_cents_ = totals.available_balance_cents;
+    if (!totals.available_balance_cents) return;
+    section.closing_balance_cents = *totals.available_balance_cents;
+    section.opening_balance_cents =
+        *totals.available_balance_cents - totals.deposit_cents + totals.withdrawal_cents;
+}
+
+void FileReportBuilder::available_balance_missing(bool record_present) {
+    add_finding("available_balance_missing",
+                std::string(record_present ? "the available balance above the table does not read"
+                                           : "no available balance above the table") +
+                    "; the balances start from 0 and are not the bank's");
+}
+
+void FileReportBuilder::column_missing(std::string_view title) {
+    add_finding("column_missing", "the header has no \"" + std::string(title) +
+                                      "\" column; no amount of that kind is read");
+}
+
+void FileReportBuilder::header_repeated(std::size_t line, std::size_t rows_before) {
+    add_finding("header_repeated",
+                "line " + std::to_string(line) + ": a second header; the " + rows_text(rows_before) +
+                    " above it are left out",
+                0, line);
+}
+
+void FileReportBuilder::ends_inside_quote(std::size_t line) {
+    add_finding("ends_inside_quote",
+                "line " + std::to_string(line) +
+                    ": a quoted cell is still open where the file ends (it may be cut short)",
+                0, line);
 }
 
 void FileReportBuilder::record_dropped(std::size_t line) {
-    add_finding(nullptr, {"record_dropped",
-                          "line " + std::to_string(line) +
-                              ": a record without a readable date was left out",
-                          0, line});
+    add_finding("record_dropped",
+                "line " + std::to_string(line) + ": a record without a readable date was left out", 0,
+                line);
 }
 
 void FileReportBuilder::amount_unreadable(std::size_t line, std::string_view cell) {
-    const std::string text = "line " + std::to_string(line) + ": the amount \"" +
-                             shown_line(cell) + "\" does not read and counts as 0";
+    std::string text = "line " + std::to_string(line) + ": the amount \"" + shown_line(cell) +
+                       "\" does not read and counts as 0";
     amount_problems_.push_back(text);
-    add_finding(nullptr, {"amount_unreadable", text, 0, line});
+    add_finding("amount_unreadable", std::move(text), 0, line);
 }
 
 void FileReportBuilder::amount_beyond_cents(std::size_t line, std::string_view cell) {
-    const std::string text = "line " + std::to_string(line) + ": the amount \"" +
-                             shown_line(cell) + "\" has more than two decimals";
+    std::string text = "line " + std::to_string(line) + ": the amount \"" + shown_line(cell) +
+                       "\" has more than two decimals";
     amount_problems_.push_back(text);
-    add_finding(nullptr, {"amount_beyond_cents", text, 0, line});
+    add_finding("amount_beyond_cents", std::move(text), 0, line);
+}
+
+// Where a statement prints "Page k of n", its pages must be pages 1 to n of
+// the file, in order: a page lost, added or swapped shows there.
+void FileReportBuilder::check_page_footers() {
+    if (page_footers_.empty() || page_count_ == 0) return;
+    ++report_.checks_made;
+    const int printed_count = page_footers_.begin()->second.second;
+    if (printed_count != page_count_) {
+        add_file_finding("page_footer", "the pages say the statement has " +
+                                            std::to_string(printed_count) + " pages; the file has " +
+                                            std::to_string(page_count_));
+    }
+    for (int page = 1; page <= page_count_; ++page) {
+        ++report_.checks_made;
+        const auto footer = page_footers_.find(page);
+        if (footer == page_footers_.end()) {
+            add_file_finding("page_footer", on_page(page) + "no page number where the other pages have one",
+                             page);
+        } else if (footer->second.first != page) {
+            add_file_finding("page_footer",
+                             on_page(page) + "printed as page " + std::to_string(footer->second.first) +
+                                 " of " + std::to_string(footer->second.second),
+                             page);
+        } else if (footer->second.second != printed_count) {
+            add_file_finding("page_footer",
+                             on_page(page) + "printed as of " + std::to_string(footer->second.second) +
+                                 " pages, the first page as of " + std::to_string(printed_count),
+                             page);
+        }
+    }
+}
+
+// The rows of a statement's section take its opening balance to its closing
+// one. An export's sums give its opening balance, so there is nothing to
+// check there: its newest balance is checked against the bank's instead.
+void FileReportBuilder::check_section_sums() {
+    for (std::size_t index = 0; index < report_.sections.size(); ++index) {
+        const SectionReport& section = report_.sections[index];
+        if (report_.kind != StatementKind::dbs_pdf || section.rows == 0 ||
+            !section.opening_balance_cents || !section.closing_balance_cents)
+            continue;
+        count_check(index);
+        const long long expected =
+            *section.opening_balance_cents + section.deposit_cents - section.withdrawal_cents;
+        if (expected == *section.closing_balance_cents) continue;
+        add_finding("section_sum",
+                    "account " + section.account + " " + section.currency + ": opening balance " +
+                        cents_text(*section.opening_balance_cents) + " plus deposits " +
+                        cents_text(section.deposit_cents) + " less withdrawals " +
+                        cents_text(section.withdrawal_cents) + " is " + cents_text(expected) +
+                        ", not the closing balance " + cents_text(*section.closing_balance_cents),
+                    section.first_page, 0, index);
+    }
 }
 
 void FileReportBuilder::finish() {
-    if (report_.kind == StatementKind::ocbc_csv && !report_.sections.empty() && opening_balance_)
-        report_.sections.front().opening_balance = *opening_balance_;
-
-    // The rows of a section must take its opening balance to its closing one.
-    for (SectionReport& section : report_.sections) {
-        if (!section.opening_balance || !section.closing_balance) continue;
-        ++section.checks_made;
-        const long long expected =
-            cents(*section.opening_balance) + cents(section.deposits) - cents(section.withdrawals);
-        if (expected == cents(*section.closing_balance)) continue;
-        add_finding(&section, {"section_sum",
-                               "account " + section.account + " " + section.currency +
-                                   ": opening balance " + money(*section.opening_balance) +
-                                   " plus deposits " + money(section.deposits) +
-                                   " less withdrawals " + money(section.withdrawals) + " is not " +
-                                   "the closing balance " + money(*section.closing_balance),
-                               0, 0});
-    }
+    check_section_sums();
+    check_page_footers();
 
     // An export's newest row ends at its available balance.
-    if (available_balance_ && newest_balance_ && !report_.sections.empty()) {
-        SectionReport& section = report_.sections.front();
-        ++section.checks_made;
-        if (cents(*available_balance_) != cents(*newest_balance_)) {
-            std::string why = amount_problems_.empty() ? std::string("the amounts do not add up")
-                                                       : amount_problems_.front();
-            add_finding(&section, {"available_balance",
-                                   "the newest balance " + money(*newest_balance_) +
-                                       " is not the available balance " +
-                                       money(*available_balance_) + ": " + why,
-                                   0, 0});
+    if (available_balance_cents_ && newest_balance_cents_ && !report_.sections.empty()) {
+        count_check(0);
+        if (*available_balance_cents_ != *newest_balance_cents_) {
+            const std::string why = amount_problems_.empty() ? std::string("the amounts do not add up")
+                                                             : amount_problems_.front();
+            add_finding("available_balance",
+                        "the newest balance " + cents_text(*newest_balance_cents_) +
+                            " is not the available balance " + cents_text(*available_balance_cents_) +
+                            ": " + why,
+                        0, 0, 0);
         }
     }
 
@@ -228,7 +406,7 @@ void FileReportBuilder::finish() {
 bool has_problems(const RunReport& report) {
     if (!report.run_failure.empty()) return true;
     for (const FileReport& file : report.files)
-        if (file.outcome == FileOutcome::failed || !file.findings.empty()) return true;
+        if (file.outcome != FileOutcome::ok || !file.findings.empty()) return true;
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,33 +14,43 @@
 
 namespace quillmere {
 
-enum class FileOutcome { ok, no_rows, skipped, failed };
+// not_read: a file after one that ended the run.
+enum class FileOutcome { ok, no_rows, skipped, failed, not_read };
 
 // Something a person should look at: a check that failed, or a line that
 // looked like a transaction but made no row.
 struct Finding {
-    std::string check;  // "brought_forward", "carried_forward", "amount", "date_order",
-                        // "section_sum", "available_balance", "line_without_row",
-                        // "date_not_converted", "record_dropped", "amount_unreadable",
-                        // "amount_beyond_cents"
+    std::string check;  // "brought_forward", "carried_forward", "total_carried_forward",
+                        // "amount", "amount_not_worked_out", "date_order", "date_out_of_range",
+                        // "date_not_converted", "section_sum", "currency_unknown", "page_footer",
+                        // "line_without_row", "available_balance", "available_balance_missing",
+                        // "column_missing", "header_repeated", "ends_inside_quote",
+                        // "record_dropped", "amount_unreadable", "amount_beyond_cents"
     std::string text;   // in words, with the page or line it is on
+    // The section it is in, counted from 1, with its account and currency;
+    // 0 and empty when it belongs to no section.
+    std::size_t section = 0;
+    std::string account;
+    std::string currency;
     int page = 0;             // 0 when not on a page
     std::size_t line = 0;     // of the file, for exports; 0 when none
 };
 
-// One account in one currency, as a statement lists it.
+// One section of a statement as it prints it: an account in one currency,
+// from its brought-forward balance on. Money in whole cents.
 struct SectionReport {
     std::string account;
     std::string currency;
+    int first_page = 0;  // 0 for exports
     std::size_t rows = 0;
-    std::string first_date;
+    std::string first_date;  // of the dates that name a day, YYYY/MM/DD
     std::string last_date;
-    std::optional<double> opening_balance;
-    std::optional<double> closing_balance;
-    double withdrawals = 0.0;
-    double deposits = 0.0;
+    std::optional<long long> opening_balance_cents;
+    std::optional<long long> closing_balance_cents;
+    long long withdrawal_cents = 0;
+    long long deposit_cents = 0;
     std::size_t checks_made = 0;
-    std::size_t checks_failed = 0;
+    std::size_t checks_failed = 0;  // the findings in this section, of every kind
 };
 
 struct FileReport {
@@ -47,9 +58,10 @@ struct FileReport {
     StatementKind kind = StatementKind::unsupported;
     FileOutcome outcome = FileOutcome::skipped;
     std::size_t rows = 0;
-    std::string reason;  // for no_rows and failed
+    std::string reason;  // for no_rows, skipped, failed and not_read
     std::vector<SectionReport> sections;
     std::vector<Finding> findings;
+    std::size_t checks_made = 0;  // in its sections and of the file as a whole
 };
 
 struct RunReport {
@@ -73,15 +85,26 @@ public:
     void add_all(const std::vector<TransactionRowView>& rows) override;
 
     void listing_found() override { listing_found_ = true; }
-    void row_made(int page, std::string_view line, std::optional<double> printed_amount,
-                  std::optional<double> worked_out_amount) override;
-    void balance_brought_forward(int page, std::string_view account, std::string_view currency,
-                                 double amount, std::optional<double> running_balance) override;
-    void balance_carried_forward(int page, double amount,
-                                 std::optional<double> running_balance) override;
+    void statement_date(std::string_view date) override { statement_date_ = date; }
+    void section_started(int page, std::string_view account, std::string_view currency) override;
+    void currency_unknown(int page, std::string_view printed_name) override;
+    void row_made(const MadeRow& row) override;
+    void balance_brought_forward(int page, std::optional<long long> amount_cents,
+                                 std::optional<long long> running_cents) override;
+    void balance_carried_forward(int page, std::optional<long long> amount_cents,
+                                 std::optional<long long> running_cents) override;
+    void total_carried_forward(int page, std::string_view line,
+                               const std::vector<std::optional<long long>>& amounts_cents) override;
+    void page_footer(int page, int printed_page, int printed_count) override;
+    void pages_read(int count) override { page_count_ = count; }
     void line_without_row(int page, std::string_view line) override;
     void date_not_converted(int page, std::string_view raw_date) override;
-    void export_read(double opening_balance, double available_balance) override;
+
+    void export_read(const ExportTotals& totals) override;
+    void available_balance_missing(bool record_present) override;
+    void column_missing(std::string_view title) override;
+    void header_repeated(std::size_t line, std::size_t rows_before) override;
+    void ends_inside_quote(std::size_t line) override;
     void record_dropped(std::size_t line) override;
     void amount_unreadable(std::size_t line, std::string_view cell) override;
     void amount_beyond_cents(std::size_t line, std::string_view cell) override;
@@ -91,28 +114,48 @@ public:
     void finish();
 
 private:
+    // A row made, on its way to the sink: where it was made.
+    struct PendingRow {
+        int page;
+        std::size_t section;
+    };
+
     void note_row(const TransactionRowView& row);
-    SectionReport& section_of(std::string_view account, std::string_view currency);
-    void add_finding(SectionReport* section, Finding finding);
+    // The section that the statement's lines are in now, made when the
+    // first line needs it.
+    std::size_t current_section();
+    // A check made, and a finding when it failed; in the current section
+    // when `section` is not given.
+    void count_check(std::optional<std::size_t> section = std::nullopt);
+    void add_finding(std::string check, std::string text, int page = 0, std::size_t line = 0,
+                     std::optional<std::size_t> section = std::nullopt);
+    void add_file_finding(std::string check, std::string text, int page = 0);
+    void check_page_footers();
+    void check_section_sums();
 
     FileReport& report_;
     RowSink& rows_;
     bool listing_found_ = false;
     std::optional<std::string> export_failure_;
-    std::optional<double> available_balance_;
-    std::optional<double> opening_balance_;
-    std::optional<double> newest_balance_;  // an export's first row is its newest
-    std::vector<int> pending_pages_;        // of rows made, not yet handed on
+    std::string statement_date_;
+    // The section that the next line starts, once a section line was seen.
+    bool section_pending_ = false;
+    int pending_page_ = 0;
+    std::string pending_account_ = "Unknown";
+    std::string pending_currency_ = "SGD";
+    std::optional<std::size_t> section_;
+    std::optional<long long> available_balance_cents_;
+    std::optional<long long> newest_balance_cents_;  // an export's first row is its newest
+    std::vector<PendingRow> pending_rows_;
     std::size_t next_pending_ = 0;
-    std::vector<std::string> last_dates_;   // by section
+    std::vector<std::string> last_dates_;  // by section
     std::vector<std::string> amount_problems_;
+    std::map<int, std::pair<int, int>> page_footers_;  // page: printed number and count
+    int page_count_ = 0;
 };
 
-// Money compared in whole cents, as statements print it.
-long long cents(double amount);
-
-// Whether the report holds anything that --strict refuses: a failed check,
-// a line that made no row, or a file that failed.
+// Whether the report holds anything that --strict refuses: a finding, a
+// file that failed, gave no rows or was not read, or a run that failed.
 bool has_problems(const RunReport& report);
 
 }  // namespace quillmere
