@@ -135,7 +135,7 @@ TEST_F(CliTest, DumpTextPrintsTheLinesTheParserSees) {
     ASSERT_EQ(run({"--dump-text", pdf}), kCliWritten) << err.str();
     EXPECT_EQ(out.str(),
               "DBS Bank Ltd\n"
-              "Statement of Account Statement Date 31/03/2024\n"
+              "Statement of Account Statement Date 02/03/2024\n"
               "Transaction Details\n"
               "Account No. 120-345678-9\n"
               "CURRENCY: SINGAPORE DOLLAR\n"

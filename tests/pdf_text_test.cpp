@@ -1,5 +1,6 @@
 #include "core/pdf_text.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -154,6 +155,39 @@ TEST_F(PdfTextLinesTest, ADamagedPageContentFailsTheFile) {
             EXPECT_THAT(failure.what(), StartsWith("cannot read " + path +
                                                    ": the PDF file is damaged (page 4: "));
             EXPECT_THAT(failure.what(), HasSubstr(c.poppler_says));
+        }
+    }
+}
+
+// A cross-reference that points nowhere makes poppler guess the table
+// again, and a page can be lost on the way; such a file must fail too, when
+// it is opened or when the page is read.
+TEST_F(PdfTextLinesTest, ABrokenCrossReferenceFailsTheFile) {
+    const std::string complete = statement_page_and_empty_page().bytes();
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string bytes = complete;
+        const std::size_t at = bytes.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+    };
+    const std::size_t third_page = complete.find("8 0 obj");
+    char wrong_offset[32];
+    std::snprintf(wrong_offset, sizeof wrong_offset, "%010zu 00000 n", third_page - 40);
+    char right_offset[32];
+    std::snprintf(right_offset, sizeof right_offset, "%010zu 00000 n", third_page);
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing_kid.pdf", replaced("8 0 R ]", "12 0 R ]")},
+        {"broken_object.pdf", replaced("8 0 obj", "8 0 xbj")},
+        {"wrong_offset.pdf", replaced(right_offset, wrong_offset)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const std::string path = folder.write(name, bytes);
+        try {
+            const PdfTextLines document(path);
+            for (int page = 0; page < document.page_count(); ++page) document.page_lines(page);
+            ADD_FAILURE() << name << " read without a word";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_THAT(failure.what(), HasSubstr(path + ": the PDF file is damaged")) << name;
         }
     }
 }

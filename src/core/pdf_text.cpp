@@ -58,13 +58,16 @@ bool is_about_forms_or_annotations(std::string_view message) {
     return contains(lower, "field") || contains(lower, "annot") || contains(lower, "acroform");
 }
 
-// poppler goes on past a syntax error in a page's content or a stream it
-// cannot decode, and leaves out or misplaces the text that follows; such a
-// page would give fewer or wrong rows without a word. Its other messages
-// would go to stderr; failures reach the user through exceptions instead.
+// poppler goes on past a syntax error in a page's content, a stream it
+// cannot decode or a cross-reference that points nowhere (which it reports
+// as an internal error, then rebuilds the table by guessing), and leaves out
+// or misplaces the text or pages that follow; such a file would give fewer
+// or wrong rows without a word. Its other messages would go to stderr;
+// failures reach the user through exceptions instead.
 void collect_poppler_error(ErrorCategory category, Goffset, const char* message) {
-    if (page_errors == nullptr || category != errSyntaxError) return;
+    if (page_errors == nullptr || (category != errSyntaxError && category != errInternal)) return;
     std::string_view text = trim(message);
+    if (text.ends_with("<0a>")) text = trim(text.substr(0, text.size() - 4));  // poppler's own line end
     if (is_about_forms_or_annotations(text)) return;
     constexpr std::size_t kLongestShown = 100;
     page_errors->push_back(one_line_text(text.substr(0, kLongestShown)));
@@ -77,6 +80,27 @@ public:
     PageErrorsCollected(const PageErrorsCollected&) = delete;
     PageErrorsCollected& operator=(const PageErrorsCollected&) = delete;
 };
+
+// The words of a page as poppler's own text layout makes them, with their
+// places; put into lines by their places afterwards. This is what
+// poppler-cpp's page::text_list() gives, without its round trip of every
+// word through UTF-16.
+std::vector<PlacedWord> page_words(PDFDoc& pdf, int page_number) {
+    TextOutputDev device(nullptr, false, 0, false, false);
+    pdf.displayPageSlice(&device, page_number, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr,
+                         nullptr, nullptr, nullptr, true);
+    const std::unique_ptr<TextWordList> list = device.makeWordList();
+    std::vector<PlacedWord> words;
+    words.reserve(static_cast<std::size_t>(list->getLength()));
+    for (int i = 0; i < list->getLength(); ++i) {
+        const TextWord* word = list->get(i);
+        double x_min, y_min, x_max, y_max;
+        word->getBBox(&x_min, &y_min, &x_max, &y_max);
+        const std::unique_ptr<GooString> text(word->getText());
+        words.push_back({x_min, y_min, text->toStr()});
+    }
+    return words;
+}
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
     throw std::runtime_error("cannot open " + path + ": " + reason);
@@ -126,9 +150,14 @@ PdfTextLines::PdfTextLines(const std::string& name, std::string bytes,
     // The password opens the file as its owner's or as its reader's.
     std::optional<GooString> key;
     if (password) key.emplace(*password);
-    document_->pdf = std::make_unique<PDFDoc>(
-        new MemStream(document_->bytes.data(), 0, static_cast<Goffset>(contents.size()), Object(objNull)),
-        key, key);
+    std::vector<std::string> errors;
+    {
+        const PageErrorsCollected collected(errors);
+        document_->pdf = std::make_unique<PDFDoc>(
+            new MemStream(document_->bytes.data(), 0, static_cast<Goffset>(contents.size()), Object(objNull)),
+            key, key);
+        if (document_->pdf->isOk()) document_->pdf->getNumPages();
+    }
     if (!document_->pdf->isOk()) {
         if (document_->pdf->getErrorCode() == errEncrypted) {
             throw PdfPasswordNeeded("cannot open " + name + ": the PDF file is protected by a password" +
@@ -136,6 +165,7 @@ PdfTextLines::PdfTextLines(const std::string& name, std::string bytes,
         }
         fail(name, "the PDF file is damaged");
     }
+    if (!errors.empty()) fail(name, "the PDF file is damaged (" + errors.front() + ")");
 }
 
 PdfTextLines::~PdfTextLines() = default;
@@ -143,29 +173,18 @@ PdfTextLines::~PdfTextLines() = default;
 int PdfTextLines::page_count() const { return document_->pdf->getNumPages(); }
 
 std::vector<std::string> PdfTextLines::page_lines(int index) const {
+    if (index < 0 || index >= page_count()) {
+        throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " +
+                                 document_->path);
+    }
     std::vector<std::string> errors;
     std::vector<PlacedWord> words;
     {
         const PageErrorsCollected collected(errors);
-        if (index < 0 || index >= page_count() || document_->pdf->getPage(index + 1) == nullptr) {
-            throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " +
-                                     document_->path);
-        }
-        // The words as poppler's own text layout makes them, with their
-        // places; put into lines by their places below. This is what
-        // poppler-cpp's page::text_list() gives, without its round trip
-        // of every word through UTF-16.
-        TextOutputDev device(nullptr, false, 0, false, false);
-        document_->pdf->displayPageSlice(&device, index + 1, 72, 72, 0, false, false, false, -1, -1,
-                                         -1, -1, nullptr, nullptr, nullptr, nullptr, true);
-        const std::unique_ptr<TextWordList> list = device.makeWordList();
-        words.reserve(static_cast<std::size_t>(list->getLength()));
-        for (int i = 0; i < list->getLength(); ++i) {
-            const TextWord* word = list->get(i);
-            double x_min, y_min, x_max, y_max;
-            word->getBBox(&x_min, &y_min, &x_max, &y_max);
-            const std::unique_ptr<GooString> text(word->getText());
-            words.push_back({x_min, y_min, text->toStr()});
+        if (document_->pdf->getPage(index + 1) != nullptr) {
+            words = page_words(*document_->pdf, index + 1);
+        } else if (errors.empty()) {
+            errors.emplace_back("the page cannot be found");
         }
     }
     if (!errors.empty()) {

@@ -39,7 +39,7 @@ struct Block {
     std::optional<long long> open_balance;
 };
 
-std::vector<Block> listing_blocks(const std::vector<StatementAccount>& accounts) {
+std::vector<Block> listing_blocks(const std::vector<StatementAccount>& accounts, bool total_lines) {
     std::vector<Block> blocks;
     blocks.push_back({{text_at(kDateColumn, "Transaction Details")}, std::nullopt});
     for (const StatementAccount& account : accounts) {
@@ -62,7 +62,19 @@ std::vector<Block> listing_blocks(const std::vector<StatementAccount>& accounts)
         }
         const long long closing = account.entries.empty() ? account.brought_forward_cents
                                                            : account.entries.back().balance_cents;
-        blocks.push_back({{amount_line("Balance Carried Forward", closing)}, std::nullopt});
+        Block end{{amount_line("Balance Carried Forward", closing)}, std::nullopt};
+        if (total_lines) {
+            long long withdrawals = 0, deposits = 0;
+            for (const StatementEntry& entry : account.entries) {
+                withdrawals += entry.withdrawal_cents;
+                deposits += entry.deposit_cents;
+            }
+            end.lines.push_back({{kDescriptionColumn, 0, "Total Balance Carried Forward"},
+                                 {kWithdrawalColumn, 0, money_text(withdrawals)},
+                                 {kDepositColumn, 0, money_text(deposits)},
+                                 {kBalanceColumn, 0, money_text(closing)}});
+        }
+        blocks.push_back(std::move(end));
     }
     return blocks;
 }
@@ -101,14 +113,38 @@ std::string money_text(long long cents) {
     return (negative ? "-" : "") + whole + fraction;
 }
 
-SimplePdf dbs_statement_pdf(const std::vector<StatementAccount>& accounts, int lines_per_page) {
-    const auto pages = paginate(listing_blocks(accounts), static_cast<std::size_t>(lines_per_page));
-    SimplePdf pdf;
+namespace {
+
+// The latest date of the rows, DD/MM/YYYY; 31/03/2024 without rows.
+std::string statement_date(const std::vector<StatementAccount>& accounts) {
+    std::string latest = "31/03/2024";
+    const auto sortable = [](const std::string& date) {
+        return date.substr(6, 4) + date.substr(3, 2) + date.substr(0, 2);
+    };
+    bool any = false;
+    for (const StatementAccount& account : accounts) {
+        for (const StatementEntry& entry : account.entries) {
+            if (entry.date.size() != 10) continue;
+            if (!any || sortable(entry.date) > sortable(latest)) latest = entry.date;
+            any = true;
+        }
+    }
+    return latest;
+}
+
+}  // namespace
+
+std::vector<std::vector<PlacedText>> dbs_statement_pages(const std::vector<StatementAccount>& accounts,
+                                                         const StatementLayout& layout) {
+    const auto pages = paginate(listing_blocks(accounts, layout.total_lines),
+                                static_cast<std::size_t>(layout.lines_per_page));
+    const std::string dated = "Statement Date " + statement_date(accounts);
+    std::vector<std::vector<PlacedText>> page_texts;
     for (std::size_t page = 0; page < pages.size(); ++page) {
         std::vector<PlacedText> texts = {
             {kDateColumn, 50, "DBS Bank Ltd", 12},
             {kDateColumn, 66, "Statement of Account"},
-            {kBalanceColumn, 66, "Statement Date 31/03/2024"},
+            {kBalanceColumn, 66, dated},
         };
         double baseline = kListingTop;
         for (const Line& line : pages[page]) {
@@ -120,9 +156,19 @@ SimplePdf dbs_statement_pdf(const std::vector<StatementAccount>& accounts, int l
         }
         texts.push_back({kDateColumn, baseline + kLineHeight,
                          "Page " + std::to_string(page + 1) + " of " + std::to_string(pages.size())});
-        pdf.add_page(std::move(texts));
+        page_texts.push_back(std::move(texts));
     }
+    return page_texts;
+}
+
+SimplePdf dbs_statement_pdf(const std::vector<StatementAccount>& accounts, const StatementLayout& layout) {
+    SimplePdf pdf;
+    for (std::vector<PlacedText>& page : dbs_statement_pages(accounts, layout)) pdf.add_page(std::move(page));
     return pdf;
+}
+
+SimplePdf dbs_statement_pdf(const std::vector<StatementAccount>& accounts, int lines_per_page) {
+    return dbs_statement_pdf(accounts, StatementLayout{lines_per_page, false});
 }
 
 std::vector<StatementAccount> synthetic_accounts(int entry_count,

@@ -26,12 +26,25 @@ struct StatementAccount {
 // "1,234.56" for 123456 cents.
 std::string money_text(long long cents);
 
+struct StatementLayout {
+    int lines_per_page = 40;
+    // A "Total Balance Carried Forward" line with the withdrawals, deposits
+    // and closing balance under each account.
+    bool total_lines = false;
+};
+
 // Lays accounts out the way a DBS account statement prints them: a
 // "Transaction Details" listing with, per account, its number, currency,
 // column header, balance brought forward, dated rows with their further
-// description lines, and balance carried forward; page headers and footers
-// around `lines_per_page` listing lines.
+// description lines, and balance carried forward; page headers (with the
+// statement date, the latest date of the rows) and footers "Page k of n"
+// around `lines_per_page` listing lines. Each page's texts, in order.
+std::vector<std::vector<PlacedText>> dbs_statement_pages(const std::vector<StatementAccount>& accounts,
+                                                         const StatementLayout& layout);
+
+// The same pages as a PDF.
 SimplePdf dbs_statement_pdf(const std::vector<StatementAccount>& accounts, int lines_per_page = 40);
+SimplePdf dbs_statement_pdf(const std::vector<StatementAccount>& accounts, const StatementLayout& layout);
 
 // Accounts with `entry_count` made-up transactions in all, spread over the
 // given currencies, with running balances that add up and some descriptions
