@@ -38,6 +38,7 @@ FileReport dbs_report(const std::vector<std::vector<std::string>>& pages) {
         for (const std::string& line : pages[page]) rules.apply(line);
     }
     rules.finish();
+    builder.pages_read(static_cast<int>(pages.size()));
     builder.finish();
     return report;
 }
@@ -102,6 +103,64 @@ TEST_F(DbsChecksTest, EachCheckFindsItsFault) {
          {with_start({"31/02/2024 SALARY 200.00 1,200.00"})},
          {"date_not_converted"},
          "page 1: the date 31/02/2024 names no day"},
+        {"a date that names no day is left out of the date order",
+         {with_start({"30/02/2023 SALARY 200.00 1,200.00", "13/02/2024 POS 50.00 1,150.00",
+                      "14/02/2024 POS 50.00 1,100.00"})},
+         {"date_not_converted"},
+         "page 1: the date 30/02/2023 names no day"},
+        {"two sections of one currency code are each checked on their own",
+         {{"Transaction Details", "Account No. 12-345-6", "CURRENCY: US DOLLAR",
+           "Balance Brought Forward 1,000.00", "05/03/2024 SALARY 200.00 1,200.00",
+           "Balance Carried Forward 1,200.00", "CURRENCY: UNITED STATES DOLLAR",
+           "Balance Brought Forward 686,237.47", "01/03/2024 FX 0.01 686,237.48",
+           "Balance Carried Forward 686,237.48"}},
+         {},
+         ""},
+        {"a row with no balance before it in its section",
+         {{"Transaction Details", "Account No. 12-345-6", "CURRENCY: SINGAPORE DOLLAR",
+           "01/03/2024 SALARY 200.00 1,200.00"}},
+         {"amount_not_worked_out"},
+         "page 1: no balance comes before this row in its section, so its amount could not be "
+         "worked out: 01/03/2024 SALARY 200.00 1,200.00"},
+        {"a description line that holds an account number",
+         {with_start({"01/03/2024 TRANSFER 200.00 1,200.00", "to Account No. 98-765-4",
+                      "02/03/2024 POS 50.00 1,150.00"})},
+         {"amount_not_worked_out"},
+         "page 1: no balance comes before this row"},
+        {"a row dated after the statement date, another over a year before it",
+         {{"Statement Date 31/03/2024"},
+          with_start({"01/03/2074 SALARY 200.00 1,200.00", "02/03/2023 POS 50.00 1,150.00"})},
+         {"date_out_of_range", "date_order", "date_out_of_range"},
+         "page 2: 2074/03/01 is after the statement date 2024/03/31"},
+        {"a currency the statement reader does not know",
+         {{"Transaction Details", "Account No. 12-345-6", "CURRENCY: JAPANESE YEN",
+           "Balance Brought Forward 1,000.00", "01/03/2024 SALARY 200.00 1,200.00"}},
+         {"currency_unknown"},
+         "page 1: the currency \"JAPANESE YEN\" is none the statement reader knows"},
+        {"a total line that agrees with the rows",
+         {with_start({"01/03/2024 SALARY 200.00 1,200.00", "02/03/2024 POS 50.00 1,150.00",
+                      "Balance Carried Forward 1,150.00",
+                      "Total Balance Carried Forward 50.00 200.00 1,150.00"})},
+         {},
+         ""},
+        {"a total line whose withdrawals the rows do not give",
+         {with_start({"01/03/2024 SALARY 200.00 1,200.00", "02/03/2024 POS 50.00 1,150.00",
+                      "Balance Carried Forward 1,150.00",
+                      "Total Balance Carried Forward 80.00 200.00 1,150.00"})},
+         {"total_carried_forward"},
+         "page 1: the withdrawals of Total Balance Carried Forward, 80.00, are not the 50.00 that "
+         "the rows give"},
+        {"pages whose footers show a page missing",
+         {with_start({"01/03/2024 SALARY 200.00 1,200.00", "Balance Carried Forward 1,200.00",
+                      "Page 1 of 3"}),
+          {"Balance Brought Forward 1,200.00", "05/03/2024 ATM 100.00 1,100.00", "Page 3 of 3"}},
+         {"page_footer", "page_footer"},
+         "the pages say the statement has 3 pages; the file has 2"},
+        {"a page without the footer the others have",
+         {with_start({"01/03/2024 SALARY 200.00 1,200.00", "Page 1 of 2"}),
+          {"05/03/2024 ATM 100.00 1,100.00"}},
+         {"page_footer"},
+         "page 2: no page number where the other pages have one"},
     };
     for (const Case& c : cases) {
         const FileReport report = dbs_report(c.pages);
@@ -128,6 +187,25 @@ TEST_F(DbsChecksTest, ASectionGivesItsRowsDatesAndBalances) {
     EXPECT_EQ(section.withdrawal_cents, 5025);
     EXPECT_EQ(section.checks_failed, 0u);
     EXPECT_GT(section.checks_made, 0u);
+}
+
+TEST_F(DbsChecksTest, FindingsNameTheirSectionAndCountInIt) {
+    const FileReport report = dbs_report(
+        {{"Transaction Details", "Account No. 12-345-6", "CURRENCY: SINGAPORE DOLLAR",
+          "Balance Brought Forward 100.00", "01/03/2024 A 10.00 110.00", "Account No. 98-765-4",
+          "CURRENCY: US DOLLAR", "Balance Brought Forward 50.00"},
+         {"02/03/2024 B 5.00 40.00"}});
+    ASSERT_EQ(report.sections.size(), 2u);
+    ASSERT_EQ(report.findings.size(), 1u);
+    const Finding& finding = report.findings.front();
+    EXPECT_EQ(finding.check, "amount");
+    EXPECT_EQ(finding.section, 2u);
+    EXPECT_EQ(finding.account, "98-765-4");
+    EXPECT_EQ(finding.currency, "USD");
+    EXPECT_EQ(finding.page, 2);
+    EXPECT_EQ(report.sections[0].checks_failed, 0u);
+    EXPECT_EQ(report.sections[1].checks_failed, 1u);
+    EXPECT_EQ(report.sections[1].first_page, 1);
 }
 
 TEST_F(DbsChecksTest, APdfWithoutAListingSaysSo) {
@@ -180,6 +258,64 @@ TEST_F(OcbcChecksTest, ExportsReportWhatTheyDropAndWhetherTheBalanceHolds) {
     EXPECT_EQ(report.findings.back().text,
               "the newest balance 1000.01 is not the available balance 1000.00: line 4: the "
               "amount \"0.004\" has more than two decimals");
+}
+
+TEST_F(OcbcChecksTest, AnExportSaysWhatItCannotProve) {
+    constexpr const char* kAccount = "Account details for:,Savings 601-123456-001\n";
+    constexpr const char* kBalance = "Available Balance,\"1,000.00\"\n";
+    constexpr const char* kHeader = "Transaction date,Value date,Description,Withdrawals (SGD),Deposits (SGD)\n";
+    constexpr const char* kRows = "02/03/2024,,POS,50.00,\n01/03/2024,,SALARY,,200.00\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> checks;
+        const char* first_text;
+    };
+    const Case cases[] = {
+        {"a complete export, a negative amount and all", std::string(kAccount) + kBalance + kHeader +
+             "03/03/2024,,REVERSAL,-5.00,\n" + kRows,
+         {}, ""},
+        {"no withdrawals column", std::string(kAccount) + kBalance +
+             "Transaction date,Value date,Description,Withdrawal (SGD),Deposits (SGD)\n" + kRows,
+         {"column_missing"},
+         "the header has no \"Withdrawals (SGD)\" column; no amount of that kind is read"},
+        {"a second header", std::string(kAccount) + kBalance + kHeader + kRows + kHeader +
+             "04/03/2024,,ATM,20.00,\n",
+         {"header_repeated"},
+         "line 6: a second header starts the table again, leaving out 2 rows above it"},
+        {"no available balance", std::string(kAccount) + kHeader + kRows,
+         {"available_balance_missing"},
+         "no available balance above the table; the balances start from 0 and are not the bank's"},
+        {"an available balance that does not read",
+         std::string(kAccount) + "Available Balance,n/a\n" + kHeader + kRows,
+         {"available_balance_missing"},
+         "the available balance above the table does not read; the balances start from 0"},
+        {"a file that ends inside a quoted cell",
+         std::string(kAccount) + kBalance + kHeader + kRows + "03/03/2024,,\"CUT SH",
+         {"ends_inside_quote"},
+         "line 6: a quoted cell is still open where the file ends"},
+    };
+    for (const Case& c : cases) {
+        const FileReport report = report_of(c.text);
+        EXPECT_EQ(checks_of(report), c.checks) << c.name;
+        if (!report.findings.empty()) {
+            EXPECT_THAT(report.findings.front().text, HasSubstr(c.first_text)) << c.name;
+            EXPECT_EQ(report.findings.front().section, 1u) << c.name;
+        }
+    }
+}
+
+// Sums of many amounts that binary fractions cannot hold stay exact.
+TEST_F(OcbcChecksTest, SumsOfManyRowsStayExact) {
+    std::string text = "Available Balance,\"30,000.00\"\n"
+                       "Transaction date,Description,Withdrawals (SGD),Deposits (SGD)\n";
+    for (int i = 0; i < 100000; ++i) text += i % 2 == 0 ? "01/03/2024,A,0.10,\n" : "02/03/2024,B,,0.70\n";
+    const FileReport report = report_of(text);
+    EXPECT_THAT(report.findings, IsEmpty());
+    const SectionReport& section = report.sections.front();
+    EXPECT_EQ(section.withdrawal_cents, 500000);
+    EXPECT_EQ(section.deposit_cents, 3500000);
+    EXPECT_EQ(section.opening_balance_cents, 0);
 }
 
 TEST_F(OcbcChecksTest, AFailedExportGivesItsReason) {
@@ -355,6 +491,87 @@ TEST(OverlapFinder, RowsOfEarlierFilesAreCopiesTheSameDayPurchasesAreNot) {
         EXPECT_EQ(overlaps[0].last_date, "2024/03/03");
         EXPECT_EQ(overlaps[0].left_out, leave_out);
         EXPECT_EQ(written.rows.size(), leave_out ? 6u : 8u);
+    }
+}
+
+// Each later row matches one earlier row at most, and each earlier row one
+// later row; rows that match in all but the balance match as a run.
+TEST(OverlapFinder, MatchesRowsOneToOneAndRunsByABalanceOffset) {
+    TransactionRow continued = purchase("2024/03/05", 7.0, 60.0);
+    continued.description = "POS COFFEE SHOP 12";
+    struct Case {
+        const char* name;
+        std::vector<std::vector<TransactionRow>> files;
+        std::vector<std::string> page_break_lines;  // of the first file's rows
+        std::size_t overlapping_rows;
+        long long offset_cents;
+        std::size_t written_when_left_out;
+    };
+    const Case cases[] = {
+        {"a second same-day coffee in the later export is a real one",
+         {{purchase("2024/03/02", 5.0, 90.0)},
+          {purchase("2024/03/02", 5.0, 90.0), purchase("2024/03/02", 5.0, 90.0)}},
+         {},
+         1, 0, 2},
+        {"an export taken while a card hold was pending",
+         {{purchase("2024/03/01", 5.0, 95.0), purchase("2024/03/02", 5.0, 90.0),
+           purchase("2024/03/03", 5.0, 85.0)},
+          {purchase("2024/03/01", 5.0, 65.0), purchase("2024/03/02", 5.0, 60.0),
+           purchase("2024/03/03", 5.0, 55.0), purchase("2024/03/04", 5.0, 50.0)}},
+         {},
+         3, -3000, 4},
+        {"one row matching but for its balance is a coincidence",
+         {{purchase("2024/03/01", 5.0, 95.0)},
+          {purchase("2024/03/01", 5.0, 65.0), purchase("2024/03/04", 5.0, 60.0)}},
+         {},
+         0, 0, 3},
+        {"description lines printed after a page break",
+         {{purchase("2024/03/05", 7.0, 60.0)}, {continued}},
+         {"SHOP 12"},
+         1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool leave_out : {false, true}) {
+            RowCollector written;
+            OverlapFinder finder(written, leave_out);
+            std::size_t total = 0;
+            for (std::size_t file = 0; file < c.files.size(); ++file) {
+                finder.start_file(file, file + 1 == c.files.size());
+                for (std::size_t i = 0; i < c.files[file].size(); ++i) {
+                    TransactionRowView row = view_of(c.files[file][i]);
+                    if (file == 0 && i < c.page_break_lines.size())
+                        row.description_after_page_break = c.page_break_lines[i];
+                    finder.add(row);
+                    ++total;
+                }
+            }
+            finder.finish();
+            const std::vector<Overlap> overlaps = finder.overlaps();
+            if (c.overlapping_rows == 0) {
+                EXPECT_THAT(overlaps, IsEmpty()) << c.name;
+            } else {
+                ASSERT_EQ(overlaps.size(), 1u) << c.name;
+                EXPECT_EQ(overlaps[0].rows, c.overlapping_rows) << c.name;
+                EXPECT_EQ(overlaps[0].balance_offset_cents, c.offset_cents) << c.name;
+            }
+            EXPECT_EQ(written.rows.size(), leave_out ? c.written_when_left_out : total) << c.name;
+        }
+    }
+}
+
+// The same statement laid out on pages of other lengths: every row of the
+// second copy is found in the first, wherever its description lines broke.
+TEST_F(CliReportTest, RowsSplitByOtherPageBreaksAreStillCopies) {
+    const auto accounts = fixtures::synthetic_accounts(60, {"SINGAPORE DOLLAR", "US DOLLAR"}, 7);
+    const std::string short_pages = folder.file("short.pdf");
+    const std::string long_pages = folder.file("long.pdf");
+    fixtures::dbs_statement_pdf(accounts, fixtures::StatementLayout{7, false, true}).save(short_pages);
+    fixtures::dbs_statement_pdf(accounts, 40).save(long_pages);
+    for (const auto& [first, second] : {std::pair(short_pages, long_pages), std::pair(long_pages, short_pages)}) {
+        ASSERT_EQ(run({"--skip-overlaps", first, second}), kCliWritten) << err.str();
+        EXPECT_THAT(err.str(), HasSubstr(second + ": 60 rows also in " + first));
+        const std::string rows = testing::read_file(out.str().substr(0, out.str().size() - 1));
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 61);
     }
 }
 

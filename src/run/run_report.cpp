@@ -278,8 +278,8 @@ void FileReportBuilder::column_missing(std::string_view title) {
 
 void FileReportBuilder::header_repeated(std::size_t line, std::size_t rows_before) {
     add_finding("header_repeated",
-                "line " + std::to_string(line) + ": a second header; the " + rows_text(rows_before) +
-                    " above it are left out",
+                "line " + std::to_string(line) + ": a second header starts the table again, leaving out " +
+                    rows_text(rows_before) + " above it",
                 0, line);
 }
 

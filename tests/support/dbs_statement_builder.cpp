@@ -81,20 +81,32 @@ std::vector<Block> listing_blocks(const std::vector<StatementAccount>& accounts,
 
 // Splits the listing into pages; an account that runs over a page break is
 // carried forward at the foot of one page and brought forward on the next.
-std::vector<std::vector<Line>> paginate(const std::vector<Block>& blocks, std::size_t per_page) {
+// A transaction's description lines stay on its page unless `split_blocks`.
+std::vector<std::vector<Line>> paginate(const std::vector<Block>& blocks, std::size_t per_page,
+                                        bool split_blocks) {
     std::vector<std::vector<Line>> pages(1);
     std::optional<long long> open_balance;
+    const auto break_page = [&] {
+        if (open_balance) pages.back().push_back(amount_line("Balance Carried Forward", *open_balance));
+        pages.emplace_back();
+        if (open_balance) {
+            pages.back().push_back(column_header());
+            pages.back().push_back(amount_line("Balance Brought Forward", *open_balance));
+        }
+    };
     for (const Block& block : blocks) {
         const std::size_t footer = open_balance ? 1 : 0;
-        if (!pages.back().empty() && pages.back().size() + block.lines.size() + footer > per_page) {
-            if (open_balance)
-                pages.back().push_back(amount_line("Balance Carried Forward", *open_balance));
-            pages.emplace_back();
-            if (open_balance) {
-                pages.back().push_back(column_header());
-                pages.back().push_back(amount_line("Balance Brought Forward", *open_balance));
+        if (split_blocks) {
+            for (const Line& line : block.lines) {
+                if (!pages.back().empty() && pages.back().size() + 1 + (open_balance ? 1 : 0) > per_page)
+                    break_page();
+                pages.back().push_back(line);
+                open_balance = block.open_balance;
             }
+            continue;
         }
+        if (!pages.back().empty() && pages.back().size() + block.lines.size() + footer > per_page)
+            break_page();
         pages.back().insert(pages.back().end(), block.lines.begin(), block.lines.end());
         open_balance = block.open_balance;
     }
@@ -137,7 +149,7 @@ std::string statement_date(const std::vector<StatementAccount>& accounts) {
 std::vector<std::vector<PlacedText>> dbs_statement_pages(const std::vector<StatementAccount>& accounts,
                                                          const StatementLayout& layout) {
     const auto pages = paginate(listing_blocks(accounts, layout.total_lines),
-                                static_cast<std::size_t>(layout.lines_per_page));
+                                static_cast<std::size_t>(layout.lines_per_page), layout.split_descriptions);
     const std::string dated = "Statement Date " + statement_date(accounts);
     std::vector<std::vector<PlacedText>> page_texts;
     for (std::size_t page = 0; page < pages.size(); ++page) {
@@ -168,7 +180,7 @@ SimplePdf dbs_statement_pdf(const std::vector<StatementAccount>& accounts, const
 }
 
 SimplePdf dbs_statement_pdf(const std::vector<StatementAccount>& accounts, int lines_per_page) {
-    return dbs_statement_pdf(accounts, StatementLayout{lines_per_page, false});
+    return dbs_statement_pdf(accounts, StatementLayout{lines_per_page, false, false});
 }
 
 std::vector<StatementAccount> synthetic_accounts(int entry_count,

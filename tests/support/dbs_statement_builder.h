@@ -31,6 +31,9 @@ struct StatementLayout {
     // A "Total Balance Carried Forward" line with the withdrawals, deposits
     // and closing balance under each account.
     bool total_lines = false;
+    // A transaction's further description lines may go on at the top of the
+    // next page, as long statements print them.
+    bool split_descriptions = false;
 };
 
 // Lays accounts out the way a DBS account statement prints them: a
