@@ -117,8 +117,14 @@ TEST_F(CliTest, AFailureWritesNothingAndSaysWhy) {
 
 TEST_F(CliTest, UsageErrorsAndHelp) {
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{}, {"--bogus", "a.pdf"}, {"--output-dir"},
-                                               {"--dump-text"}, {"--dump-text", "a.pdf", "b.pdf"}}) {
+         std::vector<std::vector<std::string>>{
+             {}, {"--bogus", "a.pdf"}, {"--output-dir"}, {"--dump-text"},
+             {"--dump-text", "a.pdf", "b.pdf"},
+             // Options that --dump-text would ignore.
+             {"--dump-text", "a.pdf", "--strict"}, {"--dump-text", "a.pdf", "--report", "r.json"},
+             {"--dump-text", "a.pdf", "--skip-overlaps"}, {"--dump-text", "a.pdf", "--quiet"},
+             // A limit below a millisecond would round to none at all.
+             {"--pdf-time-limit", "0.0004", "a.pdf"}, {"--pdf-time-limit", "-1", "a.pdf"}}) {
         err.str("");
         EXPECT_EQ(run(arguments), kCliUsageError) << ::testing::PrintToString(arguments);
         EXPECT_THAT(err.str(), HasSubstr("Usage: quillmere-cli"));

@@ -365,6 +365,11 @@ TEST_F(CliReportTest, StrictRefusesARunWithProblemsAndTheReportSaysWhy) {
                             std::filesystem::directory_iterator()),
               1);  // the first run's file only
 
+    // A file that gives no rows may be the wrong file, or a damaged one.
+    const std::string no_rows = folder.write("empty.csv", "Transaction date,Description\n");
+    EXPECT_EQ(run({"--strict", good, no_rows}), kCliProblemsFound);
+    EXPECT_EQ(run({good, no_rows}), kCliWritten);
+
     // Without --strict the same run writes its file, and the report names it.
     EXPECT_EQ(run({"--quiet", "--report", report, good, misprinted}), kCliWritten);
     EXPECT_EQ(err.str(), "");
