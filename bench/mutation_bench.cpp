@@ -4,6 +4,9 @@
 // text operator blanked out), and each copy is run through quillmere-cli
 // --strict. A copy is caught (the run fails), unchanged (same rows), or wrong
 // without a word: exit 0 with other dates, amounts, balances or row count.
+// Then whole pieces go missing from statements that print total lines: the
+// first, a middle or the last page of 20 statements, and one transaction
+// line of 50.
 //   mutation_bench QUILLMERE_CLI
 #include <cstdio>
 #include <cstdlib>
@@ -184,8 +187,59 @@ int main(int argc, char** argv) {
     }
     std::printf("Damaged statements, 150 (50 flipped stream bytes, 50 changed digits, 50 blanked text "
                 "operators): with --strict %d caught, %d unchanged, %d wrong without a word "
-                "(target at most 10); without --strict %d wrong without a word\n",
+                "(target at most 2); without --strict %d wrong without a word\n",
                 caught, unchanged, wrong, wrong_without_strict);
+
+    // Pieces missing: a statement whose rows differ from the whole one's and
+    // that --strict lets through is wrong without a word.
+    using quillmere::fixtures::PlacedText;
+    int pages_wrong[3] = {0, 0, 0};
+    int rows_wrong = 0, rows_dropped = 0;
+    const auto wrong_without_a_word = [&](const std::vector<std::vector<PlacedText>>& pages,
+                                          const std::vector<std::string>& whole_rows) {
+        quillmere::fixtures::SimplePdf pdf;
+        for (const auto& page : pages) pdf.add_page(page);
+        pdf.save(mutant.string());
+        const Result damaged = run(cli, mutant, output, true);
+        return damaged.status == 0 && damaged.rows != whole_rows;
+    };
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const auto pages = quillmere::fixtures::dbs_statement_pages(
+            quillmere::fixtures::synthetic_accounts(60 + static_cast<int>(seed) * 7,
+                                                    {"SINGAPORE DOLLAR", "US DOLLAR"}, seed),
+            {30, true, seed % 2 == 0});
+        quillmere::fixtures::SimplePdf whole_pdf;
+        for (const auto& page : pages) whole_pdf.add_page(page);
+        whole_pdf.save(plain.string());
+        const Result whole = run(cli, plain, output, true);
+        if (whole.status != 0) {
+            std::fprintf(stderr, "an undamaged statement (seed %u) did not pass --strict\n", seed);
+            return 1;
+        }
+        const std::size_t missing[3] = {0, pages.size() / 2, pages.size() - 1};
+        for (int which = 0; which < 3; ++which) {
+            auto fewer = pages;
+            fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(missing[which]));
+            if (wrong_without_a_word(fewer, whole.rows)) ++pages_wrong[which];
+        }
+        // Two or three transaction lines a statement, each left out on its own.
+        for (int drop = 0; drop < 3 && (seed - 1) * 3 + static_cast<unsigned>(drop) < 50; ++drop) {
+            auto fewer = pages;
+            auto& page = fewer[pick(fewer.size())];
+            std::vector<double> row_baselines;
+            for (const PlacedText& text : page)
+                if (text.left == 40 && text.text.size() == 10 && text.text[2] == '/') row_baselines.push_back(text.baseline_from_top);
+            if (row_baselines.empty()) continue;
+            ++rows_dropped;
+            const double baseline = row_baselines[pick(row_baselines.size())];
+            std::erase_if(page, [&](const PlacedText& text) { return text.baseline_from_top == baseline; });
+            if (wrong_without_a_word(fewer, whole.rows)) ++rows_wrong;
+        }
+    }
+    std::printf("Statements with pieces missing, with --strict, wrong without a word (target 0 each): "
+                "first page %d of 20, middle page %d of 20, last page %d of 20, one transaction line "
+                "%d of %d\n",
+                pages_wrong[0], pages_wrong[1], pages_wrong[2], rows_wrong, rows_dropped);
     fs::remove_all(folder);
     return 0;
 }

@@ -1,0 +1,268 @@
+// Whether the run report cries wolf, and whether --skip-overlaps drops real
+// rows or leaves copies in:
+// - 500 generated valid DBS statements (one to four accounts, an account
+//   listed under two names of one currency, 1 to 60 rows an account,
+//   description lines split over pages or not, total lines or not, 6 to 40
+//   lines a page) and 500 valid OCBC exports (detail records, quoted
+//   two-line descriptions, several rows a day, negative and separated
+//   amounts), each run through the report: every finding is a false alarm;
+// - 80 morning/evening pairs of OCBC exports where the evening one repeats
+//   the morning's rows and adds a second coffee that matches the first
+//   (refunded in between), 20 pairs where the evening export's available
+//   balance is lower by a card hold, and 80 pairs of one DBS statement laid
+//   out on pages of other lengths: rows dropped or left in.
+//   report_bench
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbs_statement_builder.h"
+#include "parsers/dbs_parser.h"
+#include "parsers/ocbc_parser.h"
+#include "run/consolidation.h"
+#include "run/run_report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillmere;
+using namespace quillmere::fixtures;
+
+std::string date_text(int day, int month, int year) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", day, month, year);
+    return text;
+}
+
+std::vector<StatementAccount> random_accounts(std::mt19937& random) {
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    static const char* const kCurrencies[] = {"SINGAPORE DOLLAR", "US DOLLAR", "UNITED STATES DOLLAR",
+                                              "AUSTRALIAN DOLLAR", "EURO", "STERLING POUND"};
+    static const char* const kPayees[] = {"FAST PAYMENT", "POS PURCHASE", "GIRO BILL", "NETS QR",
+                                          "FUNDS TRANSFER", "INTEREST EARNED"};
+    static const char* const kDetails[] = {"to PAYEE REF 778", "SHOP 12 ORCHARD RD", "SINGAPORE SG",
+                                           "REF 20240301-88812", "OTHR 12,345.67 SGD"};
+    std::vector<StatementAccount> accounts;
+    const int account_count = pick(1, 4);
+    for (int a = 0; a < account_count; ++a) {
+        StatementAccount account;
+        // Now and then the same account again, under another name of its currency.
+        if (a > 0 && pick(0, 3) == 0) {
+            account.account_number = accounts.back().account_number;
+            account.currency_name = accounts.back().currency_name == std::string("US DOLLAR")
+                                        ? "UNITED STATES DOLLAR"
+                                        : "US DOLLAR";
+        } else {
+            account.account_number = std::to_string(pick(100, 999)) + "-" +
+                                      std::to_string(pick(100000, 999999)) + "-" + std::to_string(pick(0, 9));
+            account.currency_name = kCurrencies[pick(0, 5)];
+        }
+        account.brought_forward_cents = pick(0, 100000000);
+        long long balance = account.brought_forward_cents;
+        int day = 1, month = pick(1, 6);
+        for (int i = pick(1, 60); i > 0; --i) {
+            if (pick(0, 2) == 0 && ++day > 28) day = 1, ++month;
+            StatementEntry entry;
+            entry.date = date_text(day, month, 2024);
+            entry.description = kPayees[pick(0, 5)];
+            if (pick(0, 4) == 0 || balance < 100) {
+                entry.deposit_cents = pick(1, 50000000);
+            } else {
+                entry.withdrawal_cents = pick(1, static_cast<int>(std::min<long long>(balance, 2000000000)));
+            }
+            balance += entry.deposit_cents - entry.withdrawal_cents;
+            entry.balance_cents = balance;
+            for (int more = pick(0, 3); more > 0; --more) entry.more_lines.push_back(kDetails[pick(0, 4)]);
+            account.entries.push_back(std::move(entry));
+        }
+        accounts.push_back(std::move(account));
+    }
+    return accounts;
+}
+
+std::string money(long long cents, bool quoted_separators) {
+    const std::string text = money_text(cents);
+    return quoted_separators && text.find(',') != std::string::npos ? "\"" + text + "\"" : text;
+}
+
+struct ExportRow {
+    std::string date;
+    std::string description;
+    long long withdrawal_cents = 0;
+    long long deposit_cents = 0;
+};
+
+// Rows given oldest first; the export lists them newest first.
+std::string export_text(const std::vector<ExportRow>& rows, long long available_cents, std::mt19937& random) {
+    std::string text = "Account details for:,Statement Savings Account 601-123456-001\n\n"
+                       "Available Balance," + money(available_cents, true) + "\nLedger Balance," +
+                       money(available_cents, true) + "\n\nTransaction History\n"
+                       "Transaction date,Value date,Description,Withdrawals (SGD),Deposits (SGD)\n";
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const bool detail_record = random() % 4 == 0;
+        const std::size_t cut = row->description.find(' ');
+        std::string description = row->description;
+        std::string detail;
+        if (detail_record && cut != std::string::npos) {
+            detail = description.substr(cut + 1);
+            description = description.substr(0, cut);
+        } else if (cut != std::string::npos && random() % 3 == 0) {
+            description = "\"" + description.substr(0, cut) + "\n" + description.substr(cut + 1) + "\"";
+        }
+        text += row->date + "," + row->date + "," + description + "," +
+                (row->withdrawal_cents != 0 ? money(row->withdrawal_cents, true) : "") + "," +
+                (row->deposit_cents != 0 ? money(row->deposit_cents, true) : "") + "\n";
+        if (!detail.empty()) text += ",," + detail + ",,\n";
+    }
+    return text;
+}
+
+std::vector<ExportRow> random_export_rows(std::mt19937& random, int count) {
+    static const char* const kDescriptions[] = {"DEBIT PURCHASE COLD STORAGE", "FAST PAYMENT to JOHN TAN",
+                                                "GIRO SP SERVICES", "NETS QR PAYMENT", "SALARY GIRO",
+                                                "ATM WITHDRAWAL"};
+    std::vector<ExportRow> rows;
+    int day = 1, month = 1;
+    for (int i = 0; i < count; ++i) {
+        if (random() % 3 == 0 && ++day > 28) day = 1, ++month;
+        ExportRow row{date_text(day, month, 2024), kDescriptions[random() % 6]};
+        if (random() % 5 == 0) {
+            row.deposit_cents = 1 + random() % 50000000;
+        } else {
+            row.withdrawal_cents = 1 + random() % 500000;
+            if (random() % 40 == 0) row.withdrawal_cents = -row.withdrawal_cents;  // a reversal
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+long long net_cents(const std::vector<ExportRow>& rows) {
+    long long net = 0;
+    for (const ExportRow& row : rows) net += row.deposit_cents - row.withdrawal_cents;
+    return net;
+}
+
+// The findings of one file's report; its rows are counted into `rows`.
+std::vector<Finding> findings_of(const std::string& path, StatementKind kind, long long& rows_read) {
+    FileReport report;
+    report.path = path;
+    report.kind = kind;
+    RowCollector rows;
+    FileReportBuilder builder(report, rows);
+    if (kind == StatementKind::dbs_pdf) {
+        DBSParser().parse(path, builder, &builder);
+    } else {
+        OCBCParser().parse(path, builder, &builder);
+    }
+    builder.finish();
+    rows_read += static_cast<long long>(report.rows);
+    return report.findings;
+}
+
+void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Rows written by a run over the files with --skip-overlaps.
+std::size_t rows_written(const std::vector<std::string>& files) {
+    RowCollector rows;
+    RunReport report;
+    gather_transactions(files, rows, {}, report, true);
+    return rows.rows.size();
+}
+
+}  // namespace
+
+int main() {
+    const fs::path folder = fs::temp_directory_path() / "quillmere-report-bench";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);  // the debug log goes here
+    std::mt19937 random(16);
+
+    int dbs_alarms = 0, dbs_files_alarmed = 0, ocbc_alarms = 0, ocbc_files_alarmed = 0;
+    long long dbs_rows = 0, ocbc_rows = 0;
+    std::string first_alarm;
+    for (int i = 0; i < 500; ++i) {
+        const auto accounts = random_accounts(random);
+        const StatementLayout layout{static_cast<int>(6 + random() % 35), random() % 2 == 0, random() % 2 == 0};
+        const std::string path = (folder / "statement.pdf").string();
+        dbs_statement_pdf(accounts, layout).save(path);
+        const auto findings = findings_of(path, StatementKind::dbs_pdf, dbs_rows);
+        dbs_alarms += static_cast<int>(findings.size());
+        dbs_files_alarmed += findings.empty() ? 0 : 1;
+        if (!findings.empty() && first_alarm.empty()) first_alarm = findings.front().text;
+    }
+    for (int i = 0; i < 500; ++i) {
+        const auto rows = random_export_rows(random, static_cast<int>(1 + random() % 300));
+        const long long available = 100000000 + net_cents(rows);
+        const std::string path = (folder / "export.csv").string();
+        write(path, export_text(rows, available, random));
+        const auto findings = findings_of(path, StatementKind::ocbc_csv, ocbc_rows);
+        ocbc_alarms += static_cast<int>(findings.size());
+        ocbc_files_alarmed += findings.empty() ? 0 : 1;
+        if (!findings.empty() && first_alarm.empty()) first_alarm = findings.front().text;
+    }
+    std::printf("False alarms on valid files (target 0): 500 DBS statements (%lld rows), %d findings in "
+                "%d files; 500 OCBC exports (%lld rows), %d findings in %d files%s%s\n",
+                dbs_rows, dbs_alarms, dbs_files_alarmed, ocbc_rows, ocbc_alarms, ocbc_files_alarmed,
+                first_alarm.empty() ? "" : "; the first: ", first_alarm.c_str());
+
+    // Morning and evening exports of one day; the evening one has all of the
+    // morning's rows, then a refund and a second coffee like the first.
+    long long genuine_dropped = 0, copies_left = 0;
+    for (int pair = 0; pair < 80; ++pair) {
+        std::vector<ExportRow> morning = random_export_rows(random, static_cast<int>(5 + random() % 40));
+        const std::string last_day = morning.back().date;
+        morning.push_back({last_day, "POS COFFEE BEAN", 650, 0});
+        std::vector<ExportRow> evening = morning;
+        evening.push_back({last_day, "REFUND COFFEE BEAN", 0, 650});
+        evening.push_back({last_day, "POS COFFEE BEAN", 650, 0});
+        const long long start = 50000000;
+        write(folder / "morning.csv", export_text(morning, start + net_cents(morning), random));
+        write(folder / "evening.csv", export_text(evening, start + net_cents(evening), random));
+        const long long written = static_cast<long long>(
+            rows_written({(folder / "morning.csv").string(), (folder / "evening.csv").string()}));
+        const long long genuine = static_cast<long long>(evening.size());
+        if (written < genuine) genuine_dropped += genuine - written;
+        if (written > genuine) copies_left += written - genuine;
+    }
+    long long hold_copies_left = 0, hold_dropped = 0;
+    for (int pair = 0; pair < 20; ++pair) {
+        const std::vector<ExportRow> rows = random_export_rows(random, static_cast<int>(5 + random() % 40));
+        const long long start = 50000000;
+        const long long hold = 1 + random() % 100000;
+        write(folder / "before.csv", export_text(rows, start + net_cents(rows), random));
+        write(folder / "held.csv", export_text(rows, start + net_cents(rows) - hold, random));
+        const long long written = static_cast<long long>(
+            rows_written({(folder / "before.csv").string(), (folder / "held.csv").string()}));
+        const long long genuine = static_cast<long long>(rows.size());
+        if (written > genuine) hold_copies_left += written - genuine;
+        if (written < genuine) hold_dropped += genuine - written;
+    }
+    long long dbs_copies_left = 0, dbs_dropped = 0;
+    for (int pair = 0; pair < 80; ++pair) {
+        const auto accounts = random_accounts(random);
+        dbs_statement_pdf(accounts, StatementLayout{static_cast<int>(6 + random() % 10), false, true})
+            .save((folder / "short.pdf").string());
+        dbs_statement_pdf(accounts, StatementLayout{40, false, false}).save((folder / "long.pdf").string());
+        long long genuine = 0;
+        for (const StatementAccount& account : accounts) genuine += static_cast<long long>(account.entries.size());
+        const long long written = static_cast<long long>(
+            rows_written({(folder / "short.pdf").string(), (folder / "long.pdf").string()}));
+        if (written > genuine) dbs_copies_left += written - genuine;
+        if (written < genuine) dbs_dropped += genuine - written;
+    }
+    std::printf("Overlaps with --skip-overlaps (target 0 and 0): 80 morning/evening OCBC pairs with a "
+                "second same-day coffee: %lld genuine rows dropped, %lld copies left in; 20 pairs with a "
+                "card hold: %lld dropped, %lld copies left in; 80 DBS statements on other page breaks: "
+                "%lld dropped, %lld copies left in\n",
+                genuine_dropped, copies_left, hold_dropped, hold_copies_left, dbs_dropped, dbs_copies_left);
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(folder);
+    return 0;
+}
