@@ -170,7 +170,10 @@ void print_summary(const RunReport& report, std::ostream& err) {
     for (const Overlap& overlap : report.overlaps) {
         err << report.files[overlap.later_file].path << ": " << rows_text(overlap.rows)
             << " also in " << report.files[overlap.earlier_file].path << " (" << overlap.first_date
-            << " to " << overlap.last_date << ")" << (overlap.left_out ? ", left out" : "") << '\n';
+            << " to " << overlap.last_date << ")";
+        if (overlap.balance_offset_cents != 0)
+            err << " but for balances " << cents_text(overlap.balance_offset_cents) << " apart (a card hold?)";
+        err << (overlap.left_out ? ", left out" : "") << '\n';
     }
 }
 
