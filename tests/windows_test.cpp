@@ -12,6 +12,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <gmock/gmock.h>
@@ -140,6 +141,35 @@ TEST_F(WindowsTest, AnOutputFolderOutOfReachGivesWayToTheDocumentsFolder) {
     std::error_code ignored;
     fs::remove(written, ignored);
     fs::remove(fallback_output_dir(), ignored);  // only when nothing else is in it
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// What Explorer shows of the program: its icon and its version.
+TEST(WindowsProgramTest, TheProgramCarriesItsIconAndVersion) {
+    const std::wstring program = std::filesystem::path(QUILLMERE_CLI_PATH).wstring();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
+    const auto value = [&](const wchar_t* name) {
+        wchar_t* text = nullptr;
+        UINT length = 0;
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length)) return std::wstring();
+        return std::wstring(text, length > 0 ? length - 1 : 0);
+    };
+    EXPECT_EQ(value(L"ProductName"), L"Quillmere");
+    EXPECT_EQ(value(L"OriginalFilename"), L"quillmere-cli.exe");
+    const std::string version = QUILLMERE_VERSION;
+    EXPECT_EQ(value(L"ProductVersion"), std::wstring(version.begin(), version.end()));
+
+    EXPECT_EQ(ExtractIconExW(program.c_str(), -1, nullptr, nullptr, 0), 1u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/pdf_text.h"
+#include "core/child_process.h"
 #include "core/platform.h"
 
 namespace quillmere {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+// What the platform files share with the portable part: the failures and
+// the new files of NewFile, made the way each system makes them.
+namespace quillmere::platform {
+
+[[noreturn]] void throw_system_error(int error);
+
+// Opens a file that must not exist yet, for writing bytes unchanged.
+std::FILE* open_new_binary_file(const std::filesystem::path& path);
+
+// Makes what was written to `file` reach the disk.
+bool sync_to_disk(std::FILE* file);
+
+}  // namespace quillmere::platform

@@ -1,0 +1,198 @@
+#include "core/platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <sys/stat.h>
+
+#include "core/platform_files.h"
+#include "core/text.h"
+#include "core/windows_text.h"
+
+namespace quillmere::platform {
+
+std::wstring wide_from_utf8(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+std::string utf8_from_wide(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+std::string to_default_encoding(std::string_view utf8) {
+    const std::wstring wide = wide_from_utf8(repair_utf8(utf8));
+    if (wide.empty()) return {};
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, "?", nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        "?", nullptr);
+    return text;
+}
+
+std::filesystem::path executable_path() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(),
+                                                static_cast<DWORD>(buffer.size()));
+        if (length == 0) throw std::runtime_error("cannot find the program's own folder");
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return std::filesystem::path(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void* allocate_large(std::size_t bytes) {
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void free_large(void* memory, std::size_t) { VirtualFree(memory, 0, MEM_RELEASE); }
+
+std::filesystem::path documents_directory() {
+    PWSTR path = nullptr;
+    std::filesystem::path documents;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) documents = path;
+    CoTaskMemFree(path);
+    return documents;
+}
+
+void use_binary_mode(std::FILE* file) { _setmode(_fileno(file), _O_BINARY); }
+
+std::tm local_time(std::time_t moment) {
+    std::tm result{};
+    localtime_s(&result, &moment);
+    return result;
+}
+
+namespace {
+
+UINT console_code_page_before = 0;
+
+void restore_console_code_page() { SetConsoleOutputCP(console_code_page_before); }
+
+}  // namespace
+
+void write_utf8_to_console() {
+    console_code_page_before = GetConsoleOutputCP();
+    if (console_code_page_before == 0 || console_code_page_before == CP_UTF8) return;  // no console
+    if (SetConsoleOutputCP(CP_UTF8)) std::atexit(restore_console_code_page);
+}
+
+void declare_dpi_awareness() {
+    HMODULE shcore = LoadLibraryW(L"shcore");
+    if (shcore == nullptr) return;
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    // Through void(*)(), the cast that says the signature is known.
+    const auto set_awareness = reinterpret_cast<SetAwareness>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+    if (set_awareness != nullptr) set_awareness(1);  // system DPI aware; the result is ignored
+}
+
+void open_folder_in_file_manager(const std::filesystem::path& folder) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) {
+        throw std::runtime_error("cannot open the folder " + utf8_from_path(folder) +
+                                 " (Windows error " + std::to_string(result) + ")");
+    }
+}
+
+std::FILE* open_new_binary_file(const std::filesystem::path& path) {
+    return _wfopen(path.c_str(), L"wbx");
+}
+
+bool sync_to_disk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
+
+std::vector<std::string> utf8_arguments(int, char**) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(utf8_from_wide(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+bool rename_unless_taken(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    throw std::system_error(static_cast<int>(error), std::system_category());
+}
+
+namespace {
+
+// A folder, or anything else that is no plain file, found before it is opened.
+void refuse_unless_regular(const std::filesystem::path& path, bool folder_is_an_error_of_its_own) {
+    struct _stat64 info;
+    if (_wstat64(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;  // opening it says what is wrong
+        throw_system_error(errno);
+    }
+    if ((info.st_mode & _S_IFMT) == _S_IFDIR) {
+        if (folder_is_an_error_of_its_own) throw_system_error(EISDIR);
+        throw NotARegularFile(true);
+    }
+    if ((info.st_mode & _S_IFMT) != _S_IFREG) throw NotARegularFile(false);
+}
+
+}  // namespace
+
+RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uint64_t max_size)
+    : handle_(0), max_size_(max_size) {
+    refuse_unless_regular(path, false);
+    struct _stat64 info;
+    if (_wstat64(path.c_str(), &info) != 0) throw_system_error(errno);
+    if (static_cast<std::uint64_t>(info.st_size) > max_size) throw FileTooLarge();
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) throw_system_error(errno);
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+RegularFileReader::~RegularFileReader() { std::fclose(reinterpret_cast<std::FILE*>(handle_)); }
+
+std::size_t RegularFileReader::read_at(std::uint64_t offset, char* into, std::size_t count) {
+    std::FILE* file = reinterpret_cast<std::FILE*>(handle_);
+    if (_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) throw_system_error(errno);
+    const std::size_t got = std::fread(into, 1, count, file);
+    if (got == 0 && std::ferror(file)) throw_system_error(errno);
+    if (offset + got > max_size_) throw FileTooLarge();
+    return got;
+}
+
+void append_to_text_file(const std::filesystem::path& path, std::string_view text) {
+    refuse_unless_regular(path, true);
+    // Text mode, so that each line feed becomes CR LF.
+    std::FILE* file = _wfopen(path.c_str(), L"a");
+    if (file == nullptr) throw_system_error(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int write_error = errno;
+    if (std::fclose(file) != 0 && written) throw_system_error(errno);
+    if (!written) throw_system_error(write_error);
+}
+
+}  // namespace quillmere::platform
