@@ -14,7 +14,15 @@ endif()
 
 # Libraries and headers come from the mingw sysroot and from the folder of
 # cross-built dependencies, never from the Linux system; programs from Linux.
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${QUILLMERE_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${QUILLMERE_WINDOWS_PREFIX} ${QUILLMERE_WINDOWS_QT_PREFIX})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUILLMERE_WINDOWS_PREFIX QUILLMERE_WINDOWS_QT_PREFIX)
+
+# Qt for Windows (scripts/windows-qt) runs its code generators from the
+# host's Qt of the same version.
+if(QUILLMERE_WINDOWS_QT_PREFIX)
+  set(QT_HOST_PATH /usr)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

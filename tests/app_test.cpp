@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QCursor>
 #include <QDropEvent>
 #include <QMimeData>
@@ -26,6 +27,13 @@ namespace quillmere {
 namespace {
 
 using testing::ScriptedDesktop;
+
+// Paths as the list keeps them: with the system's own separators.
+QStringList native(const QStringList& paths) {
+    QStringList native_paths;
+    for (const QString& path : paths) native_paths.push_back(QDir::toNativeSeparators(path));
+    return native_paths;
+}
 
 std::vector<QString> rows_of(const QListWidget& list) {
     std::vector<QString> rows;
@@ -139,7 +147,7 @@ private slots:
         QCOMPARE(desktop->dialog_filters,
                  QString("All Supported (*.pdf *.csv);;PDF Files (*.pdf);;CSV Files (*.csv)"));
         const QStringList expected = {"/a/x.pdf", "/b/x.pdf", "/c/notes.txt", "/a/X.pdf"};
-        QCOMPARE(app->picked_paths(), expected);
+        QCOMPARE(app->picked_paths(), native(expected));
         QCOMPARE(rows_of(app->list()), (std::vector<QString>{"x.pdf", "x.pdf", "notes.txt", "X.pdf"}));
         QCOMPARE(app->list().verticalScrollBar()->value(), 0);
     }
@@ -151,7 +159,7 @@ private slots:
         QCOMPARE(app->list().count(), 0);
         app->clear_files();
         pick({"/b/y.csv"});
-        QCOMPARE(app->picked_paths(), QStringList{"/b/y.csv"});
+        QCOMPARE(app->picked_paths(), native({"/b/y.csv"}));
         QCOMPARE(rows_of(app->list()), std::vector<QString>{"y.csv"});
         QCOMPARE(app->status_label().text(), QString("Ready"));
     }
@@ -249,9 +257,9 @@ private slots:
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&viewport, &drop);
         const QString in_folder = QString::fromStdString(dropped.string()) + "/";
-        QCOMPARE(app->picked_paths(), (QStringList{single, in_folder + "a.CSV", in_folder + "b.pdf"}));
+        QCOMPARE(app->picked_paths(), native({single, in_folder + "a.CSV", in_folder + "b.pdf"}));
         QCOMPARE(rows_of(app->list()), (std::vector<QString>{"single.pdf", "a.CSV", "b.pdf"}));
-        QCOMPARE(app->list().item(1)->toolTip(), in_folder + "a.CSV");  // the full path
+        QCOMPARE(app->list().item(1)->toolTip(), QDir::toNativeSeparators(in_folder + "a.CSV"));  // the full path
     }
 
     void deleteAndRemoveTakeOutTheSelectedRows() {
@@ -260,7 +268,7 @@ private slots:
         app->list().item(2)->setSelected(true);
         app->list().setFocus();
         QTest::keyClick(&app->list(), Qt::Key_Delete);
-        QCOMPARE(app->picked_paths(), (QStringList{"/b/y.csv", "/d/w.csv"}));
+        QCOMPARE(app->picked_paths(), native({"/b/y.csv", "/d/w.csv"}));
         QCOMPARE(rows_of(app->list()), (std::vector<QString>{"y.csv", "w.csv"}));
         QAction* remove = root->findChild<QAction*>("act_remove");
         QVERIFY(remove != nullptr);
@@ -268,7 +276,7 @@ private slots:
         QVERIFY(app->list().actions().contains(remove));
         app->list().item(1)->setSelected(true);
         remove->trigger();
-        QCOMPARE(app->picked_paths(), QStringList{"/b/y.csv"});
+        QCOMPARE(app->picked_paths(), native({"/b/y.csv"}));
     }
 
     void eachRowShowsWhatItsFileGave() {
