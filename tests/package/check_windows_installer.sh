@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Makes the Windows installer from a finished Windows build and tries it as a
+# person would, under Wine on a screen of its own (Xvfb) in a Wine folder of
+# its own: a silent per-user install into a folder of the test, the
+# installed quillmere-cli.exe on the examples (the rows of the Linux build,
+# with CR LF), the installed quillmere.exe until its window shows, then the
+# silent uninstall: the program's files and its Start-menu entry go, the
+# consolidated file it wrote beside itself stays.
+#   check_windows_installer.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+if [ -z "${DISPLAY:-}" ]; then
+  exec "$source/scripts/with-xvfb" "$0" "$@"
+fi
+work=$(mktemp -d)
+export WINEPREFIX="$work/wine"
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+fail() { echo "check_windows_installer: $*" >&2; exit 1; }
+wine() { "$source/scripts/wine" "$@"; }
+windows_path() { echo "Z:$1" | tr / '\\'; }
+
+(cd "$build" && cpack -G NSIS -B "$work/out" >/dev/null)
+installer=$(ls "$work"/out/Quillmere-*-win64.exe)
+mkdir -p "$WINEPREFIX"
+/usr/lib/wine/wineserver -p
+wine wineboot >/dev/null 2>&1 || true
+
+target="$work/Programs/Quillmere"
+wine "$installer" /S "/D=$(windows_path "$target")" >/dev/null
+for file in quillmere.exe quillmere-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll Uninstall.exe; do
+  [ -f "$target/$file" ] || fail "the installer did not put $file in place"
+done
+shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Quillmere/Quillmere.lnk' | head -1)
+[ -n "$shortcut" ] || fail "no Start-menu entry"
+
+# The installed command line, writing beside itself as an installed
+# program in the person's own folder may.
+cp "$source"/examples/* "$work/"
+written=$(wine "$target/quillmere-cli.exe" --quiet "$(windows_path "$work/dbs_statement.pdf")" \
+  "$(windows_path "$work/ocbc_export.csv")" | tr -d '\r')
+output=$(ls "$target"/Output/consolidated_statement_*.csv 2>/dev/null | head -1)
+[ -n "$output" ] || fail "the installed quillmere-cli.exe wrote no file ($written)"
+grep -q $'\r$' "$output" || fail "the file has no CR LF line ends"
+[ "$(wc -l <"$output")" -eq 61 ] || fail "the file does not hold the examples' 60 rows"
+if [ -x "$build/../default/quillmere-cli" ]; then
+  linux=$("$build/../default/quillmere-cli" --quiet --output-dir "$work/linux" \
+    "$work/dbs_statement.pdf" "$work/ocbc_export.csv")
+  cmp -s <(tr -d '\r' <"$output") "$linux" || fail "the rows differ from the Linux build's"
+fi
+
+# The installed window, until it shows.
+wine "$target/quillmere.exe" >/dev/null 2>&1 &
+window=$(timeout 60 xdotool search --sync --name '^Quillmere$' | head -1) || true
+[ -n "$window" ] || fail "the installed quillmere.exe showed no window"
+# Ends every Wine process, the window among them, so that no file is in use.
+/usr/lib/wine/wineserver -k
+sleep 1
+/usr/lib/wine/wineserver -p
+
+wine "$target/Uninstall.exe" /S >/dev/null
+# The uninstaller goes on from a copy of itself; wait for it.
+for _ in $(seq 60); do [ -e "$target/quillmere.exe" ] || break; sleep 1; done
+for file in quillmere.exe quillmere-cli.exe Qt6Core.dll platforms/qwindows.dll Uninstall.exe; do
+  [ ! -e "$target/$file" ] || fail "the uninstaller left $file"
+done
+[ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
+[ -f "$output" ] || fail "the uninstaller removed the consolidated file"
+echo "installer $(basename "$installer"): $(stat -c %s "$installer") bytes; installed $(du -sb "$target" | cut -f1) bytes after uninstall (the Output folder)"
