@@ -7,9 +7,10 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-# Where scripts/windows-deps puts the cross-built libraries.
+# Where scripts/windows-deps put the cross-built libraries (and
+# scripts/windows-qt Qt); scripts/build-windows names both folders.
 if(NOT QUILLMERE_WINDOWS_PREFIX)
-  get_filename_component(QUILLMERE_WINDOWS_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps/prefix" ABSOLUTE)
+  message(FATAL_ERROR "QUILLMERE_WINDOWS_PREFIX names no folder of Windows libraries: build with scripts/build-windows")
 endif()
 
 # Libraries and headers come from the mingw sysroot and from the folder of
