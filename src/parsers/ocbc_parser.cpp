@@ -303,8 +303,10 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
                                             !read_decimal_ignoring_commas(cell);
                     if (unreadable || round_to_cents(value) != value)
                         table.amount_notes.push_back({scanner.line(), std::string(cell), unreadable});
-                    if (!unreadable)
-                        total_cents += read_cents(cell).value_or(std::llround(round_to_cents(value) * 100));
+                    if (!unreadable) {
+                        const std::optional<long long> cents = read_cents(cell);
+                        total_cents += cents ? *cents : std::llround(round_to_cents(value) * 100);
+                    }
                     return value;
                 };
                 const double withdrawal = amount(roles.withdrawal, table.withdrawal_cents);
