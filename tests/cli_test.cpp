@@ -175,13 +175,15 @@ TEST_F(CliTest, PasswordStdinOpensLockedStatements) {
 }
 
 #ifndef _WIN32
-// The real program, copied into a folder of its own: its default output
-// folder is beside it, and the debug log goes to the working directory.
+// The real program, copied into a folder of its own with its page reader: its
+// default output folder is beside it, and the debug log goes to the working
+// directory.
 TEST_F(CliTest, TheProgramWritesBesideItselfAndExitsWithTheStatus) {
     const auto program_dir = folder.path() / "program";
     std::filesystem::create_directory(program_dir);
     const auto program = program_dir / "quillmere-cli";
     std::filesystem::copy_file(QUILLMERE_CLI_PATH, program);
+    std::filesystem::copy_file(QUILLMERE_PAGE_READER_PATH, program_dir / "quillmere-page-reader");
     const std::string examples = QUILLMERE_EXAMPLES_DIR "/dbs_statement.pdf";
     const std::string quiet = " --quiet >out.txt 2>err.txt";
     const auto status = [&](const std::string& arguments) {

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <stdexcept>
 #include <regex>
+#include <stop_token>
+
+#include "core/cancellation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -106,6 +109,40 @@ TEST_F(ConsolidationTest, WritesTheRowsOfAllFilesIntoOneFile) {
         << name;
     const std::string contents = testing::read_file(*outcome.written_file);
     EXPECT_EQ(std::count(contents.begin(), contents.end(), '\n'), 4);
+}
+
+// A cancel between files, told of by the report of each file done, ends the
+// run with nothing written and the rest of the files not read.
+TEST_F(ConsolidationTest, ACancelledRunWritesNothingAndReadsNoFurther) {
+    const std::vector<std::string> paths = {statement("a.pdf", 3), statement("b.pdf", 4), statement("c.pdf", 5)};
+    std::stop_source stop;
+    std::vector<std::size_t> done;
+    RunSettings settings;
+    settings.stop = stop.get_token();
+    settings.file_done = [&](const RunReport& report, std::size_t file) {
+        EXPECT_EQ(report.files.size(), file + 1);
+        done.push_back(file);
+        if (file == 1) stop.request_stop();
+    };
+    RunReport report;
+    const auto output = folder.path() / "Output";
+    EXPECT_THROW(consolidate(paths, output, settings, report), RunCancelled);
+    EXPECT_EQ(done, (std::vector<std::size_t>{0, 1}));
+    EXPECT_THAT(report.files, ElementsAre(Field(&FileReport::outcome, FileOutcome::ok),
+                                          Field(&FileReport::outcome, FileOutcome::ok),
+                                          Field(&FileReport::outcome, FileOutcome::not_read)));
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A folder that cannot be made fails the run; the file being read is not to blame.
+TEST_F(ConsolidationTest, AnOutputFolderThatCannotBeMadeIsTheRunsFailureNotAFiles) {
+    const std::vector<std::string> paths = {statement("a.pdf", 3), statement("b.pdf", 4)};
+    const std::filesystem::path blocker = folder.write("blocker", "a file where the folder would go");
+    RunReport report;
+    EXPECT_THROW(consolidate(paths, blocker / "Output", {}, report), OutputFailed);
+    EXPECT_THAT(report.run_failure, ::testing::StartsWith("cannot create the folder"));
+    EXPECT_THAT(report.files, ElementsAre(Field(&FileReport::outcome, FileOutcome::not_read),
+                                          Field(&FileReport::outcome, FileOutcome::not_read)));
 }
 
 }  // namespace

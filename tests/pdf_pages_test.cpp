@@ -72,22 +72,15 @@ TEST_F(PdfPagesTest, WorkersGiveThePagesInOrderAsThisProcessReadsThem) {
     ASSERT_GT(in_this_process.size(), 25u);
     for (const unsigned workers : {1u, 2u, 3u, 7u}) {
         PdfReading how;
-        how.worker_program = QUILLMERE_CLI_PATH;
+        how.worker_program = QUILLMERE_PAGE_READER_PATH;
         how.workers = workers;
         EXPECT_EQ(pages_of(path, how), in_this_process) << workers << " workers";
     }
-#ifdef QUILLMERE_WINDOW_PATH
-    // The window's program reads pages for its runs the same way, without
-    // starting Qt.
-    PdfReading how;
-    how.worker_program = QUILLMERE_WINDOW_PATH;
-    EXPECT_EQ(pages_of(path, how), in_this_process);
-#endif
 }
 
 TEST_F(PdfPagesTest, FailuresOfTheFileComeBackFromTheWorkers) {
     PdfReading how;
-    how.worker_program = QUILLMERE_CLI_PATH;
+    how.worker_program = QUILLMERE_PAGE_READER_PATH;
     const std::string missing = folder.file("missing.pdf");
     EXPECT_EQ(failure_of(missing, how), "cannot open " + missing + ": No such file or directory");
     const std::string not_pdf = folder.write("notes.pdf", "just text");
@@ -151,7 +144,7 @@ TEST_F(PdfPagesTest, ALockedFileOpensWithItsPasswordAskedForAtMostTwice) {
     const auto lines = pages_of(plain, {});
     for (const bool in_workers : {false, true}) {
         PdfReading how;
-        if (in_workers) how.worker_program = QUILLMERE_CLI_PATH;
+        if (in_workers) how.worker_program = QUILLMERE_PAGE_READER_PATH;
         std::vector<bool> asked;
         std::deque<std::optional<std::string>> answers;
         how.ask_password = [&](const std::string& path, bool after_wrong_one) {
@@ -172,8 +165,8 @@ TEST_F(PdfPagesTest, ALockedFileOpensWithItsPasswordAskedForAtMostTwice) {
                                                "password given does not open it)");
         EXPECT_EQ(asked.size(), 2u);
 
-        answers = {std::nullopt};
-        EXPECT_EQ(failure_of(locked, how), "cannot open " + locked + ": the PDF file is protected by a password");
+        answers = {std::nullopt};  // the person cancelled the prompt
+        EXPECT_EQ(failure_of(locked, how), "no password given");
 
         how.ask_password = nullptr;
         how.password = "secret";

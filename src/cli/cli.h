@@ -19,7 +19,7 @@ enum CliStatus : int {
 
 // Runs quillmere-cli with `arguments` (without the program name). Without
 // --output-dir the file goes to `default_output_dir`. PDFs are read by
-// `pdf_worker_program` started as a page reader (this program), or in this
+// `pdf_worker_program`, the page reader program, or in this
 // process when it is empty.
 // With --password-stdin the password is read from `in` (standard input when
 // none is given).

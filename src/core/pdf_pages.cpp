@@ -11,8 +11,9 @@
 #include <system_error>
 #include <thread>
 
-#include "core/pdf_text.h"
+#include "core/cancellation.h"
 #include "core/child_process.h"
+#include "core/pdf_text.h"
 #include "core/platform.h"
 
 namespace quillmere {
@@ -117,9 +118,11 @@ std::string seconds_text(std::chrono::milliseconds limit) {
 }
 
 void read_in_this_process(const std::string& path, const std::optional<std::string>& password,
+                          const std::stop_token& stop,
                           const std::function<void(std::vector<std::string>&)>& on_page) {
     const PdfTextLines document(path, password);
     for (int page = 0; page < document.page_count(); ++page) {
+        throw_if_cancelled(stop);
         std::vector<std::string> lines = document.page_lines(page);
         on_page(lines);
     }
@@ -139,8 +142,7 @@ void read_in_workers(const std::string& path, const PdfReading& how,
     std::vector<FrameReader> frames(count);
     try {
         for (unsigned i = 0; i < count; ++i) {
-            std::vector<std::string> arguments = {std::string(kPdfWorkerArgument), path,
-                                                  std::to_string(i), std::to_string(count)};
+            std::vector<std::string> arguments = {path, std::to_string(i), std::to_string(count)};
             if (password) arguments.emplace_back("password");
             workers.push_back(std::make_unique<platform::ChildProcess>(
                 how.worker_program, arguments, password ? *password + "\n" : std::string()));
@@ -159,14 +161,18 @@ void read_in_workers(const std::string& path, const PdfReading& how,
     std::uint32_t next_page = 0;
     char buffer[65536];
 
+    // How soon a request to cancel is seen while the readers are busy.
+    const auto stop_check = std::chrono::milliseconds(100);
     while (!active.empty()) {
-        auto wait = std::chrono::milliseconds(-1);
+        throw_if_cancelled(how.stop);
+        auto wait = how.stop.stop_possible() ? stop_check : std::chrono::milliseconds(-1);
         if (limited) {
-            wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (wait.count() <= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
                 fail("took longer than " + seconds_text(how.time_limit) +
                      " to read; the PDF may be malformed");
             }
+            wait = wait.count() < 0 ? left : std::min(wait, left);
         }
         std::vector<platform::ChildProcess*> polled;
         for (const std::size_t i : active) polled.push_back(workers[i].get());
@@ -223,7 +229,7 @@ void read_pdf_pages(const std::string& path, const PdfReading& how,
     for (int asked = 0;; ++asked) {
         try {
             if (how.worker_program.empty()) {
-                read_in_this_process(path, password, on_page);
+                read_in_this_process(path, password, how.stop, on_page);
             } else {
                 read_in_workers(path, how, password, on_page);
             }
@@ -232,7 +238,8 @@ void read_pdf_pages(const std::string& path, const PdfReading& how,
             // One more try after a wrong password; nobody to ask, or no answer, ends it.
             if (!how.ask_password || asked == 2) throw;
             std::optional<std::string> answer = how.ask_password(path, password.has_value());
-            if (!answer) throw;
+            throw_if_cancelled(how.stop);
+            if (!answer) throw PdfPasswordNotGiven();
             password = std::move(answer);
         }
     }

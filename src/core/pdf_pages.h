@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +17,8 @@ namespace quillmere {
 // outside and a malformed one can make it loop or crash; in worker processes
 // that costs only the file, with a message, and a time limit can be held.
 struct PdfReading {
-    // A program that reads pages when started with kPdfWorkerArgument (the
-    // program itself); empty reads them in this process, without a limit.
+    // The page reader program (quillmere-page-reader); empty reads them in
+    // this process, without a limit.
     std::filesystem::path worker_program;
     // Worker processes; 0 takes one per hardware thread.
     unsigned workers = 0;
@@ -29,20 +31,27 @@ struct PdfReading {
     std::optional<std::string> password;
     std::function<std::optional<std::string>(const std::string& path, bool after_wrong_one)>
         ask_password;
+    // Asked for between pages and while waiting for page readers: reading
+    // ends with RunCancelled, the readers stopped.
+    std::stop_token stop;
 };
 
-// The hidden first argument that starts a program as a page reader.
-inline constexpr std::string_view kPdfWorkerArgument = "--read-pdf-pages";
+// The person asked for a locked file's password cancelled the prompt.
+class PdfPasswordNotGiven : public std::runtime_error {
+public:
+    PdfPasswordNotGiven() : std::runtime_error("no password given") {}
+};
 
 // Hands the text lines of each page of the PDF at `path` to `on_page`, in
 // page order. Throws std::runtime_error naming the file when it cannot be
 // read, when a worker stops unexpectedly or when the time limit runs out,
 // and PdfPasswordNeeded when it is locked and no password given opens it
-// (asking at most twice).
+// (asking at most twice), PdfPasswordNotGiven when the person asked gave
+// none, RunCancelled when `how.stop` asks for it.
 void read_pdf_pages(const std::string& path, const PdfReading& how,
                     const std::function<void(std::vector<std::string>& lines)>& on_page);
 
-// A page reader: `arguments` are those after kPdfWorkerArgument (the file,
+// A page reader: `arguments` are those after the program's name (the file,
 // this worker's number, the number of workers, and "password" when a
 // password follows on `in`, one line). Writes the pages it reads, or why it
 // cannot, to `out`; gives the exit status.

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "core/cancellation.h"
 #include "core/failure_text.h"
 #include "core/platform.h"
 #include "core/text.h"
@@ -28,20 +29,67 @@ StatementKind statement_kind(std::string_view path) {
     return StatementKind::unsupported;
 }
 
+namespace {
+
+// Passes rows on to the consolidated file, and tells its failures apart from
+// those of the statements being read.
+class OutputGuard : public RowSink {
+public:
+    explicit OutputGuard(RowSink& sink) : sink_(sink) {}
+
+    void add(const TransactionRowView& row) override {
+        try {
+            sink_.add(row);
+        } catch (const std::exception& failure) {
+            throw OutputFailed(failure_text(failure));
+        }
+    }
+    void add_all(const std::vector<TransactionRowView>& rows) override {
+        try {
+            sink_.add_all(rows);
+        } catch (const std::exception& failure) {
+            throw OutputFailed(failure_text(failure));
+        }
+    }
+
+private:
+    RowSink& sink_;
+};
+
+// The files from `first` on, which the run ended before reading.
+void note_unread(const std::vector<std::string>& file_paths, std::size_t first, const std::string& reason,
+                 RunReport& run) {
+    for (std::size_t later = first; later < file_paths.size(); ++later) {
+        FileReport& unread = run.files.emplace_back();
+        unread.path = file_paths[later];
+        unread.kind = statement_kind(unread.path);
+        unread.outcome = FileOutcome::not_read;
+        unread.reason = reason;
+    }
+}
+
+}  // namespace
+
 void gather_transactions(const std::vector<std::string>& file_paths, RowSink& sink,
-                         const PdfReading& pdf_reading, RunReport& run, bool skip_overlaps) {
+                         const PdfReading& pdf_reading, RunReport& run, bool skip_overlaps,
+                         const FileDone& file_done) {
     // Each file's rows: its report, then the search for rows that earlier
     // files hold as well, then the sink.
-    OverlapFinder overlaps(sink, skip_overlaps);
+    OutputGuard output(sink);
+    OverlapFinder overlaps(output, skip_overlaps);
     for (std::size_t index = 0; index < file_paths.size(); ++index) {
         const std::string& path = file_paths[index];
+        if (pdf_reading.stop.stop_requested()) {
+            note_unread(file_paths, index, "not read: the run was cancelled", run);
+            throw RunCancelled();
+        }
         const StatementKind kind = statement_kind(path);
         FileReport& file = run.files.emplace_back();
         file.path = path;
         file.kind = kind;
-        overlaps.start_file(index, index + 1 == file_paths.size());
         FileReportBuilder builder(file, overlaps);
         try {
+            overlaps.start_file(index, index + 1 == file_paths.size());
             switch (kind) {
                 case StatementKind::dbs_pdf:
                     DBSParser(pdf_reading).parse(path, builder, &builder);
@@ -52,23 +100,34 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
                 case StatementKind::unsupported:
                     break;
             }
+            builder.finish();
+        } catch (const PdfPasswordNotGiven& unlocked) {
+            // The person chose to leave this file out; the others are read.
+            file.outcome = FileOutcome::skipped;
+            file.reason = unlocked.what();
+            if (file_done) file_done(run, index);
+            continue;
+        } catch (const RunCancelled&) {
+            file.outcome = FileOutcome::not_read;
+            file.reason = "not read: the run was cancelled";
+            note_unread(file_paths, index + 1, file.reason, run);
+            throw;
+        } catch (const OutputFailed& failure) {
+            file.outcome = FileOutcome::not_read;
+            file.reason = "not read: the consolidated file could not be written";
+            note_unread(file_paths, index + 1, file.reason, run);
+            throw;
         } catch (const std::exception& failure) {
             file.outcome = FileOutcome::failed;
             // The parsers' own failures name the file; the library's do not.
             file.reason = is_library_failure(failure)
                               ? "cannot read " + path + ": " + failure_text(failure)
                               : std::string(failure.what());
-            for (std::size_t later = index + 1; later < file_paths.size(); ++later) {
-                FileReport& unread = run.files.emplace_back();
-                unread.path = file_paths[later];
-                unread.kind = statement_kind(unread.path);
-                unread.outcome = FileOutcome::not_read;
-                unread.reason = "not read: the run ended at " + path;
-            }
+            note_unread(file_paths, index + 1, "not read: the run ended at " + path, run);
             if (!is_library_failure(failure)) throw;
             throw std::runtime_error(file.reason);
         }
-        builder.finish();
+        if (file_done) file_done(run, index);
     }
     overlaps.finish();
     run.overlaps = overlaps.overlaps();
@@ -83,6 +142,21 @@ GatheredTransactions gather_transactions(const std::vector<std::string>& file_pa
 
 std::filesystem::path default_output_dir() { return platform::executable_directory() / "Output"; }
 
+std::filesystem::path page_reader_program() {
+#ifdef _WIN32
+    const std::filesystem::path name = "quillmere-page-reader.exe";
+#else
+    const std::filesystem::path name = "quillmere-page-reader";
+#endif
+    const std::filesystem::path beside = platform::executable_directory() / name;
+    const std::filesystem::path installed =
+        platform::executable_directory().parent_path() / "libexec" / "quillmere" / name;
+    std::error_code unknown;
+    if (!std::filesystem::exists(beside, unknown) && std::filesystem::exists(installed, unknown))
+        return installed;
+    return beside;
+}
+
 std::filesystem::path fallback_output_dir() {
     const std::filesystem::path documents = platform::documents_directory();
     return documents.empty() ? documents : documents / "Quillmere Output";
@@ -92,7 +166,10 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
                  const RunSettings& settings, RunReport& run) {
     ConsolidatedFileWriter writer(output_dir, platform::kNativeLineEnd, settings.fallback_output_dir);
     try {
-        gather_transactions(file_paths, writer, settings.pdf_reading, run, settings.skip_overlaps);
+        PdfReading reading = settings.pdf_reading;
+        reading.stop = settings.stop;
+        gather_transactions(file_paths, writer, reading, run, settings.skip_overlaps, settings.file_done);
+        throw_if_cancelled(settings.stop);
         if (settings.strict && has_problems(run)) throw ProblemsFound();
         if (writer.row_count() == 0) {
             run.run_failure = kNoTransactionsFound;

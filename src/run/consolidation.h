@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,15 +16,28 @@
 
 namespace quillmere {
 
+// Told after each file that was read, with the report so far and the file's
+// index in it.
+using FileDone = std::function<void(const RunReport& report, std::size_t file)>;
+
 // Hands every file to a fresh parser for its kind, which hands its rows to
 // `sink`: the files in the order given, each file's rows in its parser's
 // order. A parser failure ends the whole gathering: the exception reaches
-// the caller. `report` gets what each file gave, what its checks found and
-// which rows repeat rows of earlier files; with `skip_overlaps` those rows
-// do not go to the sink.
+// the caller. A locked PDF whose password the person did not give is
+// skipped, and the others are read. A sink that fails ends the gathering
+// with OutputFailed, blaming no file. `report` gets what each file gave,
+// what its checks found and which rows repeat rows of earlier files; with
+// `skip_overlaps` those rows do not go to the sink. A stop requested through
+// `pdf_reading.stop` ends it with RunCancelled.
 void gather_transactions(const std::vector<std::string>& file_paths, RowSink& sink,
                          const PdfReading& pdf_reading, RunReport& report,
-                         bool skip_overlaps = false);
+                         bool skip_overlaps = false, const FileDone& file_done = {});
+
+// The consolidated file could not be written: the run's failure, not a file's.
+class OutputFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // What a run that found no rows says.
 inline constexpr const char* kNoTransactionsFound = "No transactions found in the provided files.";
@@ -37,6 +52,11 @@ GatheredTransactions gather_transactions(const std::vector<std::string>& file_pa
 
 // The folder "Output" beside the executable.
 std::filesystem::path default_output_dir();
+
+// The page reader that runs of this program start: beside the executable, as
+// in a build and on Windows, or in libexec/quillmere of an installed Linux
+// program.
+std::filesystem::path page_reader_program();
 
 // Where the file goes when "Output" beside the executable cannot be written:
 // "Quillmere Output" in the user's Documents folder (empty when there is none).
@@ -58,6 +78,11 @@ struct RunSettings {
     // Where the file goes when the rights to the output folder or a
     // read-only disk keep it out of there.
     std::optional<std::filesystem::path> fallback_output_dir;
+    // Asked for between files and pages: the run ends with RunCancelled and
+    // writes nothing.
+    std::stop_token stop;
+    // Told after each file, on the run's thread.
+    FileDone file_done;
 };
 
 // A strict run that found problems; the report says which.

@@ -14,6 +14,7 @@ deb=$(ls "$work"/out/quillmere_*.deb)
 
 expected="./usr/bin/quillmere
 ./usr/bin/quillmere-cli
+./usr/libexec/quillmere/quillmere-page-reader
 ./usr/share/applications/app.quillmere.Quillmere.desktop
 ./usr/share/icons/hicolor/scalable/apps/app.quillmere.Quillmere.svg
 ./usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml"
@@ -34,11 +35,8 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 
 # The installed command line reads the examples, its PDF pages read by the
-# installed programs themselves.
+# installed page reader.
 written=$("$work/root/usr/bin/quillmere-cli" --quiet --output-dir "$work/Output" \
   "$source/examples/dbs_statement.pdf" "$source/examples/ocbc_export.csv")
 [ "$(wc -l <"$written")" -eq 61 ] || { echo "the installed program wrote $(wc -l <"$written") lines"; exit 1; }
-# The installed window program reads pages for its runs without starting Qt.
-"$work/root/usr/bin/quillmere" --read-pdf-pages "$source/examples/dbs_statement.pdf" 0 1 >"$work/pages"
-[ "$(head -c 1 "$work/pages")" = N ] || { echo "the installed window program read no pages"; exit 1; }
 echo "1 passed, 0 failed"

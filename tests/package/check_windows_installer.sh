@@ -28,7 +28,7 @@ wine wineboot >/dev/null 2>&1 || true
 
 target="$work/Programs/Quillmere"
 wine "$installer" /S "/D=$(windows_path "$target")" >/dev/null
-for file in quillmere.exe quillmere-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+for file in quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll Uninstall.exe; do
   [ -f "$target/$file" ] || fail "the installer did not put $file in place"
 done
@@ -62,7 +62,7 @@ sleep 1
 wine "$target/Uninstall.exe" /S >/dev/null
 # The uninstaller goes on from a copy of itself; wait for it.
 for _ in $(seq 60); do [ -e "$target/quillmere.exe" ] || break; sleep 1; done
-for file in quillmere.exe quillmere-cli.exe Qt6Core.dll platforms/qwindows.dll Uninstall.exe; do
+for file in quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll platforms/qwindows.dll Uninstall.exe; do
   [ ! -e "$target/$file" ] || fail "the uninstaller left $file"
 done
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
