@@ -1,5 +1,6 @@
 #include "app/statement_consolidator_app.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,10 +18,14 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
+#include <QCheckBox>
+#include <QProgressBar>
 
 #include "app/desktop.h"
 #include "scripted_desktop.h"
 #include "dbs_statement_builder.h"
+#include "ocbc_export_builder.h"
 #include "temp_dir.h"
 
 namespace quillmere {
@@ -70,6 +75,29 @@ class StatementConsolidatorAppTest : public QObject {
     }
 
     QWidget* child(const char* name) const { return root->findChild<QWidget*>(name); }
+
+    // Presses "Process Statements" and waits for the run to end.
+    void process() {
+        app->process_files();
+        app->wait_for_run();
+    }
+
+    // A page reader that never answers, so that a run stays under way until
+    // it is cancelled.
+    PdfReading stalling_reader() {
+        PdfReading reading;
+#ifdef _WIN32
+        const std::filesystem::path reader = folder.path() / "stalls.exe";
+        std::filesystem::copy_file(QUILLMERE_FAKE_READER_PATH, reader,
+                                   std::filesystem::copy_options::overwrite_existing);
+#else
+        const std::filesystem::path reader = folder.write("stalls", "#!/bin/sh\nexec sleep 600\n");
+        std::filesystem::permissions(reader, std::filesystem::perms::owner_all);
+#endif
+        reading.worker_program = reader;
+        reading.workers = 1;
+        return reading;
+    }
 
     std::vector<std::filesystem::path> written_files() const {
         std::vector<std::filesystem::path> files;
@@ -176,7 +204,7 @@ private slots:
 
     void processingFilesWithoutRowsReportsAndWritesNothing() {
         pick({file("notes.txt", "x"), file(".pdf", "x"), file("x.pdf.bak", "x")});
-        app->process_files();
+        process();
         QCOMPARE(desktop->boxes.size(), std::size_t{1});
         QCOMPARE(desktop->boxes[0].kind, MessageKind::information);
         QCOMPARE(desktop->boxes[0].title, QString("Result"));
@@ -192,7 +220,7 @@ private slots:
         pick({statement_pdf(), csv});
         const QStringList before = app->picked_paths();
         app->list().item(1)->setSelected(true);  // a selection changes nothing
-        app->process_files();
+        process();
         QVERIFY(desktop->boxes.empty());
         QCOMPARE(app->status_label().text(), QString("Completed!"));
         QCOMPARE(desktop->opened, std::vector<std::filesystem::path>{desktop->output});
@@ -210,7 +238,7 @@ private slots:
 
     void aFailureShowsTheErrorAndWritesNothing() {
         pick({statement_pdf(), file("broken.pdf", "not a pdf")});
-        app->process_files();
+        process();
         QCOMPARE(desktop->boxes.size(), std::size_t{1});
         QCOMPARE(desktop->boxes[0].kind, MessageKind::error);
         QCOMPARE(desktop->boxes[0].title, QString("Error"));
@@ -225,7 +253,7 @@ private slots:
     void aFolderThatCannotBeOpenedIsAnErrorButTheFileStays() {
         desktop->opening_fails = true;
         pick({statement_pdf()});
-        app->process_files();
+        process();
         QCOMPARE(desktop->boxes.size(), std::size_t{1});
         QCOMPARE(desktop->boxes[0].kind, MessageKind::error);
         QCOMPARE(desktop->boxes[0].status_while_shown, QString("Completed!"));
@@ -281,14 +309,10 @@ private slots:
 
     void eachRowShowsWhatItsFileGave() {
         pick({statement_pdf(), file("notes.txt", "x"), file("no_header.csv", "a,b\n")});
-        bool busy_while_running = false;
-        desktop->during_run = [&] {
-            busy_while_running = QApplication::overrideCursor() != nullptr &&
-                                 QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        };
         app->process_files();
-        QVERIFY(busy_while_running);
-        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(root->cursor().shape(), Qt::BusyCursor);
+        app->wait_for_run();
+        QCOMPARE(root->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(rows_of(app->list()),
                  (std::vector<QString>{QString::fromUtf8("dbs_mar.pdf \u2014 1 row"),
                                        QString::fromUtf8("notes.txt \u2014 skipped: not a statement"),
@@ -315,7 +339,7 @@ private slots:
         QVERIFY(!open_file->isEnabled() && !show_folder->isEnabled());
 
         pick({statement_pdf()});
-        app->process_files();
+        process();
         const auto files = written_files();
         QCOMPARE(files.size(), std::size_t{1});
         QCOMPARE(app->result_label().text(), QString::fromStdString(files[0].filename().string()));
@@ -326,47 +350,146 @@ private slots:
         QCOMPARE(desktop->opened_paths, (std::vector<std::filesystem::path>{files[0], desktop->output}));
 
         pick({file("broken.pdf", "not a pdf")});
-        app->process_files();
+        process();
         QCOMPARE(app->status_label().text(), QString("Error"));
         QCOMPARE(app->result_label().text(), QString());
         QVERIFY(!open_file->isEnabled() && !show_folder->isEnabled());
     }
 
-    void aLockedPdfAsksForItsPasswordOnceMoreWhenWrong() {
+    void aLockedPdfAsksForItsPasswordOnceMoreWhenWrongAndCancelSkipsOnlyIt() {
         const QString plain = statement_pdf();
         const std::string locked = folder.file("locked.pdf");
         if (std::system(("qpdf --encrypt secret owner 256 -- '" + plain.toStdString() + "' '" + locked + "'").c_str()) != 0)
             QSKIP("qpdf is needed to lock a PDF");
         pick({QString::fromStdString(locked)});
         desktop->passwords = {QString("wrong"), QString("secret")};
-        app->process_files();
+        process();
         QCOMPARE(app->status_label().text(), QString("Completed!"));
         QCOMPARE(desktop->password_prompts,
                  (std::vector<std::pair<QString, bool>>{{"locked.pdf", false}, {"locked.pdf", true}}));
 
+        // Cancel at the prompt leaves that file out; the others are read.
         desktop->password_prompts.clear();
-        desktop->passwords = {std::nullopt};  // Cancel
-        app->process_files();
+        desktop->passwords = {std::nullopt};
+        pick({plain});
+        process();
         QCOMPARE(desktop->password_prompts.size(), std::size_t{1});
-        QCOMPARE(app->status_label().text(), QString("Error"));
-        QCOMPARE(desktop->boxes.back().text, "An error occurred: cannot open " + QString::fromStdString(locked) +
-                                                 ": the PDF file is protected by a password");
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QCOMPARE(rows_of(app->list()),
+                 (std::vector<QString>{QString::fromUtf8("locked.pdf \u2014 skipped: no password given"),
+                                       QString::fromUtf8("dbs_mar.pdf \u2014 1 row")}));
+        QCOMPARE(written_files().size(), std::size_t{2});
     }
 
-    void aRunCannotBeRestartedOrCutShortWhileUnderWay() {
-        pick({statement_pdf()});
-        int runs_started = 0;
-        desktop->during_run = [&] {
-            ++runs_started;
-            app->process_files();  // a second press inside the run
-            root->close();         // and a request to close the window
-            QVERIFY(root->isVisible());
-        };
+    void aRunKeepsTheWindowLiveAndCancelWritesNothing() {
+        desktop->reading = stalling_reader();
+        pick({file("a.csv", "Transaction date,Description,Withdrawals (SGD)\n02/03/2024,CARD,1.00\n"),
+              statement_pdf()});
+        int timer_fired = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++timer_fired; });
+        timer.start(10);
+        const int button_width = app->process_button().width();
         app->process_files();
-        QCOMPARE(runs_started, 1);
-        QCOMPARE(written_files().size(), std::size_t{1});
+        QVERIFY(app->running());
+        QCOMPARE(app->process_button().text(), QString("Cancel"));
+        QTRY_COMPARE(app->progress_bar().format(), QString::fromUtf8("1 of 2 files \u00B7 1 row"));
+        QVERIFY(app->progress_bar().isVisible());
+        QVERIFY(timer_fired > 0);
+        QCOMPARE(app->process_button().width(), button_width);
+
+        // Input meant for the list and its buttons does nothing meanwhile.
+        desktop->picks.push_back({"/a/x.pdf"});
+        QTest::mouseClick(static_cast<QPushButton*>(child("btn_add")), Qt::LeftButton);
+        QTest::mouseClick(static_cast<QPushButton*>(child("btn_clear")), Qt::LeftButton);
+        app->list().item(0)->setSelected(true);
+        QTest::keyClick(&app->list(), Qt::Key_Delete);
+        QCOMPARE(app->picked_paths().size(), 2);
+        QCOMPARE(desktop->picks.size(), std::size_t{1});
+
+        QTest::mouseClick(&app->process_button(), Qt::LeftButton);
+        app->wait_for_run();
+        QCOMPARE(app->status_label().text(), QString("Cancelled"));
+        QCOMPARE(app->process_button().text(), QString("Process Statements"));
+        QVERIFY(desktop->boxes.empty());
+        QVERIFY(written_files().empty());
+        QCOMPARE(rows_of(app->list())[1], QString::fromUtf8("dbs_mar.pdf \u2014 not read"));
+        QVERIFY(!app->progress_bar().isVisible());
+    }
+
+    void closingDuringARunAsksWhetherToCancelIt() {
+        desktop->reading = stalling_reader();
+        pick({statement_pdf()});
+        app->process_files();
+        desktop->confirmations = {false};
+        root->close();
+        QCOMPARE(desktop->questions.size(), std::size_t{1});
+        QVERIFY(root->isVisible());
+        QVERIFY(app->running());
+
+        desktop->confirmations = {true};
+        root->close();
+        app->wait_for_run();
+        QVERIFY(!root->isVisible());
+        QCOMPARE(app->status_label().text(), QString("Cancelled"));
+        QVERIFY(written_files().empty());
+    }
+
+    void theProgressCountsFilesAndRows() {
+        const std::string rows = "Transaction date,Description,Withdrawals (SGD)\n"
+                                 "02/03/2024,CARD,1.00\n03/03/2024,CARD,2.00\n";
+        QStringList files;
+        for (const char* name : {"a.csv", "b.csv", "c.csv"}) files.append(file(name, rows));
+        pick(files);
+        process();
+        QCOMPARE(app->progress_bar().value(), 3);
+        QCOMPARE(app->progress_bar().format(), QString::fromUtf8("3 of 3 files \u00B7 6 rows"));
         QCOMPARE(app->status_label().text(), QString("Completed!"));
-        QVERIFY(!root->isVisible());  // the close request is carried out after the run
+    }
+
+    void anOutputFolderThatCannotBeMadeIsTheRunsFailure() {
+        const std::string blocker = folder.write("blocker", "a file where the folder would go");
+        desktop->output = std::filesystem::path(blocker) / "Output";
+        pick({file("a.csv", "Transaction date,Description,Withdrawals (SGD)\n02/03/2024,CARD,1.00\n")});
+        process();
+        QCOMPARE(app->status_label().text(), QString("Error"));
+        QCOMPARE(desktop->boxes.size(), std::size_t{1});
+        QVERIFY(desktop->boxes[0].text.startsWith("An error occurred: cannot create the folder"));
+        // No file is blamed for it.
+        QVERIFY(rows_of(app->list())[0].startsWith(QString::fromUtf8("a.csv \u2014 not read")));
+        QVERIFY(!app->list().item(0)->text().contains("failed"));
+    }
+
+    void overlappingRowsAreLeftOutWithTheBoxTickedAndItIsRemembered() {
+        auto* box = &app->skip_overlaps_box();
+        QCOMPARE(box->text(), QString("Leave out rows already in an earlier file"));
+        QVERIFY(!box->isChecked());
+        const std::string rows = fixtures::ocbc_export(3);
+        pick({file("morning.csv", rows), file("evening.csv", rows)});
+        box->setChecked(true);
+        process();
+        const auto files = written_files();
+        QCOMPARE(files.size(), std::size_t{1});
+        const std::string written = testing::read_file(files[0]);
+        QCOMPARE(std::count(written.begin(), written.end(), '\n'), 4);  // the header and three rows
+        QVERIFY(rows_of(app->list())[1].startsWith(QString::fromUtf8("evening.csv \u2014 duplicate: ")));
+        QVERIFY(app->list().item(1)->icon().cacheKey() != app->list().item(0)->icon().cacheKey());
+
+        // A new window starts with the box as it was left.
+        app.reset();
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
+        QVERIFY(app->skip_overlaps_box().isChecked());
+    }
+
+    void droppedFoldersListTheirFilesInNaturalOrder() {
+        const std::filesystem::path dropped = folder.path() / "months";
+        std::filesystem::create_directories(dropped);
+        for (const char* name : {"10_oct.pdf", "9_sep.pdf", "B_2.csv", "a_10.csv", "a_9.csv"})
+            folder.write(std::string("months/") + name, "x");
+        app->add_dropped({QString::fromStdString(dropped.string())});
+        QCOMPARE(rows_of(app->list()),
+                 (std::vector<QString>{"9_sep.pdf", "10_oct.pdf", "a_9.csv", "a_10.csv", "B_2.csv"}));
     }
 };
 

@@ -73,6 +73,7 @@ Outcome run_through_window(const std::vector<std::string>& files, const fs::path
     app.add_files();
     if (before_run) before_run();
     app.process_files();
+    app.wait_for_run();
 
     const QString status = app.status_label().text();
     if (status == "Completed!" && desktop.boxes.empty()) return {Outcome::written, ""};
@@ -223,6 +224,7 @@ TEST_F(FaultInjectionTest, AProgramFolderOnAReadOnlyDiskSendsTheFileToDocuments)
     if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
     const fs::path program = folder.path() / "disk" / "quillmere-cli";
     fs::copy_file(QUILLMERE_CLI_PATH, program);
+    fs::copy_file(QUILLMERE_PAGE_READER_PATH, folder.path() / "disk" / "quillmere-page-reader");
     disk.make_read_only();
     const std::string pdf = statement("dbs.pdf");
     const fs::path home = folder.path() / "home";
@@ -245,6 +247,7 @@ TEST_F(FaultInjectionTest, AProgramFolderOnAReadOnlyDiskSendsTheFileToDocuments)
     desktop.picks.push_back({QString::fromStdString(pdf)});
     app.add_files();
     app.process_files();
+    app.wait_for_run();
     EXPECT_EQ(app.status_label().text().toStdString(), "Completed!");
     EXPECT_TRUE(desktop.boxes.empty());
     EXPECT_EQ(names_in(*desktop.fallback).size(), 1u);

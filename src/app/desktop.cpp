@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -35,11 +36,21 @@ void SystemDesktop::show_message(QWidget& owner, MessageKind kind, const QString
     }
 }
 
+bool SystemDesktop::confirm(QWidget& owner, const QString& title, const QString& text) {
+    return QMessageBox::question(&owner, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+QSettings& SystemDesktop::settings() {
+    static QSettings stored("Quillmere", "Quillmere");
+    return stored;
+}
+
 std::filesystem::path SystemDesktop::output_dir() { return default_output_dir(); }
 
 PdfReading SystemDesktop::pdf_reading() {
     PdfReading reading;
-    reading.worker_program = platform::executable_path();
+    reading.worker_program = page_reader_program();
     return reading;
 }
 

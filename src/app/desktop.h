@@ -8,6 +8,7 @@
 
 #include "core/pdf_pages.h"
 
+class QSettings;
 class QWidget;
 
 namespace quillmere {
@@ -27,6 +28,10 @@ public:
     // A modal box with one OK button; returns when it was dismissed.
     virtual void show_message(QWidget& owner, MessageKind kind, const QString& title,
                               const QString& text) = 0;
+    // A modal question answered Yes or No; true for Yes.
+    virtual bool confirm(QWidget& owner, const QString& title, const QString& text) = 0;
+    // Where the window keeps what it remembers across starts.
+    virtual QSettings& settings() = 0;
     virtual std::filesystem::path output_dir() = 0;
     // Throws std::exception when the folder cannot be shown.
     virtual void open_folder(const std::filesystem::path& folder) = 0;
@@ -52,6 +57,9 @@ public:
     QStringList pick_files(QWidget& owner, const QString& title, const QString& filters) override;
     void show_message(QWidget& owner, MessageKind kind, const QString& title,
                       const QString& text) override;
+    bool confirm(QWidget& owner, const QString& title, const QString& text) override;
+    // The person's own settings of the program (the registry on Windows).
+    QSettings& settings() override;
     std::filesystem::path output_dir() override;
     void open_folder(const std::filesystem::path& folder) override;
     // In worker processes started from this program, with the time limit.

@@ -1,29 +1,26 @@
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
 #include <QWidget>
 
 #include "app/desktop.h"
 #include "app/statement_consolidator_app.h"
-#include "core/pdf_pages.h"
 #include "core/platform.h"
 
 int main(int argc, char** argv) {
-    // The program started as a reader of a statement's pages by its own run;
-    // no window, no Qt.
-    if (argc > 1 && argv[1] == quillmere::kPdfWorkerArgument) {
-        const std::vector<std::string> arguments(argv + 2, argv + argc);
-        return quillmere::run_pdf_page_worker(arguments, stdout, stdin);
-    }
     quillmere::platform::declare_dpi_awareness();
-    // The program takes no arguments: Qt is given the program's name alone.
-    int qt_argc = 1;
-    QApplication application(qt_argc, argv);
+    QApplication application(argc, argv);
+    // Ties the window to the menu entry and its icon on Linux desktops.
+    QGuiApplication::setDesktopFileName("app.quillmere.Quillmere");
     QWidget root;
     quillmere::SystemDesktop desktop;
     quillmere::StatementConsolidatorApp app(root, desktop);
+    // Files given on the command line, as the file manager's "Open with"
+    // gives them, go into the list as dropped files do.
+    QStringList files;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        files.append(QFileInfo(argument).absoluteFilePath());
+    app.add_dropped(files);
     root.show();
     return application.exec();
 }

@@ -5,11 +5,20 @@
 #include <vector>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <stop_token>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QLocale>
+#include <QProgressBar>
+#include <QSettings>
 #include <QEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -23,6 +32,7 @@
 #include <QStyleFactory>
 
 #include "app/desktop.h"
+#include "core/cancellation.h"
 #include "core/failure_text.h"
 #include "core/text.h"
 #include "run/consolidation.h"
@@ -30,27 +40,17 @@
 
 namespace quillmere {
 
-// Holds back a request to close the window while a run is under way, and
-// carries it out once the run has ended.
+// While a run is under way, a request to close the window asks whether to
+// cancel the run; the window closes once the cancelled run has ended.
 class StatementConsolidatorApp::CloseGuard : public QObject {
 public:
-    explicit CloseGuard(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
-
-    bool running() const { return running_; }
-    void start() {
-        running_ = true;
-        close_requested_ = false;
-    }
-    // Whether the window was asked to close during the run.
-    bool finish() {
-        running_ = false;
-        return close_requested_;
+    CloseGuard(QWidget& window, StatementConsolidatorApp& app) : QObject(&window), app_(app) {
+        window.installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (running_ && event->type() == QEvent::Close) {
-            close_requested_ = true;
+        if (event->type() == QEvent::Close && !app_.may_close()) {
             event->ignore();
             return true;
         }
@@ -58,8 +58,24 @@ protected:
     }
 
 private:
-    bool running_ = false;
-    bool close_requested_ = false;
+    StatementConsolidatorApp& app_;
+};
+
+// A run on its own thread; its report and failure are read once it has ended.
+class StatementConsolidatorApp::BackgroundRun {
+public:
+    BackgroundRun() = default;
+    ~BackgroundRun() {
+        stop.request_stop();
+        if (thread.joinable()) thread.join();
+    }
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+    std::stop_source stop;
+    RunReport report;
+    std::exception_ptr failure;
+    std::thread thread;
 };
 
 // Takes files and folders dropped onto the list.
@@ -106,15 +122,6 @@ private:
 
 namespace {
 
-// Keeps the busy cursor up for its scope.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 QString base_name_of(const QString& path) {
     return QString::fromStdString(std::string(base_name(path.toStdString())));
 }
@@ -139,16 +146,66 @@ QBoxLayout& new_layout(QWidget& container, QBoxLayout::Direction direction, int 
 
 }  // namespace
 
+namespace {
+
+// A count as the person's language writes it, with thousands separators.
+QString count_text(std::size_t count) {
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+    return locale.toString(static_cast<qulonglong>(count));
+}
+
+// File names as people count: "9_june" before "10_july", case aside.
+bool natural_less(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype end_a = i;
+            qsizetype end_b = j;
+            while (end_a < a.size() && a[end_a].isDigit()) ++end_a;
+            while (end_b < b.size() && b[end_b].isDigit()) ++end_b;
+            // Compared as numbers of any length: leading zeros aside, the longer is larger.
+            QStringView number_a = QStringView(a).mid(i, end_a - i);
+            QStringView number_b = QStringView(b).mid(j, end_b - j);
+            while (number_a.size() > 1 && number_a.front() == u'0') number_a = number_a.mid(1);
+            while (number_b.size() > 1 && number_b.front() == u'0') number_b = number_b.mid(1);
+            if (number_a.size() != number_b.size()) return number_a.size() < number_b.size();
+            if (const int order = number_a.compare(number_b); order != 0) return order < 0;
+            i = end_a;
+            j = end_b;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded();
+        const QChar y = b[j].toCaseFolded();
+        if (x != y) return x < y;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
+    return a < b;  // the same but for case or leading zeros: a fixed order all the same
+}
+
+QString rows_text(std::size_t rows) { return count_text(rows) + (rows == 1 ? " row" : " rows"); }
+
+constexpr const char* kSkipOverlapsSetting = "run/skip_overlaps";
+
+}  // namespace
+
 StatementConsolidatorApp::StatementConsolidatorApp(QWidget& root, Desktop& desktop)
-    : root(root), desktop(desktop) {
+    : root(root), desktop(desktop), run_messages(std::make_unique<QObject>()) {
     root.setWindowTitle("Quillmere");
     root.resize(600, 450);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    close_guard = new CloseGuard(root);
+    close_guard = new CloseGuard(root, *this);
     create_widgets();
 }
 
-StatementConsolidatorApp::~StatementConsolidatorApp() = default;
+StatementConsolidatorApp::~StatementConsolidatorApp() {
+    // The run's thread is stopped and joined before its messages' receiver goes.
+    run.reset();
+    run_messages.reset();
+}
 
 void StatementConsolidatorApp::create_widgets() {
     QBoxLayout& window_layout = new_layout(root, QBoxLayout::TopToBottom, 0);
@@ -186,10 +243,10 @@ void StatementConsolidatorApp::create_widgets() {
     QBoxLayout& button_layout = new_layout(*btn_frame, QBoxLayout::LeftToRight, 0);
     place(top_layout, *btn_frame, 0, 5, 0, 5);
 
-    auto* btn_add = new QPushButton("Add Files...", btn_frame);
+    btn_add = new QPushButton("Add Files...", btn_frame);
     btn_add->setObjectName("btn_add");
     place(button_layout, *btn_add, 5, 0, 5, 0);
-    auto* btn_clear = new QPushButton("Clear List", btn_frame);
+    btn_clear = new QPushButton("Clear List", btn_frame);
     btn_clear->setObjectName("btn_clear");
     place(button_layout, *btn_clear, 5, 0, 5, 0);
     button_layout.addStretch(1);
@@ -202,6 +259,16 @@ void StatementConsolidatorApp::create_widgets() {
     btn_show_folder->setObjectName("btn_show_folder");
     btn_show_folder->setEnabled(false);
     place(button_layout, *btn_show_folder, 5, 0, 5, 0);
+
+    chk_skip_overlaps = new QCheckBox("Leave out rows already in an earlier file", frame_top);
+    chk_skip_overlaps->setObjectName("chk_skip_overlaps");
+    chk_skip_overlaps->setToolTip(
+        "Rows that repeat rows of a file higher in the list, as overlapping statements do, "
+        "are written once.");
+    chk_skip_overlaps->setChecked(desktop.settings().value(kSkipOverlapsSetting, false).toBool());
+    place(top_layout, *chk_skip_overlaps, 5, 5, 5, 0, 0, Qt::AlignLeft);
+    QObject::connect(chk_skip_overlaps, &QCheckBox::toggled, chk_skip_overlaps,
+                     [this](bool checked) { this->desktop.settings().setValue(kSkipOverlapsSetting, checked); });
 
     auto* frame_bottom = new QFrame(&root);
     frame_bottom->setObjectName("frame_bottom");
@@ -223,8 +290,16 @@ void StatementConsolidatorApp::create_widgets() {
     // Long paths must not widen the window: the label takes the room there is.
     lbl_result->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     place(action_layout, *lbl_result, 0, 0, 5, 0, 1, Qt::AlignVCenter);
+    // In the result's place while a run is under way.
+    progress = new QProgressBar(frame_action);
+    progress->setObjectName("progress");
+    progress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    progress->setVisible(false);
+    place(action_layout, *progress, 0, 0, 5, 0, 1, Qt::AlignVCenter);
     btn_process = new QPushButton("Process Statements", frame_action);
     btn_process->setObjectName("btn_process");
+    // The button says "Cancel" during a run, at the same size.
+    btn_process->setMinimumWidth(btn_process->sizeHint().width());
     place(action_layout, *btn_process, 5, 10, 5, 10);
 
     // Enter presses the button that has the focus.
@@ -249,7 +324,10 @@ void StatementConsolidatorApp::add_dropped(const QStringList& paths) {
             files.append(path);
             continue;
         }
-        const QFileInfoList entries = QDir(path).entryInfoList(QDir::Files, QDir::Name);
+        QFileInfoList entries = QDir(path).entryInfoList(QDir::Files);
+        std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+            return natural_less(a.fileName(), b.fileName());
+        });
         for (const QFileInfo& entry : entries) {
             if (statement_kind(entry.fileName().toStdString()) != StatementKind::unsupported)
                 files.append(entry.filePath());
@@ -283,62 +361,162 @@ void StatementConsolidatorApp::clear_files() {
     listbox->clear();
 }
 
+bool StatementConsolidatorApp::running() const { return run != nullptr; }
+
+void StatementConsolidatorApp::wait_for_run() const {
+    while (running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void StatementConsolidatorApp::process_files() {
+    if (running()) {
+        cancel_run();
+        return;
+    }
     if (file_paths.isEmpty()) {
         desktop.show_message(root, MessageKind::warning, "No Files",
                              "Please add at least one PDF file.");
         return;
     }
-    if (close_guard->running()) return;
-    close_guard->start();
-    lbl_status->setText("Processing...");
-    show_written_file({}, std::nullopt);
-    // Draw the new status before the work blocks the window; input waits.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    {
-        const BusyCursor busy;
-        run_guarded();
-    }
-    if (close_guard->finish()) root.close();
+    start_run();
 }
 
-void StatementConsolidatorApp::run_guarded() {
-    try {
-        std::vector<std::string> paths;
-        for (const QString& path : file_paths) paths.push_back(path.toStdString());
-        const std::filesystem::path folder = desktop.output_dir();
-        PdfReading reading = desktop.pdf_reading();
-        reading.ask_password = [this](const std::string& path, bool after_wrong_one) {
-            const std::optional<QString> password =
-                desktop.ask_password(root, base_name_of(QString::fromStdString(path)), after_wrong_one);
-            return password ? std::optional<std::string>(password->toStdString()) : std::nullopt;
-        };
-        const RunSettings settings{.pdf_reading = reading,
-                                   .strict = false,
-                                   .skip_overlaps = false,
-                                   .fallback_output_dir = desktop.fallback_output_dir()};
-        RunReport report;
+void StatementConsolidatorApp::start_run() {
+    std::vector<std::string> paths;
+    for (const QString& path : file_paths) paths.push_back(path.toStdString());
+    for (int i = 0; i < listbox->count(); ++i) {
+        // Outcomes of an earlier run go; this run's come as its files are done.
+        listbox->item(i)->setText(base_name_of(file_paths.value(i)));
+        listbox->item(i)->setIcon({});
+        listbox->item(i)->setToolTip(file_paths.value(i));
+    }
+    lbl_status->setText("Processing...");
+    show_written_file({}, std::nullopt);
+    progress->setRange(0, static_cast<int>(paths.size()));
+    progress->setValue(0);
+    progress->setFormat("0 of " + count_text(paths.size()) + " files");
+    close_after_run = false;
+
+    const std::filesystem::path folder = desktop.output_dir();
+    run = std::make_unique<BackgroundRun>();
+    set_running(true);
+    QObject* messages = run_messages.get();
+    const std::stop_token stop = run->stop.get_token();
+
+    RunSettings settings{.pdf_reading = desktop.pdf_reading(),
+                         .strict = false,
+                         .skip_overlaps = chk_skip_overlaps->isChecked(),
+                         .fallback_output_dir = desktop.fallback_output_dir(),
+                         .stop = stop,
+                         .file_done = {}};
+    // Asked on the window's thread; the run waits for the answer, or a cancel.
+    settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {
+        auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+        std::future<std::optional<std::string>> answered = answer->get_future();
+        QMetaObject::invokeMethod(
+            messages,
+            [this, answer, path, after_wrong_one] {
+                const std::optional<QString> password = desktop.ask_password(
+                    root, base_name_of(QString::fromStdString(path)), after_wrong_one);
+                answer->set_value(password ? std::optional<std::string>(password->toStdString())
+                                           : std::nullopt);
+            },
+            Qt::QueuedConnection);
+        while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            throw_if_cancelled(stop);
+        return answered.get();
+    };
+    settings.file_done = [this, messages](const RunReport& report, std::size_t index) {
+        std::size_t rows = 0;
+        for (const FileReport& file : report.files) rows += file.rows;
+        QMetaObject::invokeMethod(
+            messages, [this, index, file = report.files[index], rows] { file_done(index, file, rows); },
+            Qt::QueuedConnection);
+    };
+    BackgroundRun& background = *run;
+    background.thread = std::thread([this, &background, messages, paths = std::move(paths), folder,
+                                     settings = std::move(settings)] {
         try {
-            consolidate(paths, folder, settings, report);
+            consolidate(paths, folder, settings, background.report);
         } catch (...) {
-            show_outcomes(report);  // what the files read before the failure gave
-            throw;
+            background.failure = std::current_exception();
         }
-        show_outcomes(report);
-        if (!report.written_file) {
-            desktop.show_message(root, MessageKind::information, "Result",
-                                 "No transactions found in the provided files.");
-            lbl_status->setText("Ready");
-            return;
+        QMetaObject::invokeMethod(messages, [this] { run_ended(); }, Qt::QueuedConnection);
+    });
+}
+
+void StatementConsolidatorApp::cancel_run() {
+    if (!running()) return;
+    run->stop.request_stop();
+    lbl_status->setText("Cancelling...");
+    btn_process->setEnabled(false);
+}
+
+bool StatementConsolidatorApp::may_close() {
+    if (!running()) return true;
+    if (!close_after_run &&
+        desktop.confirm(root, "Cancel Run",
+                        "Statements are still being processed. Cancel the run and close Quillmere?")) {
+        close_after_run = true;
+        cancel_run();
+    }
+    return false;
+}
+
+void StatementConsolidatorApp::set_running(bool now_running) {
+    btn_process->setText(now_running ? "Cancel" : "Process Statements");
+    btn_process->setEnabled(true);
+    // Nothing that changes the list or the run's settings takes input meanwhile.
+    for (QWidget* input : std::initializer_list<QWidget*>{listbox, btn_add, btn_clear, chk_skip_overlaps})
+        input->setEnabled(!now_running);
+    progress->setVisible(now_running);
+    lbl_result->setVisible(!now_running);
+    if (now_running) {
+        root.setCursor(Qt::BusyCursor);
+    } else {
+        root.unsetCursor();
+    }
+}
+
+void StatementConsolidatorApp::file_done(std::size_t index, const FileReport& file, std::size_t rows_so_far) {
+    progress->setValue(static_cast<int>(index + 1));
+    progress->setFormat(count_text(index + 1) + " of " + count_text(static_cast<std::size_t>(progress->maximum())) +
+                        " files \u00B7 " + rows_text(rows_so_far));
+    show_outcome(index, file, nullptr);
+}
+
+void StatementConsolidatorApp::run_ended() {
+    run->thread.join();
+    const std::unique_ptr<BackgroundRun> ended = std::move(run);
+    const RunReport& report = ended->report;
+    for (std::size_t i = 0; i < report.files.size(); ++i) show_outcome(i, report.files[i], &report);
+    set_running(false);
+    if (ended->failure) {
+        try {
+            std::rethrow_exception(ended->failure);
+        } catch (const RunCancelled&) {
+            lbl_status->setText("Cancelled");
+        } catch (const std::exception& failure) {
+            show_failure(QString::fromStdString(failure_text(failure)));
         }
+    } else if (!report.written_file) {
+        desktop.show_message(root, MessageKind::information, "Result",
+                             "No transactions found in the provided files.");
+        lbl_status->setText("Ready");
+    } else {
         lbl_status->setText("Completed!");
         show_written_file(*report.written_file, report.fallback_reason);
-        desktop.open_folder(report.written_file->parent_path());
-    } catch (const std::exception& failure) {
-        desktop.show_message(root, MessageKind::error, "Error",
-                             "An error occurred: " + QString::fromStdString(failure_text(failure)));
-        lbl_status->setText("Error");
+        try {
+            desktop.open_folder(report.written_file->parent_path());
+        } catch (const std::exception& failure) {
+            show_failure(QString::fromStdString(failure_text(failure)));
+        }
     }
+    if (close_after_run) root.close();
+}
+
+void StatementConsolidatorApp::show_failure(const QString& text) {
+    desktop.show_message(root, MessageKind::error, "Error", "An error occurred: " + text);
+    lbl_status->setText("Error");
 }
 
 void StatementConsolidatorApp::show_written_file(const std::filesystem::path& file,
@@ -373,52 +551,62 @@ void StatementConsolidatorApp::open_written(bool folder) {
     }
 }
 
-void StatementConsolidatorApp::show_outcomes(const RunReport& report) {
-    const QStyle& style = *root.style();
-    for (std::size_t i = 0; i < report.files.size() && static_cast<int>(i) < listbox->count(); ++i) {
-        const FileReport& file = report.files[i];
-        QListWidgetItem& item = *listbox->item(static_cast<int>(i));
-        QString outcome;
-        QStyle::StandardPixmap icon = QStyle::SP_DialogApplyButton;
-        switch (file.outcome) {
-            case FileOutcome::ok:
-                outcome = QString::number(file.rows) + (file.rows == 1 ? " row" : " rows");
-                break;
-            case FileOutcome::no_rows:
-                outcome = "no rows: " + QString::fromStdString(file.reason);
-                icon = QStyle::SP_MessageBoxWarning;
-                break;
-            case FileOutcome::skipped:
-                outcome = "skipped: not a statement";
-                icon = QStyle::SP_MessageBoxInformation;
-                break;
-            case FileOutcome::failed:
-                outcome = "failed: " + QString::fromStdString(file.reason);
-                icon = QStyle::SP_MessageBoxCritical;
-                break;
-            case FileOutcome::not_read:
-                outcome = "not read";
-                icon = QStyle::SP_MessageBoxInformation;
-                break;
-        }
-        QString details = file_paths.value(static_cast<int>(i));
-        if (!file.findings.empty()) {
-            outcome += QString::fromUtf8(" \u26A0 ") + QString::fromStdString(file.findings.front().text);
+void StatementConsolidatorApp::show_outcome(std::size_t index, const FileReport& file,
+                                            const RunReport* whole_run) {
+    if (static_cast<int>(index) >= listbox->count()) return;
+    QListWidgetItem& item = *listbox->item(static_cast<int>(index));
+    QString outcome;
+    QStyle::StandardPixmap icon = QStyle::SP_DialogApplyButton;
+    switch (file.outcome) {
+        case FileOutcome::ok:
+            outcome = rows_text(file.rows);
+            break;
+        case FileOutcome::no_rows:
+            outcome = "no rows: " + QString::fromStdString(file.reason);
             icon = QStyle::SP_MessageBoxWarning;
-        }
-        for (const Finding& finding : file.findings) details += "\n" + QString::fromStdString(finding.text);
-        for (const Overlap& overlap : report.overlaps) {
-            if (overlap.later_file != i) continue;
-            const QString earlier = base_name_of(QString::fromStdString(report.files[overlap.earlier_file].path));
-            const QString also = QString::number(overlap.rows) + " rows also in " + earlier;
+            break;
+        case FileOutcome::skipped:
+            outcome = file.kind == StatementKind::unsupported
+                          ? QString("skipped: not a statement")
+                          : "skipped: " + QString::fromStdString(file.reason);
+            icon = QStyle::SP_MessageBoxInformation;
+            break;
+        case FileOutcome::failed:
+            outcome = "failed: " + QString::fromStdString(file.reason);
+            icon = QStyle::SP_MessageBoxCritical;
+            break;
+        case FileOutcome::not_read:
+            outcome = "not read";
+            icon = QStyle::SP_MessageBoxInformation;
+            break;
+    }
+    QString details = file_paths.value(static_cast<int>(index));
+    if (!file.findings.empty()) {
+        outcome += QString::fromUtf8(" \u26A0 ") + QString::fromStdString(file.findings.front().text);
+        icon = QStyle::SP_MessageBoxWarning;
+    }
+    for (const Finding& finding : file.findings) details += "\n" + QString::fromStdString(finding.text);
+    std::size_t repeated = 0;
+    if (whole_run != nullptr) {
+        for (const Overlap& overlap : whole_run->overlaps) {
+            if (overlap.later_file != index) continue;
+            repeated += overlap.rows;
+            const QString earlier =
+                base_name_of(QString::fromStdString(whole_run->files[overlap.earlier_file].path));
+            const QString also = rows_text(overlap.rows) + " also in " + earlier;
             outcome += " (" + also + ")";
             details += "\n" + also + " (" + QString::fromStdString(overlap.first_date) + " to " +
                        QString::fromStdString(overlap.last_date) + ")";
         }
-        item.setText(base_name_of(file_paths.value(static_cast<int>(i))) + " \u2014 " + outcome);
-        item.setIcon(style.standardIcon(icon));
-        item.setToolTip(details);
     }
+    // Every row of the file repeats an earlier file's: a duplicate, not news.
+    if (file.outcome == FileOutcome::ok && file.rows > 0 && repeated == file.rows && file.findings.empty()) {
+        outcome = "duplicate: " + outcome;
+        icon = QStyle::SP_FileLinkIcon;
+    }
+    item.setText(base_name_of(file_paths.value(static_cast<int>(index))) + " \u2014 " + outcome);
+    item.setIcon(root.style()->standardIcon(icon));
+    item.setToolTip(details);
 }
 
 }  // namespace quillmere

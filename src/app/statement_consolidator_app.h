@@ -1,28 +1,39 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QObject>
 #include <QStringList>
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
 namespace quillmere {
 
 class Desktop;
+struct FileReport;
 struct RunReport;
 
 // The main window's contents: the list of picked statement files, the buttons
 // that change it, and the run that consolidates the files. It builds its
 // widgets inside a top-level window that its creator owns.
+//
+// The run goes on a thread of its own, so that the window stays live: it
+// shows each file's outcome as the file is done, and the button that started
+// the run cancels it.
 class StatementConsolidatorApp {
 public:
     StatementConsolidatorApp(QWidget& root, Desktop& desktop);
+    // A run still under way is cancelled and waited for.
     ~StatementConsolidatorApp();
     StatementConsolidatorApp(const StatementConsolidatorApp&) = delete;
     StatementConsolidatorApp& operator=(const StatementConsolidatorApp&) = delete;
@@ -30,6 +41,7 @@ public:
     void create_widgets();
     void add_files();
     void clear_files();
+    // Starts a run, or cancels the one under way.
     void process_files();
 
     // Adds paths as the file dialog's picks are added: in order, each once.
@@ -40,34 +52,58 @@ public:
     // Takes the selected rows out of the list.
     void remove_selected();
 
+    bool running() const;
+    // Handles the window's events until the run under way has ended, for
+    // callers that drive the window as a script.
+    void wait_for_run() const;
+
     const QStringList& picked_paths() const { return file_paths; }
     QListWidget& list() const { return *listbox; }
     QLabel& status_label() const { return *lbl_status; }
     // The file the last run wrote, in the status line.
     QLabel& result_label() const { return *lbl_result; }
     QPushButton& process_button() const { return *btn_process; }
+    QProgressBar& progress_bar() const { return *progress; }
+    QCheckBox& skip_overlaps_box() const { return *chk_skip_overlaps; }
 
 private:
     class CloseGuard;
     class DropTarget;
+    class BackgroundRun;
 
-    void run_guarded();
+    void start_run();
+    void cancel_run();
+    void file_done(std::size_t index, const FileReport& file, std::size_t rows_so_far);
+    void run_ended();
+    // Whether the window may close now; asks when a run is under way.
+    bool may_close();
+    void set_running(bool running);
     void show_written_file(const std::filesystem::path& file, const std::optional<std::string>& fallback_reason);
     void open_written(bool folder);
-    void show_outcomes(const RunReport& report);
+    void show_outcome(std::size_t index, const FileReport& file, const RunReport* whole_run);
+    void show_failure(const QString& text);
 
     QWidget& root;
     Desktop& desktop;
     QStringList file_paths;
     QListWidget* listbox = nullptr;
+    QPushButton* btn_add = nullptr;
+    QPushButton* btn_clear = nullptr;
     QPushButton* btn_process = nullptr;
+    QCheckBox* chk_skip_overlaps = nullptr;
     QLabel* lbl_status = nullptr;
     QLabel* lbl_result = nullptr;
+    QProgressBar* progress = nullptr;
     QPushButton* btn_open_file = nullptr;
     QPushButton* btn_show_folder = nullptr;
     std::filesystem::path written_file;
     CloseGuard* close_guard = nullptr;
     DropTarget* drop_target = nullptr;
+    std::unique_ptr<BackgroundRun> run;
+    // Receives what the run's thread hands to the window; dropped with any
+    // of its messages not yet delivered once the run has ended.
+    std::unique_ptr<QObject> run_messages;
+    bool close_after_run = false;
 };
 
 }  // namespace quillmere

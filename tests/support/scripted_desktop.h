@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <QLabel>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "app/desktop.h"
 
@@ -36,7 +38,10 @@ public:
     std::deque<std::optional<QString>> passwords;  // nothing cancels the prompt
     std::vector<std::pair<QString, bool>> password_prompts;
     bool opening_fails = false;
-    std::function<void()> during_run;  // called when the run asks for the output folder
+    std::deque<bool> confirmations;  // Yes or No; none answers No
+    std::vector<QString> questions;
+    QTemporaryDir settings_folder;
+    QSettings stored{settings_folder.filePath("settings.ini"), QSettings::IniFormat};
     QLabel* status = nullptr;
 
     QStringList pick_files(QWidget&, const QString& title, const QString& filters) override {
@@ -49,8 +54,15 @@ public:
     void show_message(QWidget&, MessageKind kind, const QString& title, const QString& text) override {
         boxes.push_back({kind, title, text, status ? status->text() : QString()});
     }
+    bool confirm(QWidget&, const QString&, const QString& text) override {
+        questions.push_back(text);
+        if (confirmations.empty()) return false;
+        const bool yes = confirmations.front();
+        confirmations.pop_front();
+        return yes;
+    }
+    QSettings& settings() override { return stored; }
     std::filesystem::path output_dir() override {
-        if (during_run) during_run();
         return output;
     }
     void open_folder(const std::filesystem::path& folder) override {
@@ -58,6 +70,8 @@ public:
         opened.push_back(folder);
     }
     std::optional<std::filesystem::path> fallback_output_dir() override { return fallback; }
+    PdfReading reading;  // in this process unless a test says otherwise
+    PdfReading pdf_reading() override { return reading; }
     void open_path(const std::filesystem::path& path) override { opened_paths.push_back(path); }
     std::optional<QString> ask_password(QWidget&, const QString& file_name, bool after_wrong_one) override {
         password_prompts.emplace_back(file_name, after_wrong_one);

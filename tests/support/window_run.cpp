@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     desktop.picks.push_back(files);
     app.add_files();
     app.process_files();
+    app.wait_for_run();
     std::printf("%s\n", app.status_label().text().toUtf8().constData());
     for (const auto& box : desktop.boxes)
         std::printf("%s: %s\n", box.title.toUtf8().constData(), box.text.toUtf8().constData());
