@@ -40,6 +40,9 @@ QStringList native(const QStringList& paths) {
     return native_paths;
 }
 
+// A button's words as shown, without the marker of its access key.
+QString shown(const QAbstractButton& button) { return QString(button.text()).remove('&'); }
+
 std::vector<QString> rows_of(const QListWidget& list) {
     std::vector<QString> rows;
     for (int i = 0; i < list.count(); ++i) rows.push_back(list.item(i)->text());
@@ -134,9 +137,11 @@ private slots:
         QCOMPARE(QApplication::style()->name(), QString("fusion"));
         QCOMPARE(static_cast<QLabel*>(child("lbl_instruction"))->text(),
                  QString("1. Upload your Bank Statement PDFs:"));
-        QCOMPARE(static_cast<QPushButton*>(child("btn_add"))->text(), QString("Add Files..."));
-        QCOMPARE(static_cast<QPushButton*>(child("btn_clear"))->text(), QString("Clear List"));
-        QCOMPARE(app->process_button().text(), QString("Process Statements"));
+        QCOMPARE(shown(*static_cast<QPushButton*>(child("btn_add"))), QString("Add Files..."));
+        QCOMPARE(shown(*static_cast<QPushButton*>(child("btn_clear"))), QString("Clear List"));
+        QCOMPARE(shown(app->process_button()), QString("Process Statements"));
+        for (const char* name : {"btn_add", "btn_clear", "btn_open_file", "btn_show_folder", "btn_process"})
+            QVERIFY2(static_cast<QPushButton*>(child(name))->text().contains('&'), name);  // an access key
         QCOMPARE(app->status_label().text(), QString("Ready"));
         QCOMPARE(app->list().count(), 0);
         QCOMPARE(app->list().selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -232,8 +237,12 @@ private slots:
         QVERIFY(contents.find("ocbc.csv,Unknown,2024/03/02,CARD,1.0,,0.0,SGD") != std::string::npos);
         QCOMPARE(app->picked_paths(), before);
 
-        pick({"/elsewhere/z.pdf"});  // adding keeps the last run's status
+        // A changed list keeps the last run's status, but no longer its outcomes
+        // or the file it wrote.
+        pick({"/elsewhere/z.pdf"});
         QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QCOMPARE(rows_of(app->list()), (std::vector<QString>{"dbs_mar.pdf", "ocbc.csv", "z.pdf"}));
+        QCOMPARE(app->result_label().text(), QString());
     }
 
     void aFailureShowsTheErrorAndWritesNothing() {
@@ -334,8 +343,8 @@ private slots:
     void theStatusLineNamesTheFileAndItCanBeOpened() {
         auto* open_file = static_cast<QPushButton*>(child("btn_open_file"));
         auto* show_folder = static_cast<QPushButton*>(child("btn_show_folder"));
-        QCOMPARE(open_file->text(), QString("Open File"));
-        QCOMPARE(show_folder->text(), QString("Show in Folder"));
+        QCOMPARE(shown(*open_file), QString("Open File"));
+        QCOMPARE(shown(*show_folder), QString("Show in Folder"));
         QVERIFY(!open_file->isEnabled() && !show_folder->isEnabled());
 
         pick({statement_pdf()});
@@ -344,6 +353,9 @@ private slots:
         QCOMPARE(files.size(), std::size_t{1});
         QCOMPARE(app->result_label().text(), QString::fromStdString(files[0].filename().string()));
         QCOMPARE(app->result_label().toolTip(), QString::fromStdString(files[0].string()));
+        // The whole path can be read without hovering.
+        QCOMPARE(static_cast<QLabel*>(child("lbl_detail"))->text(), QString::fromStdString(files[0].string()));
+        QVERIFY(child("lbl_detail")->isVisible());
         QVERIFY(open_file->isEnabled() && show_folder->isEnabled());
         QTest::mouseClick(open_file, Qt::LeftButton);
         QTest::mouseClick(show_folder, Qt::LeftButton);
@@ -392,7 +404,7 @@ private slots:
         const int button_width = app->process_button().width();
         app->process_files();
         QVERIFY(app->running());
-        QCOMPARE(app->process_button().text(), QString("Cancel"));
+        QCOMPARE(shown(app->process_button()), QString("Cancel"));
         QTRY_COMPARE(app->progress_bar().format(), QString::fromUtf8("1 of 2 files \u00B7 1 row"));
         QVERIFY(app->progress_bar().isVisible());
         QVERIFY(timer_fired > 0);
@@ -410,7 +422,7 @@ private slots:
         QTest::mouseClick(&app->process_button(), Qt::LeftButton);
         app->wait_for_run();
         QCOMPARE(app->status_label().text(), QString("Cancelled"));
-        QCOMPARE(app->process_button().text(), QString("Process Statements"));
+        QCOMPARE(shown(app->process_button()), QString("Process Statements"));
         QVERIFY(desktop->boxes.empty());
         QVERIFY(written_files().empty());
         QCOMPARE(rows_of(app->list())[1], QString::fromUtf8("dbs_mar.pdf \u2014 not read"));
@@ -462,7 +474,7 @@ private slots:
 
     void overlappingRowsAreLeftOutWithTheBoxTickedAndItIsRemembered() {
         auto* box = &app->skip_overlaps_box();
-        QCOMPARE(box->text(), QString("Leave out rows already in an earlier file"));
+        QCOMPARE(shown(*box), QString("Leave out rows already in an earlier file"));
         QVERIFY(!box->isChecked());
         const std::string rows = fixtures::ocbc_export(3);
         pick({file("morning.csv", rows), file("evening.csv", rows)});
@@ -490,6 +502,59 @@ private slots:
         app->add_dropped({QString::fromStdString(dropped.string())});
         QCOMPARE(rows_of(app->list()),
                  (std::vector<QString>{"9_sep.pdf", "10_oct.pdf", "a_9.csv", "a_10.csv", "B_2.csv"}));
+    }
+
+    void removeAndClearCanBeUndone() {
+        pick({"/a/x.pdf", "/b/y.csv", "/c/z.pdf"});
+        app->list().item(1)->setSelected(true);
+        QTest::keyClick(&app->list(), Qt::Key_Delete);
+        pick({"/d/w.csv"});
+        QTest::keyClick(root.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(app->picked_paths(), native({"/a/x.pdf", "/b/y.csv", "/c/z.pdf", "/d/w.csv"}));
+        app->clear_files();
+        QVERIFY(app->picked_paths().isEmpty());
+        QAction* undo = root->findChild<QAction*>("act_undo");
+        QVERIFY(undo != nullptr && app->list().actions().contains(undo));
+        undo->trigger();
+        QCOMPARE(app->picked_paths().size(), 4);
+        undo->trigger();  // one step only
+        QCOMPARE(app->picked_paths().size(), 4);
+    }
+
+    void keysAddAndProcess() {
+        desktop->picks.push_back({statement_pdf()});
+        QTest::keyClick(root.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(app->picked_paths().size(), 1);
+        QTest::keyClick(root.get(), Qt::Key_Return, Qt::ControlModifier);
+        app->wait_for_run();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+    }
+
+    void anEmptyListSaysWhereToDropAndADragHighlightsIt() {
+        QWidget* hint = child("lbl_drop_hint");
+        QVERIFY(hint != nullptr && hint->isVisible());
+        QCOMPARE(static_cast<QLabel*>(hint)->text(), QString("Drop statements here"));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file("a.pdf", "x"))});
+        QWidget& viewport = *app->list().viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&viewport, &enter);
+        QVERIFY(!app->list().styleSheet().isEmpty());
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&viewport, &leave);
+        QVERIFY(app->list().styleSheet().isEmpty());
+        app->add_paths({"/a/x.pdf"});
+        QVERIFY(!hint->isVisible());
+        // Rows without an outcome keep the icon's room, so names line up.
+        QVERIFY(!app->list().item(0)->icon().isNull());
+    }
+
+    void theWindowsPlaceAndSizeAreRemembered() {
+        root->resize(700, 520);
+        app.reset();
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
+        QCOMPARE(root->size(), QSize(700, 520));
     }
 };
 

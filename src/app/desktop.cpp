@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,7 +19,12 @@ namespace quillmere {
 
 QStringList SystemDesktop::pick_files(QWidget& owner, const QString& title,
                                       const QString& filters) {
-    return QFileDialog::getOpenFileNames(&owner, title, QString(), filters);
+    // The dialog opens where the person last picked from.
+    constexpr const char* kFolderSetting = "dialog/folder";
+    const QStringList picked =
+        QFileDialog::getOpenFileNames(&owner, title, settings().value(kFolderSetting).toString(), filters);
+    if (!picked.isEmpty()) settings().setValue(kFolderSetting, QFileInfo(picked.front()).absolutePath());
+    return picked;
 }
 
 void SystemDesktop::show_message(QWidget& owner, MessageKind kind, const QString& title,
@@ -62,8 +68,11 @@ std::optional<std::filesystem::path> SystemDesktop::fallback_output_dir() {
 
 void SystemDesktop::open_path(const std::filesystem::path& path) {
     const QString local = QString::fromStdU16String(path.u16string());
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(local)))
-        throw std::runtime_error("cannot open " + platform::utf8_from_path(path));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(local))) return;
+    // Most often the desktop knows no program for the kind of file.
+    const QFileInfo info(local);
+    if (info.isDir()) throw std::runtime_error("no file manager to show " + platform::utf8_from_path(path) + " was found");
+    throw std::runtime_error("no program to open " + info.suffix().toUpper().toStdString() + " files was found");
 }
 
 std::optional<QString> SystemDesktop::ask_password(QWidget& owner, const QString& file_name,

@@ -17,7 +17,9 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLocale>
+#include <QPixmap>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QSettings>
 #include <QEvent>
 #include <QDir>
@@ -81,11 +83,13 @@ public:
 // Takes files and folders dropped onto the list.
 class StatementConsolidatorApp::DropTarget : public QObject {
 public:
-    DropTarget(QAbstractItemView& list, StatementConsolidatorApp& app) : QObject(&list), app_(app) {
+    DropTarget(QAbstractItemView& list, StatementConsolidatorApp& app) : QObject(&list), list_(list), app_(app) {
         list.setAcceptDrops(true);
         list.viewport()->setAcceptDrops(true);
         list.viewport()->installEventFilter(this);
     }
+
+    bool highlighted() const { return !list_.styleSheet().isEmpty(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -93,10 +97,17 @@ protected:
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDropEvent*>(event);
-                if (!local_files(*drag->mimeData()).isEmpty()) drag->acceptProposedAction();
+                if (!local_files(*drag->mimeData()).isEmpty()) {
+                    drag->acceptProposedAction();
+                    highlight(true);
+                }
                 return true;
             }
+            case QEvent::DragLeave:
+                highlight(false);
+                return true;
             case QEvent::Drop: {
+                highlight(false);
                 auto* drop = static_cast<QDropEvent*>(event);
                 const QStringList paths = local_files(*drop->mimeData());
                 if (paths.isEmpty()) return true;
@@ -117,6 +128,12 @@ private:
         return paths;
     }
 
+    // A frame in the highlight colour shows where files may be dropped.
+    void highlight(bool on) {
+        list_.setStyleSheet(on ? "QListWidget { border: 2px solid palette(highlight); }" : "");
+    }
+
+    QAbstractItemView& list_;
     StatementConsolidatorApp& app_;
 };
 
@@ -189,6 +206,7 @@ bool natural_less(const QString& a, const QString& b) {
 QString rows_text(std::size_t rows) { return count_text(rows) + (rows == 1 ? " row" : " rows"); }
 
 constexpr const char* kSkipOverlapsSetting = "run/skip_overlaps";
+constexpr const char* kGeometrySetting = "window/geometry";
 
 }  // namespace
 
@@ -199,9 +217,12 @@ StatementConsolidatorApp::StatementConsolidatorApp(QWidget& root, Desktop& deskt
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     close_guard = new CloseGuard(root, *this);
     create_widgets();
+    list_changed();
+    root.restoreGeometry(desktop.settings().value(kGeometrySetting).toByteArray());
 }
 
 StatementConsolidatorApp::~StatementConsolidatorApp() {
+    desktop.settings().setValue(kGeometrySetting, root.saveGeometry());
     // The run's thread is stopped and joined before its messages' receiver goes.
     run.reset();
     run_messages.reset();
@@ -226,16 +247,32 @@ void StatementConsolidatorApp::create_widgets() {
     listbox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listbox->setTextElideMode(Qt::ElideNone);
+    // Long outcomes lose their middle; the row's tooltip has them whole.
+    listbox->setTextElideMode(Qt::ElideMiddle);
     place(top_layout, *listbox, 5, 5, 5, 5, 1);
-    // The Delete key and the context menu's "Remove" take rows out.
+    // The Delete key and the context menu's "Remove" take rows out; Ctrl+Z
+    // and "Undo" put back what the last Remove or Clear List took.
     auto* remove = new QAction("Remove", listbox);
     remove->setObjectName("act_remove");
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
     listbox->addAction(remove);
-    listbox->setContextMenuPolicy(Qt::ActionsContextMenu);
     QObject::connect(remove, &QAction::triggered, listbox, [this] { remove_selected(); });
+    auto* undo = new QAction("Undo", listbox);
+    undo->setObjectName("act_undo");
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WindowShortcut);
+    listbox->addAction(undo);
+    root.addAction(undo);
+    QObject::connect(undo, &QAction::triggered, listbox, [this] { undo_removal(); });
+    listbox->setContextMenuPolicy(Qt::ActionsContextMenu);
+    drop_hint = new QLabel("Drop statements here", listbox->viewport());
+    drop_hint->setObjectName("lbl_drop_hint");
+    drop_hint->setAlignment(Qt::AlignCenter);
+    drop_hint->setEnabled(false);  // drawn greyed, as a hint is
+    drop_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* hint_layout = new QVBoxLayout(listbox->viewport());
+    hint_layout->addWidget(drop_hint);
     drop_target = new DropTarget(*listbox, *this);
 
     auto* btn_frame = new QWidget(frame_top);
@@ -243,24 +280,15 @@ void StatementConsolidatorApp::create_widgets() {
     QBoxLayout& button_layout = new_layout(*btn_frame, QBoxLayout::LeftToRight, 0);
     place(top_layout, *btn_frame, 0, 5, 0, 5);
 
-    btn_add = new QPushButton("Add Files...", btn_frame);
+    btn_add = new QPushButton("&Add Files...", btn_frame);
     btn_add->setObjectName("btn_add");
     place(button_layout, *btn_add, 5, 0, 5, 0);
-    btn_clear = new QPushButton("Clear List", btn_frame);
+    btn_clear = new QPushButton("C&lear List", btn_frame);
     btn_clear->setObjectName("btn_clear");
     place(button_layout, *btn_clear, 5, 0, 5, 0);
     button_layout.addStretch(1);
-    // The file the last run wrote, opened as the file manager would.
-    btn_open_file = new QPushButton("Open File", btn_frame);
-    btn_open_file->setObjectName("btn_open_file");
-    btn_open_file->setEnabled(false);
-    place(button_layout, *btn_open_file, 5, 0, 5, 0);
-    btn_show_folder = new QPushButton("Show in Folder", btn_frame);
-    btn_show_folder->setObjectName("btn_show_folder");
-    btn_show_folder->setEnabled(false);
-    place(button_layout, *btn_show_folder, 5, 0, 5, 0);
 
-    chk_skip_overlaps = new QCheckBox("Leave out rows already in an earlier file", frame_top);
+    chk_skip_overlaps = new QCheckBox("Leave &out rows already in an earlier file", frame_top);
     chk_skip_overlaps->setObjectName("chk_skip_overlaps");
     chk_skip_overlaps->setToolTip(
         "Rows that repeat rows of a file higher in the list, as overlapping statements do, "
@@ -278,7 +306,10 @@ void StatementConsolidatorApp::create_widgets() {
 
     auto* frame_action = new QWidget(&root);
     frame_action->setObjectName("frame_action");
-    QBoxLayout& action_layout = new_layout(*frame_action, QBoxLayout::LeftToRight, 10);
+    QBoxLayout& action_rows = new_layout(*frame_action, QBoxLayout::TopToBottom, 10);
+    auto& action_layout = *new QHBoxLayout;
+    action_layout.setSpacing(0);
+    action_rows.addLayout(&action_layout);
     window_layout.addWidget(frame_action);
 
     lbl_status = new QLabel("Ready", frame_action);
@@ -296,11 +327,39 @@ void StatementConsolidatorApp::create_widgets() {
     progress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     progress->setVisible(false);
     place(action_layout, *progress, 0, 0, 5, 0, 1, Qt::AlignVCenter);
-    btn_process = new QPushButton("Process Statements", frame_action);
+    // The file the last run wrote, opened as the file manager would.
+    btn_open_file = new QPushButton("&Open File", frame_action);
+    btn_open_file->setObjectName("btn_open_file");
+    btn_open_file->setEnabled(false);
+    place(action_layout, *btn_open_file, 5, 10, 0, 10);
+    btn_show_folder = new QPushButton("Show in &Folder", frame_action);
+    btn_show_folder->setObjectName("btn_show_folder");
+    btn_show_folder->setEnabled(false);
+    place(action_layout, *btn_show_folder, 5, 10, 0, 10);
+    btn_process = new QPushButton("&Process Statements", frame_action);
     btn_process->setObjectName("btn_process");
     // The button says "Cancel" during a run, at the same size.
     btn_process->setMinimumWidth(btn_process->sizeHint().width());
     place(action_layout, *btn_process, 5, 10, 5, 10);
+    // The whole path of the file written, and why it went elsewhere when it
+    // did: readable without hovering.
+    lbl_detail = new QLabel(frame_action);
+    lbl_detail->setObjectName("lbl_detail");
+    lbl_detail->setWordWrap(true);
+    lbl_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbl_detail->setVisible(false);
+    place(action_rows, *lbl_detail, 5, 0, 5, 0);
+
+    auto* add_shortcut = new QShortcut(QKeySequence::Open, &root);
+    QObject::connect(add_shortcut, &QShortcut::activated, &root, [this] {
+        if (!running()) add_files();
+    });
+    for (const QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* process_shortcut = new QShortcut(keys, &root);
+        QObject::connect(process_shortcut, &QShortcut::activated, &root, [this] {
+            if (!running()) process_files();
+        });
+    }
 
     // Enter presses the button that has the focus.
     for (QPushButton* button : {btn_add, btn_clear, btn_open_file, btn_show_folder, btn_process})
@@ -337,28 +396,60 @@ void StatementConsolidatorApp::add_dropped(const QStringList& paths) {
 }
 
 void StatementConsolidatorApp::add_paths(const QStringList& files) {
+    bool added = false;
     for (const QString& file : files) {
         const QString path = QDir::toNativeSeparators(file);
         if (file_paths.contains(path)) continue;
         file_paths.append(path);
-        auto* item = new QListWidgetItem(base_name_of(path), listbox);
-        item->setToolTip(path);
+        added = true;
     }
+    if (added) list_changed();
 }
 
 void StatementConsolidatorApp::remove_selected() {
     QList<int> rows;
     for (const QModelIndex& index : listbox->selectionModel()->selectedRows()) rows.append(index.row());
+    if (rows.isEmpty()) return;
+    before_removal = file_paths;
     std::sort(rows.begin(), rows.end(), std::greater<>());
-    for (const int row : rows) {
-        file_paths.removeAt(row);
-        delete listbox->takeItem(row);
-    }
+    for (const int row : rows) file_paths.removeAt(row);
+    list_changed();
 }
 
 void StatementConsolidatorApp::clear_files() {
+    if (file_paths.isEmpty()) return;
+    before_removal = file_paths;
     file_paths.clear();
+    list_changed();
+}
+
+void StatementConsolidatorApp::undo_removal() {
+    if (running() || !before_removal) return;
+    QStringList restored = *before_removal;
+    for (const QString& path : file_paths)
+        if (!restored.contains(path)) restored.append(path);  // added since
+    file_paths = restored;
+    before_removal.reset();
+    list_changed();
+}
+
+void StatementConsolidatorApp::list_changed() {
+    // Outcomes and the file written belong to the list as it was run.
     listbox->clear();
+    for (const QString& path : file_paths) {
+        auto* item = new QListWidgetItem(blank_icon(), base_name_of(path), listbox);
+        item->setToolTip(path);
+    }
+    show_written_file({}, std::nullopt);
+    drop_hint->setVisible(file_paths.isEmpty());
+}
+
+QIcon StatementConsolidatorApp::blank_icon() const {
+    // Rows without an outcome keep its room, so that all names start at one x.
+    const int size = root.style()->pixelMetric(QStyle::PM_SmallIconSize);
+    QPixmap blank(size, size);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
 }
 
 bool StatementConsolidatorApp::running() const { return run != nullptr; }
@@ -386,7 +477,7 @@ void StatementConsolidatorApp::start_run() {
     for (int i = 0; i < listbox->count(); ++i) {
         // Outcomes of an earlier run go; this run's come as its files are done.
         listbox->item(i)->setText(base_name_of(file_paths.value(i)));
-        listbox->item(i)->setIcon({});
+        listbox->item(i)->setIcon(blank_icon());
         listbox->item(i)->setToolTip(file_paths.value(i));
     }
     lbl_status->setText("Processing...");
@@ -463,7 +554,7 @@ bool StatementConsolidatorApp::may_close() {
 }
 
 void StatementConsolidatorApp::set_running(bool now_running) {
-    btn_process->setText(now_running ? "Cancel" : "Process Statements");
+    btn_process->setText(now_running ? "&Cancel" : "&Process Statements");
     btn_process->setEnabled(true);
     // Nothing that changes the list or the run's settings takes input meanwhile.
     for (QWidget* input : std::initializer_list<QWidget*>{listbox, btn_add, btn_clear, chk_skip_overlaps})
@@ -527,18 +618,23 @@ void StatementConsolidatorApp::show_written_file(const std::filesystem::path& fi
     btn_show_folder->setEnabled(written);
     const QString path = QString::fromStdU16String(file.u16string());
     const QString name = QString::fromStdU16String(file.filename().u16string());
+    const QString folder = QString::fromStdU16String(file.parent_path().u16string());
     if (!written) {
         lbl_result->clear();
         lbl_result->setToolTip({});
+        lbl_detail->clear();
     } else if (fallback_reason) {
         // Not where it usually goes: the name first, then where, and why.
-        lbl_result->setText(name + " in " + QString::fromStdU16String(file.parent_path().u16string()));
-        lbl_result->setToolTip(QString::fromStdString(*fallback_reason) + "; the file went to " +
-                               QString::fromStdU16String(file.parent_path().u16string()) + " instead.");
+        lbl_result->setText(name + " in " + folder);
+        const QString why = QString::fromStdString(*fallback_reason) + "; the file went to " + folder + " instead.";
+        lbl_result->setToolTip(why);
+        lbl_detail->setText(path + "\n" + why);
     } else {
         lbl_result->setText(name);
         lbl_result->setToolTip(path);
+        lbl_detail->setText(path);
     }
+    lbl_detail->setVisible(written);
 }
 
 void StatementConsolidatorApp::open_written(bool folder) {
@@ -606,7 +702,10 @@ void StatementConsolidatorApp::show_outcome(std::size_t index, const FileReport&
     }
     item.setText(base_name_of(file_paths.value(static_cast<int>(index))) + " \u2014 " + outcome);
     item.setIcon(root.style()->standardIcon(icon));
-    item.setToolTip(details);
+    // The whole outcome, which the row may show shortened, then the details.
+    const int first_line_end = details.indexOf('\n');
+    item.setToolTip(details.left(first_line_end < 0 ? details.size() : first_line_end) + "\n" + outcome +
+                    (first_line_end < 0 ? QString() : details.mid(first_line_end)));
 }
 
 }  // namespace quillmere

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <QIcon>
 #include <QObject>
 #include <QStringList>
 
@@ -51,6 +52,8 @@ public:
     void add_dropped(const QStringList& paths);
     // Takes the selected rows out of the list.
     void remove_selected();
+    // Puts back what the last Remove or Clear List took out.
+    void undo_removal();
 
     bool running() const;
     // Handles the window's events until the run under way has ended, for
@@ -78,6 +81,8 @@ private:
     // Whether the window may close now; asks when a run is under way.
     bool may_close();
     void set_running(bool running);
+    void list_changed();
+    QIcon blank_icon() const;
     void show_written_file(const std::filesystem::path& file, const std::optional<std::string>& fallback_reason);
     void open_written(bool folder);
     void show_outcome(std::size_t index, const FileReport& file, const RunReport* whole_run);
@@ -93,10 +98,13 @@ private:
     QCheckBox* chk_skip_overlaps = nullptr;
     QLabel* lbl_status = nullptr;
     QLabel* lbl_result = nullptr;
+    QLabel* lbl_detail = nullptr;
+    QLabel* drop_hint = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* btn_open_file = nullptr;
     QPushButton* btn_show_folder = nullptr;
     std::filesystem::path written_file;
+    std::optional<QStringList> before_removal;
     CloseGuard* close_guard = nullptr;
     DropTarget* drop_target = nullptr;
     std::unique_ptr<BackgroundRun> run;
