@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <regex>
+#include <sstream>
 #include <stop_token>
 
 #include "core/cancellation.h"
@@ -143,6 +144,40 @@ TEST_F(ConsolidationTest, AnOutputFolderThatCannotBeMadeIsTheRunsFailureNotAFile
     EXPECT_THAT(report.run_failure, ::testing::StartsWith("cannot create the folder"));
     EXPECT_THAT(report.files, ElementsAre(Field(&FileReport::outcome, FileOutcome::not_read),
                                           Field(&FileReport::outcome, FileOutcome::not_read)));
+}
+
+// The rows that checks flag are found in the written file, also when rows
+// before them were left out as repeats of an earlier statement's.
+TEST_F(ConsolidationTest, FindingsPointAtTheirRowsInTheWrittenFile) {
+    fixtures::StatementAccount january{"120-345678-9", "SINGAPORE DOLLAR", 100000, {}};
+    january.entries = {{"10/01/2024", "SALARY", {}, 0, 50000, 150000},
+                       {"20/01/2024", "POS", {}, 2500, 0, 147500},
+                       {"30/01/2024", "POS", {}, 2500, 0, 145000}};
+    fixtures::StatementAccount february = january;
+    february.brought_forward_cents = 150000;
+    // The balance says 11,000 went out; the row prints 10,000.
+    february.entries = {january.entries[1], january.entries[2], {"05/02/2024", "GIRO", {}, 10000, 0, 134000}};
+    const std::string first = folder.file("jan.pdf");
+    const std::string second = folder.file("feb.pdf");
+    fixtures::dbs_statement_pdf({january}).save(first);
+    fixtures::dbs_statement_pdf({february}).save(second);
+
+    for (const bool skip_overlaps : {false, true}) {
+        RunSettings settings;
+        settings.skip_overlaps = skip_overlaps;
+        RunReport report;
+        consolidate({first, second}, folder.path() / (skip_overlaps ? "left_out" : "all"), settings, report);
+        ASSERT_TRUE(report.written_file);
+        const auto flagged = findings_by_written_row(report);
+        ASSERT_EQ(flagged.size(), 1u) << skip_overlaps;
+        const std::size_t row = flagged.begin()->first;
+        EXPECT_EQ(row, skip_overlaps ? 3u : 5u);
+        EXPECT_THAT(flagged.begin()->second, ElementsAre(::testing::HasSubstr("is not the 110.00")));
+        std::istringstream written(testing::read_file(*report.written_file));
+        std::string line;
+        for (std::size_t i = 0; i <= row + 1; ++i) std::getline(written, line);  // after the header
+        EXPECT_THAT(line, ::testing::HasSubstr("2024/02/05,GIRO")) << skip_overlaps;
+    }
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
     }
     overlaps.finish();
     run.overlaps = overlaps.overlaps();
+    for (std::size_t index = 0; index < run.files.size(); ++index)
+        run.files[index].rows_left_out = overlaps.rows_left_out(index);
 }
 
 GatheredTransactions gather_transactions(const std::vector<std::string>& file_paths) {

@@ -1,5 +1,7 @@
 #include "run/overlaps.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +64,7 @@ void OverlapFinder::start_file(std::size_t file, bool last) {
     remember_file_rows();
     file_ = file;
     last_ = last;
+    rows_in_file_ = 0;
 }
 
 void OverlapFinder::finish() {
@@ -134,7 +137,10 @@ void OverlapFinder::settle_held_rows() {
         } else {
             held.earlier->taken = false;
         }
-        if (run && leave_out_) continue;
+        if (run && leave_out_) {
+            left_out_[file_].push_back(held.number);
+            continue;
+        }
         TransactionRowView view = view_of(held.row);
         view.description_after_page_break = held.after_page_break;
         rows_.add(view);
@@ -144,6 +150,7 @@ void OverlapFinder::settle_held_rows() {
 }
 
 void OverlapFinder::add(const TransactionRowView& row) {
+    const std::size_t number = ++rows_in_file_;
     if (earlier_.empty() && last_) {  // nothing to compare with, nothing to remember
         rows_.add(row);
         return;
@@ -162,7 +169,11 @@ void OverlapFinder::add(const TransactionRowView& row) {
             settle_held_rows();
             if (LooseOccurrence* same = free_loose_match(loose_key, balance_cents, 0)) same->taken = true;
             note_overlap(earlier_file, row.transaction_date, 0);
-            if (!leave_out_) rows_.add(row);
+            if (leave_out_) {
+                left_out_[file_].push_back(number);
+            } else {
+                rows_.add(row);
+            }
             return;
         }
     }
@@ -180,15 +191,24 @@ void OverlapFinder::add(const TransactionRowView& row) {
         return;
     }
     earlier->taken = true;
-    held_.push_back({copy_of(row), std::string(row.description_after_page_break), earlier});
+    held_.push_back({copy_of(row), std::string(row.description_after_page_break), earlier, number});
 }
 
 void OverlapFinder::add_all(const std::vector<TransactionRowView>& rows) {
     if (earlier_.empty() && last_) {
+        rows_in_file_ += rows.size();
         rows_.add_all(rows);
         return;
     }
     for (const TransactionRowView& row : rows) add(row);
+}
+
+std::vector<std::size_t> OverlapFinder::rows_left_out(std::size_t file) const {
+    const auto found = left_out_.find(file);
+    if (found == left_out_.end()) return {};
+    std::vector<std::size_t> rows = found->second;
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 std::vector<Overlap> OverlapFinder::overlaps() const {

@@ -52,6 +52,9 @@ public:
 
     // By pair of files, earlier first.
     std::vector<Overlap> overlaps() const;
+    // The rows of file number `file` kept out of the sink, by their place
+    // among its rows (counted from 1), in order.
+    std::vector<std::size_t> rows_left_out(std::size_t file) const;
 
 private:
     // Earlier rows with one key, by file, each with how many are still free.
@@ -69,6 +72,7 @@ private:
         TransactionRow row;
         std::string after_page_break;
         LooseOccurrence* earlier;
+        std::size_t number;  // its place among its file's rows
     };
     struct FileRow {
         std::string key;
@@ -87,6 +91,8 @@ private:
     bool leave_out_;
     std::size_t file_ = 0;
     bool last_ = false;
+    std::size_t rows_in_file_ = 0;
+    std::map<std::size_t, std::vector<std::size_t>> left_out_;
     std::unordered_map<std::string_view, Occurrences> earlier_;
     std::unordered_map<std::string_view, std::vector<LooseOccurrence>> earlier_loose_;
     std::vector<FileRow> this_file_;

@@ -1,5 +1,6 @@
 #include "run/run_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/number_text.h"
@@ -62,12 +63,12 @@ void FileReportBuilder::count_check(std::optional<std::size_t> section) {
 }
 
 void FileReportBuilder::add_finding(std::string check, std::string text, int page, std::size_t line,
-                                    std::optional<std::size_t> section) {
+                                    std::optional<std::size_t> section, std::size_t row) {
     const std::size_t index = section.value_or(current_section());
     SectionReport& in = report_.sections[index];
     ++in.checks_failed;
     report_.findings.push_back(
-        {std::move(check), std::move(text), index + 1, in.account, in.currency, page, line});
+        {std::move(check), std::move(text), index + 1, in.account, in.currency, page, line, row});
 }
 
 void FileReportBuilder::add_file_finding(std::string check, std::string text, int page) {
@@ -114,7 +115,7 @@ void FileReportBuilder::note_row(const TransactionRowView& row) {
         add_finding("date_order",
                     on_page(made.page) + std::string(date) + " comes after " + last_date +
                         " in account " + section.account + " " + section.currency,
-                    made.page, 0, made.section);
+                    made.page, 0, made.section, report_.rows);
     }
     last_date = date;
     if (!statement_date_.empty()) {
@@ -123,12 +124,12 @@ void FileReportBuilder::note_row(const TransactionRowView& row) {
             add_finding("date_out_of_range",
                         on_page(made.page) + std::string(date) + " is after the statement date " +
                             statement_date_,
-                        made.page, 0, made.section);
+                        made.page, 0, made.section, report_.rows);
         } else if (date < year_before(statement_date_)) {
             add_finding("date_out_of_range",
                         on_page(made.page) + std::string(date) +
                             " is more than a year before the statement date " + statement_date_,
-                        made.page, 0, made.section);
+                        made.page, 0, made.section, report_.rows);
         }
     }
 }
@@ -157,7 +158,7 @@ void FileReportBuilder::row_made(const MadeRow& row) {
                     on_page(row.page) +
                         "no balance comes before this row in its section, so its amount could "
                         "not be worked out: " + shown_line(row.line),
-                    row.page);
+                    row.page, 0, std::nullopt, pending_rows_.size());
         return;
     }
     if (!row.change_cents) return;
@@ -171,7 +172,7 @@ void FileReportBuilder::row_made(const MadeRow& row) {
                 on_page(row.page) + "the amount printed, " + cents_text(*row.printed_amount_cents) +
                     ", is not the " + cents_text(worked_out) +
                     " that the balances give: " + shown_line(row.line),
-                row.page);
+                row.page, 0, std::nullopt, pending_rows_.size());
 }
 
 void FileReportBuilder::balance_brought_forward(int page, std::optional<long long> amount_cents,
@@ -408,6 +409,24 @@ bool has_problems(const RunReport& report) {
     for (const FileReport& file : report.files)
         if (file.outcome != FileOutcome::ok || !file.findings.empty()) return true;
     return false;
+}
+
+std::map<std::size_t, std::vector<std::string>> findings_by_written_row(const RunReport& report) {
+    std::map<std::size_t, std::vector<std::string>> by_row;
+    std::size_t written_before = 0;  // the rows earlier files put in the file
+    for (const FileReport& file : report.files) {
+        if (file.outcome != FileOutcome::ok) continue;
+        const std::vector<std::size_t>& left_out = file.rows_left_out;
+        for (const Finding& finding : file.findings) {
+            if (finding.row == 0 || finding.row > file.rows) continue;
+            const auto later = std::lower_bound(left_out.begin(), left_out.end(), finding.row);
+            if (later != left_out.end() && *later == finding.row) continue;  // not in the file
+            const auto left_out_before = static_cast<std::size_t>(later - left_out.begin());
+            by_row[written_before + finding.row - 1 - left_out_before].push_back(finding.text);
+        }
+        written_before += file.rows - left_out.size();
+    }
+    return by_row;
 }
 
 }  // namespace quillmere

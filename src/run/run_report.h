@@ -34,6 +34,7 @@ struct Finding {
     std::string currency;
     int page = 0;             // 0 when not on a page
     std::size_t line = 0;     // of the file, for exports; 0 when none
+    std::size_t row = 0;      // the row of its file it is about, from 1; 0 when none
 };
 
 // One section of a statement as it prints it: an account in one currency,
@@ -62,7 +63,11 @@ struct FileReport {
     std::vector<SectionReport> sections;
     std::vector<Finding> findings;
     std::size_t checks_made = 0;  // in its sections and of the file as a whole
+    // Its rows kept out of the consolidated file as repeats of an earlier
+    // file's, by their place among its rows (from 1), in order.
+    std::vector<std::size_t> rows_left_out;
 };
+
 
 struct RunReport {
     std::vector<FileReport> files;
@@ -73,6 +78,11 @@ struct RunReport {
     std::optional<std::string> fallback_reason;
     std::string run_failure;  // why the run wrote nothing, when it failed
 };
+
+// Where the rows that findings are about stand in the consolidated file that
+// the run wrote: their index among its rows (from 0), each with the texts of
+// its findings.
+std::map<std::size_t, std::vector<std::string>> findings_by_written_row(const RunReport& report);
 
 // What a run found in one file, from the rows on their way to `rows` and the
 // facts its parser reports. finish() works out the checks that need the
@@ -128,7 +138,7 @@ private:
     // when `section` is not given.
     void count_check(std::optional<std::size_t> section = std::nullopt);
     void add_finding(std::string check, std::string text, int page = 0, std::size_t line = 0,
-                     std::optional<std::size_t> section = std::nullopt);
+                     std::optional<std::size_t> section = std::nullopt, std::size_t row = 0);
     void add_file_finding(std::string check, std::string text, int page = 0);
     void check_page_footers();
     void check_section_sums();
