@@ -19,6 +19,9 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTabWidget>
+#include <QTableView>
+#include <QLineEdit>
 #include <QCheckBox>
 #include <QProgressBar>
 
@@ -555,6 +558,51 @@ private slots:
         root = std::make_unique<QWidget>();
         app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
         QCOMPARE(root->size(), QSize(700, 520));
+    }
+
+    void afterARunTheRowsAreShownAndCanBeFiltered() {
+        fixtures::StatementAccount account{"120-345678-9", "SINGAPORE DOLLAR", 100000, {}};
+        // The second row's balance says 11.00 went out; it prints 10.00.
+        account.entries = {{"01/03/2024", "SALARY", {}, 0, 123456, 223456},
+                           {"02/03/2024", "GIRO", {}, 1000, 0, 222356}};
+        const std::string pdf = folder.file("dbs_flagged.pdf");
+        fixtures::dbs_statement_pdf({account}).save(pdf);
+        pick({QString::fromStdString(pdf), file("ocbc.csv", fixtures::ocbc_export(3))});
+        auto* tabs = static_cast<QTabWidget*>(child("tabs"));
+        QVERIFY(!tabs->isTabEnabled(1));
+        process();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QCOMPARE(tabs->currentIndex(), 1);
+        QCOMPARE(QString(tabs->tabText(1)).remove('&'), QString("Rows"));
+        const QAbstractItemModel& rows = *app->rows_table().model();
+        QCOMPARE(rows.rowCount(), 5);
+        QCOMPARE(rows.columnCount(), 8);
+        QCOMPARE(rows.headerData(4, Qt::Horizontal).toString(), QString("Withdrawal Amount"));
+        QCOMPARE(rows.data(rows.index(0, 5)).toString(), QString("1,234.56"));
+        QCOMPARE(rows.data(rows.index(0, 6)).toString(), QString("2,234.56"));
+        QCOMPARE(rows.data(rows.index(0, 4)).toString(), QString("0.00"));
+        QVERIFY(rows.data(rows.index(0, 6), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+        QVERIFY(rows.data(rows.index(0, 3), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
+        QCOMPARE(rows.data(rows.index(0, 3), Qt::ToolTipRole).toString(), QString());
+        QVERIFY(rows.data(rows.index(1, 3), Qt::ToolTipRole).toString().contains("is not the 11.00"));
+        QCOMPARE(app->rows_summary().text(),
+                 QString::fromUtf8("2 files \u00B7 5 rows written \u00B7 0 rows left out as duplicates "
+                                   "\u00B7 1 finding"));
+
+        app->rows_filter().setText("dbs_FLAGGED");
+        QTRY_COMPARE(rows.rowCount(), 2);
+        app->rows_filter().setText("2223.56");
+        QTRY_COMPARE(rows.rowCount(), 1);
+        QVERIFY(rows.data(rows.index(0, 3)).toString().startsWith("GIRO"));
+        QCOMPARE(rows.headerData(0, Qt::Vertical).toString(), QString("2"));  // its place in the file
+        app->rows_filter().clear();
+        QTRY_COMPARE(rows.rowCount(), 5);
+
+        // A new run starts without the last run's rows.
+        pick({file("broken.pdf", "not a pdf")});
+        process();
+        QCOMPARE(rows.rowCount(), 0);
+        QVERIFY(!tabs->isTabEnabled(1));
     }
 };
 

@@ -16,6 +16,11 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QLocale>
 #include <QPixmap>
 #include <QProgressBar>
@@ -34,6 +39,7 @@
 #include <QStyleFactory>
 
 #include "app/desktop.h"
+#include "app/rows_model.h"
 #include "core/cancellation.h"
 #include "core/failure_text.h"
 #include "core/text.h"
@@ -242,14 +248,20 @@ void StatementConsolidatorApp::create_widgets() {
     lbl_instruction->setObjectName("lbl_instruction");
     place(top_layout, *lbl_instruction, 0, 0, 0, 5, 0, Qt::AlignLeft);
 
-    listbox = new QListWidget(frame_top);
+    // The statements, and after a run the rows it wrote.
+    tabs = new QTabWidget(frame_top);
+    tabs->setObjectName("tabs");
+    tabs->setDocumentMode(true);
+    place(top_layout, *tabs, 5, 5, 5, 5, 1);
+    listbox = new QListWidget(tabs);
     listbox->setObjectName("listbox");
     listbox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Long outcomes lose their middle; the row's tooltip has them whole.
     listbox->setTextElideMode(Qt::ElideMiddle);
-    place(top_layout, *listbox, 5, 5, 5, 5, 1);
+    tabs->addTab(listbox, "&Statements");
+    create_rows_tab();
     // The Delete key and the context menu's "Remove" take rows out; Ctrl+Z
     // and "Undo" put back what the last Remove or Clear List took.
     auto* remove = new QAction("Remove", listbox);
@@ -371,6 +383,72 @@ void StatementConsolidatorApp::create_widgets() {
     QObject::connect(btn_process, &QPushButton::clicked, btn_process, [this] { process_files(); });
 }
 
+void StatementConsolidatorApp::create_rows_tab() {
+    auto* page = new QWidget(tabs);
+    page->setObjectName("rows_page");
+    QBoxLayout& layout = new_layout(*page, QBoxLayout::TopToBottom, 0);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(0);
+    lbl_summary = new QLabel(page);
+    lbl_summary->setObjectName("lbl_summary");
+    lbl_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(lbl_summary, 1);
+    edit_filter = new QLineEdit(page);
+    edit_filter->setObjectName("edit_filter");
+    edit_filter->setPlaceholderText("Filter rows");
+    edit_filter->setClearButtonEnabled(true);
+    line->addWidget(edit_filter);
+    layout.addLayout(line);
+    rows_model = new ConsolidatedRowsModel(page);
+    table_rows = new QTableView(page);
+    table_rows->setObjectName("table_rows");
+    table_rows->setModel(rows_model);
+    table_rows->setWordWrap(false);
+    table_rows->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_rows->verticalHeader()->setDefaultSectionSize(table_rows->fontMetrics().height() + 6);
+    // Column widths from the first rows, not from a million of them.
+    table_rows->horizontalHeader()->setResizeContentsPrecision(200);
+    table_rows->horizontalHeader()->setStretchLastSection(true);
+    layout.addWidget(table_rows, 1);
+    tabs->addTab(page, "&Rows");
+    tabs->setTabEnabled(1, false);
+
+    // The filter is worked out once typing pauses.
+    auto* filter_timer = new QTimer(page);
+    filter_timer->setSingleShot(true);
+    filter_timer->setInterval(200);
+    QObject::connect(edit_filter, &QLineEdit::textChanged, filter_timer, qOverload<>(&QTimer::start));
+    QObject::connect(filter_timer, &QTimer::timeout, page, [this] { rows_model->set_filter(edit_filter->text()); });
+}
+
+void StatementConsolidatorApp::show_rows(const RunReport& report) {
+    std::size_t left_out = 0;
+    std::size_t findings = 0;
+    std::size_t files = 0;
+    for (const FileReport& file : report.files) {
+        left_out += file.rows_left_out.size();
+        findings += file.findings.size();
+        if (file.outcome == FileOutcome::ok) ++files;
+    }
+    rows_model->open(*report.written_file, findings_by_written_row(report));
+    table_rows->resizeColumnsToContents();
+    edit_filter->clear();
+    lbl_summary->setText(count_text(files) + (files == 1 ? " file \u00B7 " : " files \u00B7 ") +
+                         rows_text(report.rows_written) + " written \u00B7 " + rows_text(left_out) +
+                         " left out as duplicates \u00B7 " + count_text(findings) +
+                         (findings == 1 ? " finding" : " findings"));
+    tabs->setTabEnabled(1, true);
+    tabs->setCurrentIndex(1);
+}
+
+void StatementConsolidatorApp::hide_rows() {
+    rows_model->close();
+    lbl_summary->clear();
+    tabs->setCurrentIndex(0);
+    tabs->setTabEnabled(1, false);
+}
+
 void StatementConsolidatorApp::add_files() {
     add_paths(desktop.pick_files(root, "Select Bank Statements",
                                  "All Supported (*.pdf *.csv);;PDF Files (*.pdf);;CSV Files (*.csv)"));
@@ -482,6 +560,7 @@ void StatementConsolidatorApp::start_run() {
     }
     lbl_status->setText("Processing...");
     show_written_file({}, std::nullopt);
+    hide_rows();
     progress->setRange(0, static_cast<int>(paths.size()));
     progress->setValue(0);
     progress->setFormat("0 of " + count_text(paths.size()) + " files");
@@ -597,6 +676,7 @@ void StatementConsolidatorApp::run_ended() {
         lbl_status->setText("Completed!");
         show_written_file(*report.written_file, report.fallback_reason);
         try {
+            show_rows(report);
             desktop.open_folder(report.written_file->parent_path());
         } catch (const std::exception& failure) {
             show_failure(QString::fromStdString(failure_text(failure)));

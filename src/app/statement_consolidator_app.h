@@ -11,6 +11,9 @@
 #include <QStringList>
 
 class QCheckBox;
+class QLineEdit;
+class QTabWidget;
+class QTableView;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -20,6 +23,7 @@ class QWidget;
 
 namespace quillmere {
 
+class ConsolidatedRowsModel;
 class Desktop;
 struct FileReport;
 struct RunReport;
@@ -68,12 +72,19 @@ public:
     QPushButton& process_button() const { return *btn_process; }
     QProgressBar& progress_bar() const { return *progress; }
     QCheckBox& skip_overlaps_box() const { return *chk_skip_overlaps; }
+    // The rows of the file the last run wrote, in the "Rows" tab.
+    QTableView& rows_table() const { return *table_rows; }
+    QLabel& rows_summary() const { return *lbl_summary; }
+    QLineEdit& rows_filter() const { return *edit_filter; }
 
 private:
     class CloseGuard;
     class DropTarget;
     class BackgroundRun;
 
+    void create_rows_tab();
+    void show_rows(const RunReport& report);
+    void hide_rows();
     void start_run();
     void cancel_run();
     void file_done(std::size_t index, const FileReport& file, std::size_t rows_so_far);
@@ -91,7 +102,12 @@ private:
     QWidget& root;
     Desktop& desktop;
     QStringList file_paths;
+    QTabWidget* tabs = nullptr;
     QListWidget* listbox = nullptr;
+    ConsolidatedRowsModel* rows_model = nullptr;
+    QTableView* table_rows = nullptr;
+    QLineEdit* edit_filter = nullptr;
+    QLabel* lbl_summary = nullptr;
     QPushButton* btn_add = nullptr;
     QPushButton* btn_clear = nullptr;
     QPushButton* btn_process = nullptr;

@@ -1,0 +1,138 @@
+#include "app/rows_model.h"
+
+#include <stdexcept>
+
+#include <QBrush>
+#include <QColor>
+#include <QFile>
+#include <QLocale>
+
+#include "core/platform.h"
+
+namespace quillmere {
+namespace {
+
+// The columns that hold amounts: withdrawal, deposit and balance.
+bool is_amount_column(int column) { return column >= 4 && column <= 6; }
+
+}  // namespace
+
+ConsolidatedRowsModel::ConsolidatedRowsModel(QObject* parent) : QAbstractTableModel(parent) {
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+    group_ = locale.groupSeparator().toStdString();
+    point_ = locale.decimalPoint().toStdString();
+}
+
+ConsolidatedRowsModel::~ConsolidatedRowsModel() = default;
+
+void ConsolidatedRowsModel::open(const std::filesystem::path& path,
+                                 std::map<std::size_t, std::vector<std::string>> findings) {
+    auto file = std::make_unique<QFile>(QString::fromStdU16String(path.u16string()));
+    if (!file->open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot show the rows of " + platform::utf8_from_path(path) + ": " +
+                                 file->errorString().toStdString());
+    std::string_view bytes;
+    if (file->size() > 0) {
+        const uchar* mapped = file->map(0, file->size());
+        if (mapped == nullptr)
+            throw std::runtime_error("cannot show the rows of " + platform::utf8_from_path(path) + ": " +
+                                     file->errorString().toStdString());
+        bytes = std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(file->size()));
+    }
+    beginResetModel();
+    rows_.emplace(bytes);
+    file_ = std::move(file);
+    titles_.clear();
+    for (const std::string& title : rows_->header()) titles_.push_back(QString::fromStdString(title));
+    findings_ = std::move(findings);
+    filtered_ = false;
+    shown_.clear();
+    cached_row_ = SIZE_MAX;
+    endResetModel();
+}
+
+void ConsolidatedRowsModel::close() {
+    beginResetModel();
+    rows_.reset();
+    file_.reset();
+    titles_.clear();
+    findings_.clear();
+    filtered_ = false;
+    shown_.clear();
+    cached_row_ = SIZE_MAX;
+    endResetModel();
+}
+
+void ConsolidatedRowsModel::set_filter(const QString& text) {
+    beginResetModel();
+    const std::string needle = text.trimmed().toStdString();
+    filtered_ = !needle.empty() && rows_;
+    shown_.clear();
+    if (filtered_) {
+        for (std::size_t row = 0; row < rows_->size(); ++row)
+            if (rows_->contains(row, needle)) shown_.push_back(static_cast<std::uint32_t>(row));
+    }
+    endResetModel();
+}
+
+std::size_t ConsolidatedRowsModel::file_row(int shown_row) const {
+    return filtered_ ? shown_[static_cast<std::size_t>(shown_row)] : static_cast<std::size_t>(shown_row);
+}
+
+const std::vector<std::string>& ConsolidatedRowsModel::cells_of(std::size_t row) const {
+    if (row != cached_row_) {
+        cached_cells_ = rows_->cells(row);
+        cached_row_ = row;
+    }
+    return cached_cells_;
+}
+
+int ConsolidatedRowsModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !rows_) return 0;
+    return static_cast<int>(filtered_ ? shown_.size() : rows_->size());
+}
+
+int ConsolidatedRowsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+}
+
+QVariant ConsolidatedRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !rows_) return {};
+    const std::size_t row = file_row(index.row());
+    const int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole: {
+            const std::vector<std::string>& cells = cells_of(row);
+            if (static_cast<std::size_t>(column) >= cells.size()) return {};
+            const std::string& cell = cells[static_cast<std::size_t>(column)];
+            return QString::fromStdString(is_amount_column(column) ? amount_for_reading(cell, group_, point_)
+                                                                   : cell);
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(is_amount_column(column) ? Qt::AlignRight | Qt::AlignVCenter
+                                                                              : Qt::AlignLeft | Qt::AlignVCenter));
+        case Qt::ToolTipRole: {
+            const auto found = findings_.find(row);
+            if (found == findings_.end()) return {};
+            QString text;
+            for (const std::string& finding : found->second)
+                text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(finding);
+            return text;
+        }
+        case Qt::BackgroundRole:
+            if (findings_.count(row) != 0) return QBrush(QColor(255, 236, 179));  // a pale amber
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant ConsolidatedRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return QString::number(file_row(section) + 1);
+    if (section < 0 || static_cast<std::size_t>(section) >= titles_.size()) return {};
+    return titles_[static_cast<std::size_t>(section)];
+}
+
+}  // namespace quillmere

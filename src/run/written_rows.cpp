@@ -1,0 +1,90 @@
+#include "run/written_rows.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/number_text.h"
+
+namespace quillmere {
+
+WrittenRows::WrittenRows(std::string_view bytes) : bytes_(bytes), header_end_(bytes.size()) {
+    // Records end at a line break outside quotes; quoted cells may hold them.
+    // The first row starts where the header ends, and each row ends where
+    // the next starts.
+    bool quoted = false;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const char c = bytes[at];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\n' && !quoted) {
+            if (starts_.empty()) header_end_ = at + 1;
+            starts_.push_back(at + 1);
+        }
+    }
+    if (!starts_.empty() && starts_.back() != bytes.size()) starts_.push_back(bytes.size());
+}
+
+std::string_view WrittenRows::record(std::size_t first_byte, std::size_t end) const {
+    return bytes_.substr(first_byte, end - first_byte);
+}
+
+std::vector<std::string> WrittenRows::header() const { return csv_record_cells(record(0, header_end_)); }
+
+std::vector<std::string> WrittenRows::cells(std::size_t row) const {
+    return csv_record_cells(record(starts_[row], starts_[row + 1]));
+}
+
+bool WrittenRows::contains(std::size_t row, std::string_view needle) const {
+    const std::string_view text = record(starts_[row], starts_[row + 1]);
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    return std::search(text.begin(), text.end(), needle.begin(), needle.end(), same) != text.end();
+}
+
+std::vector<std::string> csv_record_cells(std::string_view record) {
+    while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t at = 0; at < record.size(); ++at) {
+        const char c = record[at];
+        if (quoted) {
+            if (c != '"') {
+                cells.back() += c;
+            } else if (at + 1 < record.size() && record[at + 1] == '"') {
+                cells.back() += '"';
+                ++at;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+std::string amount_for_reading(std::string_view cell, std::string_view group, std::string_view point) {
+    if (cell.empty()) return {};
+    const std::optional<long long> cents = read_cents(cell);
+    if (!cents) return std::string(cell);
+    const unsigned long long magnitude =
+        *cents < 0 ? 0ULL - static_cast<unsigned long long>(*cents) : static_cast<unsigned long long>(*cents);
+    const std::string whole = std::to_string(magnitude / 100);
+    std::string text = *cents < 0 ? "-" : "";
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i != 0 && (whole.size() - i) % 3 == 0) text += group;
+        text += whole[i];
+    }
+    const unsigned long long fraction = magnitude % 100;
+    text += point;
+    text += static_cast<char>('0' + fraction / 10);
+    text += static_cast<char>('0' + fraction % 10);
+    return text;
+}
+
+}  // namespace quillmere
