@@ -354,11 +354,9 @@ private slots:
         process();
         const auto files = written_files();
         QCOMPARE(files.size(), std::size_t{1});
-        QCOMPARE(app->result_label().text(), QString::fromStdString(files[0].filename().string()));
-        QCOMPARE(app->result_label().toolTip(), QString::fromStdString(files[0].string()));
         // The whole path can be read without hovering.
-        QCOMPARE(static_cast<QLabel*>(child("lbl_detail"))->text(), QString::fromStdString(files[0].string()));
-        QVERIFY(child("lbl_detail")->isVisible());
+        QCOMPARE(app->result_label().text(), QString::fromStdString(files[0].string()));
+        QVERIFY(app->result_label().isVisible());
         QVERIFY(open_file->isEnabled() && show_folder->isEnabled());
         QTest::mouseClick(open_file, Qt::LeftButton);
         QTest::mouseClick(show_folder, Qt::LeftButton);

@@ -251,8 +251,9 @@ TEST_F(FaultInjectionTest, AProgramFolderOnAReadOnlyDiskSendsTheFileToDocuments)
     EXPECT_EQ(app.status_label().text().toStdString(), "Completed!");
     EXPECT_TRUE(desktop.boxes.empty());
     EXPECT_EQ(names_in(*desktop.fallback).size(), 1u);
-    EXPECT_EQ(app.result_label().text().toStdString(),
-              names_in(*desktop.fallback).front() + " in " + desktop.fallback->string());
+    EXPECT_THAT(app.result_label().text().toStdString(),
+                ::testing::StartsWith((*desktop.fallback / names_in(*desktop.fallback).front()).string() +
+                           "\ncannot create the folder"));
     EXPECT_THAT(app.result_label().toolTip().toStdString(), HasSubstr("Read-only file system"));
     EXPECT_EQ(desktop.opened, std::vector<fs::path>{*desktop.fallback});
 }

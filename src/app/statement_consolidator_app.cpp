@@ -326,19 +326,7 @@ void StatementConsolidatorApp::create_widgets() {
 
     lbl_status = new QLabel("Ready", frame_action);
     lbl_status->setObjectName("lbl_status");
-    place(action_layout, *lbl_status, 5, 0, 5, 0, 0, Qt::AlignVCenter);
-    lbl_result = new QLabel(frame_action);
-    lbl_result->setObjectName("lbl_result");
-    lbl_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Long paths must not widen the window: the label takes the room there is.
-    lbl_result->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    place(action_layout, *lbl_result, 0, 0, 5, 0, 1, Qt::AlignVCenter);
-    // In the result's place while a run is under way.
-    progress = new QProgressBar(frame_action);
-    progress->setObjectName("progress");
-    progress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    progress->setVisible(false);
-    place(action_layout, *progress, 0, 0, 5, 0, 1, Qt::AlignVCenter);
+    place(action_layout, *lbl_status, 5, 0, 5, 0, 1, Qt::AlignVCenter);
     // The file the last run wrote, opened as the file manager would.
     btn_open_file = new QPushButton("&Open File", frame_action);
     btn_open_file->setObjectName("btn_open_file");
@@ -353,14 +341,21 @@ void StatementConsolidatorApp::create_widgets() {
     // The button says "Cancel" during a run, at the same size.
     btn_process->setMinimumWidth(btn_process->sizeHint().width());
     place(action_layout, *btn_process, 5, 10, 5, 10);
-    // The whole path of the file written, and why it went elsewhere when it
-    // did: readable without hovering.
-    lbl_detail = new QLabel(frame_action);
-    lbl_detail->setObjectName("lbl_detail");
-    lbl_detail->setWordWrap(true);
-    lbl_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lbl_detail->setVisible(false);
-    place(action_rows, *lbl_detail, 5, 0, 5, 0);
+    // Under the status: the whole path of the file written, and why it went
+    // elsewhere when it did, readable without hovering; the progress during
+    // a run. A line is kept for them, so that the window does not jump.
+    lbl_result = new QLabel(frame_action);
+    lbl_result->setObjectName("lbl_result");
+    lbl_result->setWordWrap(true);
+    lbl_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Long paths must not widen the window: the label takes the room there is.
+    lbl_result->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbl_result->setMinimumHeight(lbl_result->fontMetrics().height());
+    place(action_rows, *lbl_result, 5, 0, 5, 0);
+    progress = new QProgressBar(frame_action);
+    progress->setObjectName("progress");
+    progress->setVisible(false);
+    place(action_rows, *progress, 5, 0, 5, 0);
 
     auto* add_shortcut = new QShortcut(QKeySequence::Open, &root);
     QObject::connect(add_shortcut, &QShortcut::activated, &root, [this] {
@@ -697,24 +692,19 @@ void StatementConsolidatorApp::show_written_file(const std::filesystem::path& fi
     btn_open_file->setEnabled(written);
     btn_show_folder->setEnabled(written);
     const QString path = QString::fromStdU16String(file.u16string());
-    const QString name = QString::fromStdU16String(file.filename().u16string());
     const QString folder = QString::fromStdU16String(file.parent_path().u16string());
     if (!written) {
         lbl_result->clear();
         lbl_result->setToolTip({});
-        lbl_detail->clear();
     } else if (fallback_reason) {
-        // Not where it usually goes: the name first, then where, and why.
-        lbl_result->setText(name + " in " + folder);
+        // Not where it usually goes: where, and why.
         const QString why = QString::fromStdString(*fallback_reason) + "; the file went to " + folder + " instead.";
+        lbl_result->setText(path + "\n" + why);
         lbl_result->setToolTip(why);
-        lbl_detail->setText(path + "\n" + why);
     } else {
-        lbl_result->setText(name);
+        lbl_result->setText(path);
         lbl_result->setToolTip(path);
-        lbl_detail->setText(path);
     }
-    lbl_detail->setVisible(written);
 }
 
 void StatementConsolidatorApp::open_written(bool folder) {

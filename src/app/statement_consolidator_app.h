@@ -67,7 +67,7 @@ public:
     const QStringList& picked_paths() const { return file_paths; }
     QListWidget& list() const { return *listbox; }
     QLabel& status_label() const { return *lbl_status; }
-    // The file the last run wrote, in the status line.
+    // The file the last run wrote, under the status line.
     QLabel& result_label() const { return *lbl_result; }
     QPushButton& process_button() const { return *btn_process; }
     QProgressBar& progress_bar() const { return *progress; }
@@ -114,7 +114,6 @@ private:
     QCheckBox* chk_skip_overlaps = nullptr;
     QLabel* lbl_status = nullptr;
     QLabel* lbl_result = nullptr;
-    QLabel* lbl_detail = nullptr;
     QLabel* drop_hint = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* btn_open_file = nullptr;
