@@ -136,6 +136,7 @@ private slots:
 
     void windowAsBuilt() {
         QCOMPARE(root->windowTitle(), QString("Quillmere"));
+        QVERIFY(root->windowIcon().availableSizes().contains(QSize(48, 48)));  // its own, not Qt's
         QCOMPARE(root->size(), QSize(600, 450));
         QCOMPARE(QApplication::style()->name(), QString("fusion"));
         QCOMPARE(static_cast<QLabel*>(child("lbl_instruction"))->text(),

@@ -211,6 +211,14 @@ bool natural_less(const QString& a, const QString& b) {
 
 QString rows_text(std::size_t rows) { return count_text(rows) + (rows == 1 ? " row" : " rows"); }
 
+// The program's icon in the sizes made at build time.
+QIcon program_icon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 256})
+        icon.addFile(QString(":/icons/quillmere-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 constexpr const char* kSkipOverlapsSetting = "run/skip_overlaps";
 constexpr const char* kGeometrySetting = "window/geometry";
 
@@ -219,6 +227,7 @@ constexpr const char* kGeometrySetting = "window/geometry";
 StatementConsolidatorApp::StatementConsolidatorApp(QWidget& root, Desktop& desktop)
     : root(root), desktop(desktop), run_messages(std::make_unique<QObject>()) {
     root.setWindowTitle("Quillmere");
+    root.setWindowIcon(program_icon());
     root.resize(600, 450);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     close_guard = new CloseGuard(root, *this);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build and checks it: the files it
-# installs, the packages it depends on, and that the programs it installs run
-# from where it puts them.
+# installs, the packages it depends on, lintian and the AppStream validator
+# without a word to say, the manual pages naming every option of --help, and
+# that the programs it installs run from where it puts them.
 #   check_deb.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -16,12 +17,22 @@ expected="./usr/bin/quillmere
 ./usr/bin/quillmere-cli
 ./usr/libexec/quillmere/quillmere-page-reader
 ./usr/share/applications/app.quillmere.Quillmere.desktop
+./usr/share/doc/quillmere/changelog.gz
+./usr/share/doc/quillmere/copyright
 ./usr/share/icons/hicolor/scalable/apps/app.quillmere.Quillmere.svg
+./usr/share/man/man1/quillmere-cli.1.gz
+./usr/share/man/man1/quillmere.1.gz
 ./usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml"
 actual=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 if [ "$actual" != "$expected" ]; then
   echo "the package holds other files than expected:"; echo "$actual"; exit 1
 fi
+
+# Errors and warnings fail; lintian's running as root is no fault of the package.
+if ! lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
+  grep -v 'running with root privileges' "$work/lintian"; echo "lintian found problems in the package"; exit 1
+fi
+[ "$(dpkg-deb -f "$deb" Recommends)" = xdg-utils ] || { echo "xdg-utils is not recommended"; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libpoppler qt6-qpa-plugins libqt6widgets6; do
@@ -29,7 +40,16 @@ for package in libpoppler qt6-qpa-plugins libqt6widgets6; do
 done
 
 dpkg -x "$deb" "$work/root"
-grep -qx 'Exec=quillmere' "$work/root/usr/share/applications/app.quillmere.Quillmere.desktop"
+grep -qx 'Exec=quillmere %F' "$work/root/usr/share/applications/app.quillmere.Quillmere.desktop"
+appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml" >/dev/null || {
+  appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml"; exit 1; }
+
+# Every option that --help lists has its entry in the manual page.
+manual=$(zcat "$work/root/usr/share/man/man1/quillmere-cli.1.gz")
+for option in $("$build/quillmere-cli" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+  escaped=$(printf '%s' "$option" | sed 's/-/\\-/g')
+  printf '%s' "$manual" | grep -qF -- "$escaped" || { echo "the manual page of quillmere-cli lacks $option"; exit 1; }
+done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/root/usr/share/applications/app.quillmere.Quillmere.desktop"
 fi
