@@ -87,5 +87,21 @@ TEST_F(DebugLogTest, ALogThatIsAFifoIsRefusedWithoutWaiting) {
 #endif
 }
 
+// As the window started from the menu keeps it: beside the output, made
+// when needed, or in the fallback folder when the output's cannot be made.
+TEST_F(DebugLogTest, CanBeKeptInAFolderOfItsOwnOrItsFallback) {
+    const std::filesystem::path output = folder.path() / "program" / "Output";
+    const std::filesystem::path documents = folder.path() / "Documents" / "Quillmere Output";
+    keep_debug_log_in(output, documents);
+    append_debug_log("beside the output", "a.csv");
+    const std::string blocker = folder.write("blocker", "a file where a folder would go");
+    keep_debug_log_in(std::filesystem::path(blocker) / "Output", documents);
+    append_debug_log("in the fallback", "b.csv");
+    keep_debug_log_in({}, std::nullopt);
+    EXPECT_EQ(read_file(output / "debug_log.txt"), with_native_line_ends("beside the output\n"));
+    EXPECT_EQ(read_file(documents / "debug_log.txt"), with_native_line_ends("in the fallback\n"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "debug_log.txt"));
+}
+
 }  // namespace
 }  // namespace quillmere

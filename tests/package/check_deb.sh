@@ -40,7 +40,7 @@ for package in libpoppler qt6-qpa-plugins libqt6widgets6; do
 done
 
 dpkg -x "$deb" "$work/root"
-grep -qx 'Exec=quillmere %F' "$work/root/usr/share/applications/app.quillmere.Quillmere.desktop"
+grep -qx 'Exec=quillmere --log-beside-output %F' "$work/root/usr/share/applications/app.quillmere.Quillmere.desktop"
 appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml" >/dev/null || {
   appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml"; exit 1; }
 
