@@ -409,6 +409,8 @@ private slots:
         QCOMPARE(shown(app->process_button()), QString("Cancel"));
         QTRY_COMPARE(app->progress_bar().format(), QString::fromUtf8("1 of 2 files \u00B7 1 row"));
         QVERIFY(app->progress_bar().isVisible());
+        // A file's outcome shows as soon as it is done.
+        QVERIFY(rows_of(app->list())[0].startsWith(QString::fromUtf8("a.csv \u2014 1 row")));
         QVERIFY(timer_fired > 0);
         QCOMPARE(app->process_button().width(), button_width);
 
