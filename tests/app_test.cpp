@@ -93,9 +93,12 @@ class StatementConsolidatorAppTest : public QObject {
     PdfReading stalling_reader() {
         PdfReading reading;
 #ifdef _WIN32
-        const std::filesystem::path reader = folder.path() / "stalls.exe";
-        std::filesystem::copy_file(QUILLMERE_FAKE_READER_PATH, reader,
-                                   std::filesystem::copy_options::overwrite_existing);
+        // A folder of its own each time: a reader killed a moment ago may
+        // still hold its file.
+        static int readers = 0;
+        const std::filesystem::path reader = folder.path() / ("reader" + std::to_string(++readers)) / "stalls.exe";
+        std::filesystem::create_directories(reader.parent_path());
+        std::filesystem::copy_file(QUILLMERE_FAKE_READER_PATH, reader);
 #else
         const std::filesystem::path reader = folder.write("stalls", "#!/bin/sh\nexec sleep 600\n");
         std::filesystem::permissions(reader, std::filesystem::perms::owner_all);

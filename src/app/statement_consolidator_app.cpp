@@ -336,35 +336,43 @@ void StatementConsolidatorApp::create_widgets() {
     lbl_status = new QLabel("Ready", frame_action);
     lbl_status->setObjectName("lbl_status");
     place(action_layout, *lbl_status, 5, 0, 5, 0, 1, Qt::AlignVCenter);
-    // The file the last run wrote, opened as the file manager would.
-    btn_open_file = new QPushButton("&Open File", frame_action);
-    btn_open_file->setObjectName("btn_open_file");
-    btn_open_file->setEnabled(false);
-    place(action_layout, *btn_open_file, 5, 10, 0, 10);
-    btn_show_folder = new QPushButton("Show in &Folder", frame_action);
-    btn_show_folder->setObjectName("btn_show_folder");
-    btn_show_folder->setEnabled(false);
-    place(action_layout, *btn_show_folder, 5, 10, 0, 10);
     btn_process = new QPushButton("&Process Statements", frame_action);
     btn_process->setObjectName("btn_process");
     // The button says "Cancel" during a run, at the same size.
     btn_process->setMinimumWidth(btn_process->sizeHint().width());
     place(action_layout, *btn_process, 5, 10, 5, 10);
     // Under the status: the whole path of the file written, and why it went
-    // elsewhere when it did, readable without hovering; the progress during
-    // a run. A line is kept for them, so that the window does not jump.
+    // elsewhere when it did, readable without hovering, with the buttons that
+    // open it; the progress during a run.
+    auto& result_layout = *new QHBoxLayout;
+    result_layout.setSpacing(0);
+    action_rows.addLayout(&result_layout);
     lbl_result = new QLabel(frame_action);
     lbl_result->setObjectName("lbl_result");
     lbl_result->setWordWrap(true);
     lbl_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Long paths must not widen the window: the label takes the room there is.
     lbl_result->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lbl_result->setMinimumHeight(lbl_result->fontMetrics().height());
-    place(action_rows, *lbl_result, 5, 0, 5, 0);
     progress = new QProgressBar(frame_action);
     progress->setObjectName("progress");
+    progress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     progress->setVisible(false);
-    place(action_rows, *progress, 5, 0, 5, 0);
+    // One place for both, as only one shows at a time.
+    auto* result_box = new QVBoxLayout;
+    result_box->setContentsMargins(5, 0, 5, 0);
+    result_box->setSpacing(0);
+    result_box->addWidget(lbl_result);
+    result_box->addWidget(progress);
+    result_layout.addLayout(result_box, 1);
+    // The file the last run wrote, opened as the file manager would.
+    btn_open_file = new QPushButton("&Open File", frame_action);
+    btn_open_file->setObjectName("btn_open_file");
+    btn_open_file->setEnabled(false);
+    place(result_layout, *btn_open_file, 5, 0, 0, 0);
+    btn_show_folder = new QPushButton("Show in &Folder", frame_action);
+    btn_show_folder->setObjectName("btn_show_folder");
+    btn_show_folder->setEnabled(false);
+    place(result_layout, *btn_show_folder, 5, 0, 5, 0);
 
     auto* add_shortcut = new QShortcut(QKeySequence::Open, &root);
     QObject::connect(add_shortcut, &QShortcut::activated, &root, [this] {
