@@ -358,8 +358,10 @@ private slots:
         process();
         const auto files = written_files();
         QCOMPARE(files.size(), std::size_t{1});
-        // The whole path can be read without hovering.
-        QCOMPARE(app->result_label().text(), QString::fromStdString(files[0].string()));
+        // The whole path can be read without hovering: the folder, then the name.
+        QCOMPARE(app->result_label().text(), QString::fromStdString(files[0].parent_path().string()) +
+                                                 QDir::separator() + "\n" +
+                                                 QString::fromStdString(files[0].filename().string()));
         QVERIFY(app->result_label().isVisible());
         QVERIFY(open_file->isEnabled() && show_folder->isEnabled());
         QTest::mouseClick(open_file, Qt::LeftButton);

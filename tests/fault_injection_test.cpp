@@ -252,8 +252,8 @@ TEST_F(FaultInjectionTest, AProgramFolderOnAReadOnlyDiskSendsTheFileToDocuments)
     EXPECT_TRUE(desktop.boxes.empty());
     EXPECT_EQ(names_in(*desktop.fallback).size(), 1u);
     EXPECT_THAT(app.result_label().text().toStdString(),
-                ::testing::StartsWith((*desktop.fallback / names_in(*desktop.fallback).front()).string() +
-                           "\ncannot create the folder"));
+                ::testing::StartsWith(desktop.fallback->string() + "/\n" + names_in(*desktop.fallback).front() +
+                                      "\ncannot create the folder"));
     EXPECT_THAT(app.result_label().toolTip().toStdString(), HasSubstr("Read-only file system"));
     EXPECT_EQ(desktop.opened, std::vector<fs::path>{*desktop.fallback});
 }

@@ -710,16 +710,20 @@ void StatementConsolidatorApp::show_written_file(const std::filesystem::path& fi
     btn_show_folder->setEnabled(written);
     const QString path = QString::fromStdU16String(file.u16string());
     const QString folder = QString::fromStdU16String(file.parent_path().u16string());
+    // The folder on one line and the name on the next, as a path has no
+    // spaces for the line to break at.
+    const QString shown = QString::fromStdU16String(file.parent_path().u16string()) + QDir::separator() + "\n" +
+                          QString::fromStdU16String(file.filename().u16string());
     if (!written) {
         lbl_result->clear();
         lbl_result->setToolTip({});
     } else if (fallback_reason) {
         // Not where it usually goes: where, and why.
         const QString why = QString::fromStdString(*fallback_reason) + "; the file went to " + folder + " instead.";
-        lbl_result->setText(path + "\n" + why);
+        lbl_result->setText(shown + "\n" + why);
         lbl_result->setToolTip(why);
     } else {
-        lbl_result->setText(path);
+        lbl_result->setText(shown);
         lbl_result->setToolTip(path);
     }
 }
