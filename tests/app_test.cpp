@@ -108,6 +108,13 @@ class StatementConsolidatorAppTest : public QObject {
         return reading;
     }
 
+    // The names in the output folder, for a failure's message.
+    QByteArray names_written() const {
+        QByteArray names;
+        for (const auto& file : written_files()) names += QByteArray::fromStdString(file.filename().string()) + " ";
+        return names;
+    }
+
     std::vector<std::filesystem::path> written_files() const {
         std::vector<std::filesystem::path> files;
         if (std::filesystem::exists(desktop->output))
@@ -433,7 +440,7 @@ private slots:
         QCOMPARE(app->status_label().text(), QString("Cancelled"));
         QCOMPARE(shown(app->process_button()), QString("Process Statements"));
         QVERIFY(desktop->boxes.empty());
-        QVERIFY(written_files().empty());
+        QVERIFY2(written_files().empty(), names_written().constData());
         QCOMPARE(rows_of(app->list())[1], QString::fromUtf8("dbs_mar.pdf \u2014 not read"));
         QVERIFY(!app->progress_bar().isVisible());
     }

@@ -121,8 +121,11 @@ void open_folder_in_file_manager(const std::filesystem::path& folder) {
     }
 }
 
+// Files are opened with "N": not inherited by the page readers this process
+// starts, which would otherwise hold them open, so that a cancelled or failed
+// run could not remove its unfinished file.
 std::FILE* open_new_binary_file(const std::filesystem::path& path) {
-    return _wfopen(path.c_str(), L"wbx");
+    return _wfopen(path.c_str(), L"wbxN");
 }
 
 bool sync_to_disk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
@@ -168,7 +171,7 @@ RegularFileReader::RegularFileReader(const std::filesystem::path& path, std::uin
     if (_wstat64(path.c_str(), &info) != 0) throw_system_error(errno);
     if (static_cast<std::uint64_t>(info.st_size) > max_size) throw FileTooLarge();
     size_ = static_cast<std::uint64_t>(info.st_size);
-    std::FILE* file = _wfopen(path.c_str(), L"rb");
+    std::FILE* file = _wfopen(path.c_str(), L"rbN");
     if (file == nullptr) throw_system_error(errno);
     handle_ = reinterpret_cast<std::intptr_t>(file);
 }
@@ -187,7 +190,7 @@ std::size_t RegularFileReader::read_at(std::uint64_t offset, char* into, std::si
 void append_to_text_file(const std::filesystem::path& path, std::string_view text) {
     refuse_unless_regular(path, true);
     // Text mode, so that each line feed becomes CR LF.
-    std::FILE* file = _wfopen(path.c_str(), L"a");
+    std::FILE* file = _wfopen(path.c_str(), L"aN");
     if (file == nullptr) throw_system_error(errno);
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int write_error = errno;
