@@ -83,7 +83,8 @@ void declare_dpi_awareness() {}
 void open_folder_in_file_manager(const std::filesystem::path&) {}
 
 std::FILE* open_new_binary_file(const std::filesystem::path& path) {
-    return std::fopen(path.c_str(), "wbx");
+    // "e": closed on exec, so the page readers this process starts never hold it.
+    return std::fopen(path.c_str(), "wbxe");
 }
 
 bool sync_to_disk(std::FILE* file) { return fsync(fileno(file)) == 0; }
