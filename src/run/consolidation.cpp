@@ -57,7 +57,8 @@ private:
 };
 
 // The files from `first` on, which the run ended before reading.
-void note_unread(const std::vector<std::string>& file_paths, std::size_t first, const std::string& reason,
+// `reason` is a copy: it may come from a report that adding files moves.
+void note_unread(const std::vector<std::string>& file_paths, std::size_t first, std::string reason,
                  RunReport& run) {
     for (std::size_t later = first; later < file_paths.size(); ++later) {
         FileReport& unread = run.files.emplace_back();
@@ -112,7 +113,7 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
             file.reason = "not read: the run was cancelled";
             note_unread(file_paths, index + 1, file.reason, run);
             throw;
-        } catch (const OutputFailed& failure) {
+        } catch (const OutputFailed&) {
             file.outcome = FileOutcome::not_read;
             file.reason = "not read: the consolidated file could not be written";
             note_unread(file_paths, index + 1, file.reason, run);
@@ -123,9 +124,10 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
             file.reason = is_library_failure(failure)
                               ? "cannot read " + path + ": " + failure_text(failure)
                               : std::string(failure.what());
+            const std::string reason = file.reason;  // `file` moves as the rest are noted
             note_unread(file_paths, index + 1, "not read: the run ended at " + path, run);
             if (!is_library_failure(failure)) throw;
-            throw std::runtime_error(file.reason);
+            throw std::runtime_error(reason);
         }
         if (file_done) file_done(run, index);
     }
