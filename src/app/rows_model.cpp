@@ -5,7 +5,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QFile>
-#include <QLocale>
 
 #include "core/platform.h"
 
@@ -17,9 +16,13 @@ bool is_amount_column(int column) { return column >= 4 && column <= 6; }
 
 }  // namespace
 
+QLocale reading_locale() {
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+}
+
 ConsolidatedRowsModel::ConsolidatedRowsModel(QObject* parent) : QAbstractTableModel(parent) {
-    QLocale locale;
-    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+    const QLocale locale = reading_locale();
     group_ = locale.groupSeparator().toStdString();
     point_ = locale.decimalPoint().toStdString();
 }

@@ -21,7 +21,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <QLocale>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QShortcut>
@@ -172,11 +171,7 @@ QBoxLayout& new_layout(QWidget& container, QBoxLayout::Direction direction, int 
 namespace {
 
 // A count as the person's language writes it, with thousands separators.
-QString count_text(std::size_t count) {
-    QLocale locale;
-    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
-    return locale.toString(static_cast<qulonglong>(count));
-}
+QString count_text(std::size_t count) { return reading_locale().toString(static_cast<qulonglong>(count)); }
 
 // File names as people count: "9_june" before "10_july", case aside.
 bool natural_less(const QString& a, const QString& b) {

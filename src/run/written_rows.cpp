@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/csv_reader.h"
 #include "core/number_text.h"
 
 namespace quillmere {
@@ -28,10 +29,15 @@ std::string_view WrittenRows::record(std::size_t first_byte, std::size_t end) co
     return bytes_.substr(first_byte, end - first_byte);
 }
 
-std::vector<std::string> WrittenRows::header() const { return csv_record_cells(record(0, header_end_)); }
+std::vector<std::string> WrittenRows::cells_of(std::string_view record) {
+    const CsvRecords records = CsvRecords::read(record, record.size() + 1);
+    return records.size() == 0 ? std::vector<std::string>() : records.cells(0);
+}
+
+std::vector<std::string> WrittenRows::header() const { return cells_of(record(0, header_end_)); }
 
 std::vector<std::string> WrittenRows::cells(std::size_t row) const {
-    return csv_record_cells(record(starts_[row], starts_[row + 1]));
+    return cells_of(record(starts_[row], starts_[row + 1]));
 }
 
 bool WrittenRows::contains(std::size_t row, std::string_view needle) const {
@@ -40,32 +46,6 @@ bool WrittenRows::contains(std::size_t row, std::string_view needle) const {
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     };
     return std::search(text.begin(), text.end(), needle.begin(), needle.end(), same) != text.end();
-}
-
-std::vector<std::string> csv_record_cells(std::string_view record) {
-    while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (std::size_t at = 0; at < record.size(); ++at) {
-        const char c = record[at];
-        if (quoted) {
-            if (c != '"') {
-                cells.back() += c;
-            } else if (at + 1 < record.size() && record[at + 1] == '"') {
-                cells.back() += '"';
-                ++at;
-            } else {
-                quoted = false;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            cells.emplace_back();
-        } else {
-            cells.back() += c;
-        }
-    }
-    return cells;
 }
 
 std::string amount_for_reading(std::string_view cell, std::string_view group, std::string_view point) {

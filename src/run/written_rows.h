@@ -24,15 +24,13 @@ public:
 
 private:
     std::string_view record(std::size_t first_byte, std::size_t end) const;
+    // The cells of one record, read as the exports are.
+    static std::vector<std::string> cells_of(std::string_view record);
 
     std::string_view bytes_;
     std::size_t header_end_ = 0;
     std::vector<std::uint64_t> starts_;  // of each row, and the end of the last
 };
-
-// The cells of one CSV record, quoted cells unquoted; its line end, if any,
-// is not part of the last cell.
-std::vector<std::string> csv_record_cells(std::string_view record);
 
 // An amount cell of the consolidated file ("-1234.5") as people read money:
 // two decimals and `group` between thousands ("-1,234.50"), `point` before the
