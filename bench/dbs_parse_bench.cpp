@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dbs_statement_builder.h"
-#include "parsers/dbs_parser.h"
+#include "parsers/dbs/consolidated_pdf.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 
 #include "ocbc_export_builder.h"
-#include "parsers/ocbc_parser.h"
+#include "parsers/ocbc/account_csv.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "dbs_statement_builder.h"
-#include "parsers/dbs_parser.h"
-#include "parsers/ocbc_parser.h"
+#include "parsers/dbs/consolidated_pdf.h"
+#include "parsers/ocbc/account_csv.h"
 #include "run/consolidation.h"
 #include "run/run_report.h"
 

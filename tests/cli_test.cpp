@@ -14,7 +14,7 @@
 #include "run/consolidated_file.h"
 #include "core/platform.h"
 #include "dbs_statement_builder.h"
-#include "parsers/dbs_parser.h"
+#include "parsers/dbs/consolidated_pdf.h"
 #include "temp_dir.h"
 
 namespace quillmere {

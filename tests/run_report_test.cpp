@@ -13,8 +13,8 @@
 #include "core/platform.h"
 #include "core/sha256.h"
 #include "dbs_statement_builder.h"
-#include "parsers/dbs_parser.h"
-#include "parsers/ocbc_parser.h"
+#include "parsers/dbs/consolidated_pdf.h"
+#include "parsers/ocbc/account_csv.h"
 #include "run/report_json.h"
 #include "temp_dir.h"
 

@@ -7,8 +7,8 @@
 #include "core/failure_text.h"
 #include "core/platform.h"
 #include "core/text.h"
-#include "parsers/dbs_parser.h"
-#include "parsers/ocbc_parser.h"
+#include "parsers/dbs/consolidated_pdf.h"
+#include "parsers/ocbc/account_csv.h"
 #include "run/consolidated_file.h"
 #include "run/run_report.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "parsers/dbs_parser.h"
+#include "parsers/dbs/consolidated_pdf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/number_text.h"
-#include "parsers/ocbc_parser.h"
+#include "parsers/ocbc/account_csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

@@ -1,4 +1,4 @@
-#include "parsers/dbs_parser.h"
+#include "parsers/dbs/consolidated_pdf.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "parsers/ocbc_parser.h"
+#include "parsers/ocbc/account_csv.h"
 
 #include <algorithm>
 #include <array>
