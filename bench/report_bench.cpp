@@ -90,7 +90,7 @@ std::string money(long long cents, bool quoted_separators) {
     return quoted_separators && text.find(',') != std::string::npos ? "\"" + text + "\"" : text;
 }
 
-struct ExportRow {
+struct GeneratedExportRow {
     std::string date;
     std::string description;
     long long withdrawal_cents = 0;
@@ -98,7 +98,7 @@ struct ExportRow {
 };
 
 // Rows given oldest first; the export lists them newest first.
-std::string export_text(const std::vector<ExportRow>& rows, long long available_cents, std::mt19937& random) {
+std::string export_text(const std::vector<GeneratedExportRow>& rows, long long available_cents, std::mt19937& random) {
     std::string text = "Account details for:,Statement Savings Account 601-123456-001\n\n"
                        "Available Balance," + money(available_cents, true) + "\nLedger Balance," +
                        money(available_cents, true) + "\n\nTransaction History\n"
@@ -122,15 +122,15 @@ std::string export_text(const std::vector<ExportRow>& rows, long long available_
     return text;
 }
 
-std::vector<ExportRow> random_export_rows(std::mt19937& random, int count) {
+std::vector<GeneratedExportRow> random_export_rows(std::mt19937& random, int count) {
     static const char* const kDescriptions[] = {"DEBIT PURCHASE COLD STORAGE", "FAST PAYMENT to JOHN TAN",
                                                 "GIRO SP SERVICES", "NETS QR PAYMENT", "SALARY GIRO",
                                                 "ATM WITHDRAWAL"};
-    std::vector<ExportRow> rows;
+    std::vector<GeneratedExportRow> rows;
     int day = 1, month = 1;
     for (int i = 0; i < count; ++i) {
         if (random() % 3 == 0 && ++day > 28) day = 1, ++month;
-        ExportRow row{date_text(day, month, 2024), kDescriptions[random() % 6]};
+        GeneratedExportRow row{date_text(day, month, 2024), kDescriptions[random() % 6]};
         if (random() % 5 == 0) {
             row.deposit_cents = 1 + random() % 50000000;
         } else {
@@ -142,9 +142,9 @@ std::vector<ExportRow> random_export_rows(std::mt19937& random, int count) {
     return rows;
 }
 
-long long net_cents(const std::vector<ExportRow>& rows) {
+long long net_cents(const std::vector<GeneratedExportRow>& rows) {
     long long net = 0;
-    for (const ExportRow& row : rows) net += row.deposit_cents - row.withdrawal_cents;
+    for (const GeneratedExportRow& row : rows) net += row.deposit_cents - row.withdrawal_cents;
     return net;
 }
 
@@ -216,10 +216,10 @@ int main() {
     // morning's rows, then a refund and a second coffee like the first.
     long long genuine_dropped = 0, copies_left = 0;
     for (int pair = 0; pair < 80; ++pair) {
-        std::vector<ExportRow> morning = random_export_rows(random, static_cast<int>(5 + random() % 40));
+        std::vector<GeneratedExportRow> morning = random_export_rows(random, static_cast<int>(5 + random() % 40));
         const std::string last_day = morning.back().date;
         morning.push_back({last_day, "POS COFFEE BEAN", 650, 0});
-        std::vector<ExportRow> evening = morning;
+        std::vector<GeneratedExportRow> evening = morning;
         evening.push_back({last_day, "REFUND COFFEE BEAN", 0, 650});
         evening.push_back({last_day, "POS COFFEE BEAN", 650, 0});
         const long long start = 50000000;
@@ -233,7 +233,7 @@ int main() {
     }
     long long hold_copies_left = 0, hold_dropped = 0;
     for (int pair = 0; pair < 20; ++pair) {
-        const std::vector<ExportRow> rows = random_export_rows(random, static_cast<int>(5 + random() % 40));
+        const std::vector<GeneratedExportRow> rows = random_export_rows(random, static_cast<int>(5 + random() % 40));
         const long long start = 50000000;
         const long long hold = 1 + random() % 100000;
         write(folder / "before.csv", export_text(rows, start + net_cents(rows), random));

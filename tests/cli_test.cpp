@@ -54,7 +54,7 @@ TEST_F(CliTest, WritesTheFileAndReportsEachInput) {
     const std::filesystem::path written = out.str().substr(0, out.str().size() - 1);
     EXPECT_EQ(written.parent_path(), default_output);
     EXPECT_EQ(testing::read_file(written), consolidated_csv(DBSParser().parse(pdf)));
-    EXPECT_EQ(err.str(), pdf + ": 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + notes +
+    EXPECT_EQ(err.str(), pdf + ": DBS consolidated statement, 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + notes +
                              ": skipped (not a .pdf or .csv file)\n" + csv +
                              ": no rows (Header not found)\n");
 }
@@ -82,8 +82,8 @@ TEST_F(CliTest, ADbsStatementAndAnOcbcExportGiveOneFile) {
           "ocbc_mar.csv,601-123456-001,2024/03/01,SALARY,,1012.3,1012.3,SGD"})
         expected.append(record).append(platform::kNativeLineEnd);
     EXPECT_EQ(testing::read_file(written), expected);
-    EXPECT_EQ(err.str(), pdf + ": 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + csv +
-                             ": 2 rows, 1 account, 2024/03/01 to 2024/03/03 \u2713\n");
+    EXPECT_EQ(err.str(), pdf + ": DBS consolidated statement, 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + csv +
+                             ": OCBC account export, 2 rows, 1 account, 2024/03/01 to 2024/03/03 \u2713\n");
 }
 
 TEST_F(CliTest, OutputDirOptionChoosesTheFolder) {
@@ -109,7 +109,7 @@ TEST_F(CliTest, AFailureWritesNothingAndSaysWhy) {
     const std::string bad = folder.write("bad.pdf", "Date,Amount\n");
     EXPECT_EQ(run({good, bad}), kCliFailed);
     EXPECT_EQ(err.str(), "An error occurred: cannot open " + bad + ": not a PDF file\n" + good +
-                             ": 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + bad +
+                             ": DBS consolidated statement, 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + bad +
                              ": failed (cannot open " + bad + ": not a PDF file)\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(std::filesystem::exists(default_output));

@@ -357,7 +357,7 @@ TEST_F(CliReportTest, StrictRefusesARunWithProblemsAndTheReportSaysWhy) {
     EXPECT_EQ(run({"--strict", "--report", report, good}), kCliWritten) << err.str();
     EXPECT_EQ(run({"--strict", "--report", report, good, misprinted}), kCliProblemsFound);
     EXPECT_THAT(err.str(), HasSubstr("An error occurred: the run found problems; nothing was written"));
-    EXPECT_THAT(err.str(), HasSubstr(misprinted + ": 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u26A0 page 1: the amount printed, 501.00"));
+    EXPECT_THAT(err.str(), HasSubstr(misprinted + ": DBS consolidated statement, 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u26A0 page 1: the amount printed, 501.00"));
     const auto document = nlohmann::json::parse(testing::read_file(report));
     EXPECT_TRUE(document["written_file"].is_null());
     EXPECT_EQ(document["files"][1]["findings"][0]["check"], "amount");
@@ -404,8 +404,9 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     EXPECT_EQ(document["options"]["pdf_time_limit_seconds"], 2.5);
 
     const auto& file = document["files"][0];
-    EXPECT_THAT(keys_of(file), ElementsAre("path", "absolute_path", "size", "sha256", "kind", "outcome",
-                                           "rows", "reason", "checks", "sections", "findings"));
+    EXPECT_THAT(keys_of(file),
+                ElementsAre("path", "absolute_path", "size", "sha256", "kind", "format", "outcome", "rows",
+                            "pending_rows", "reason", "checks", "sections", "findings"));
     EXPECT_EQ(file["absolute_path"],
               platform::utf8_from_path(std::filesystem::absolute(pdf).lexically_normal()));
     EXPECT_EQ(file["size"], std::filesystem::file_size(pdf));
@@ -413,6 +414,7 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     digest.add(testing::read_file(pdf));
     EXPECT_EQ(file["sha256"], digest.hex_digest());
     EXPECT_EQ(file["kind"], "dbs_pdf");
+    EXPECT_EQ(file["format"], "dbs-consolidated-pdf");
     EXPECT_EQ(file["outcome"], "ok");
     const auto& section = file["sections"][0];
     EXPECT_THAT(keys_of(section), ElementsAre("account", "currency", "first_page", "rows", "first_date",

@@ -18,16 +18,18 @@
 #include "core/text.h"
 #include "run/consolidation.h"
 #include "run/report_json.h"
+#include "run/statement_formats.h"
 
 namespace quillmere {
 namespace {
 
 constexpr std::string_view kDescription =
-    "Reads DBS PDF statements (.pdf) and OCBC CSV exports (.csv), in the order given,\n"
-    "and writes all their transactions into one file\n"
-    "consolidated_statement_YYYYMMDD_HHMMSS.csv, then prints its path. Files with\n"
-    "other extensions are skipped. Each file's outcome and the checks of its\n"
-    "balances go to standard error.\n"
+    "Reads DBS consolidated PDF statements (.pdf) and the CSV exports (.csv) of\n"
+    "DBS/POSB and OCBC accounts and cards, in the order given, and writes all their\n"
+    "transactions into one file consolidated_statement_YYYYMMDD_HHMMSS.csv, then\n"
+    "prints its path. Each CSV file is read as the export its first records show\n"
+    "it to be (--explain tells which). Files with other extensions are skipped.\n"
+    "Each file's outcome and the checks of its balances go to standard error.\n"
     "\n"
     "Exit status: 0 file written, 1 error (nothing written), 2 usage error,\n"
     "3 no transactions found (nothing written), 4 --strict and problems found\n"
@@ -40,6 +42,7 @@ struct CliRequest {
     std::optional<std::string> pdf_time_limit;
     std::string report_file;
     std::string dump_text_file;
+    std::string explain_file;
     bool quiet = false;
     bool strict = false;
     bool skip_overlaps = false;
@@ -87,6 +90,10 @@ void define_options(CLI::App& app, CliRequest& request) {
     app.add_option("--dump-text", request.dump_text_file,
                    "print the text lines of a PDF statement as the DBS reader sees them")
         ->type_name("FILE.pdf");
+    app.add_option("--explain", request.explain_file,
+                   "print which forms of statement or export were tried on a file, why each "
+                   "took it or not, and which one reads it")
+        ->type_name("FILE");
     app.add_option("FILE", request.files, "statement files")->type_name("FILE...");
     app.set_version_flag("--version", "quillmere-cli " QUILLMERE_VERSION);
 }
@@ -106,6 +113,13 @@ bool same_file(const std::string& a, const std::string& b) {
 void check_request(const CliRequest& request) {
     if (request.pdf_time_limit && !read_time_limit(*request.pdf_time_limit))
         throw UsageError("--pdf-time-limit needs a number of seconds, at least 0.001 (0 for no limit)");
+    if (!request.explain_file.empty()) {
+        if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
+            request.strict || request.skip_overlaps || request.quiet || request.password_stdin ||
+            request.pdf_time_limit || !request.dump_text_file.empty())
+            throw UsageError("--explain takes one file and no other option");
+        return;
+    }
     if (!request.dump_text_file.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
             request.strict || request.skip_overlaps || request.quiet)
@@ -129,10 +143,23 @@ std::string rows_text(std::size_t rows) {
     return std::to_string(rows) + (rows == 1 ? " row" : " rows");
 }
 
+// What each form said of the file, and which one reads it.
+void explain_format(const std::string& path, std::ostream& out) {
+    const FormatChoice choice = choose_format(path);
+    out << path << ":\n";
+    for (const FormatAnswer& answer : choice.answers) {
+        out << "  " << answer.format->name << " (" << answer.format->title << "): "
+            << (answer.answer.recognised ? "yes, " : "no, ") << answer.answer.reason << '\n';
+    }
+    out << (choice.format != nullptr ? "read as " + std::string(choice.format->name) + ": " : "not read: ")
+        << choice.why << '\n';
+}
+
 // One line per file: what it gave, and whether its checks held.
 void print_summary(const RunReport& report, std::ostream& err) {
     for (const FileReport& file : report.files) {
         err << file.path << ": ";
+        if (file.outcome == FileOutcome::ok) err << file.format_title << ", ";
         switch (file.outcome) {
             case FileOutcome::skipped:
                 err << "skipped (" << file.reason << ")\n";
@@ -156,6 +183,7 @@ void print_summary(const RunReport& report, std::ostream& err) {
                 err << rows_text(file.rows) << ", " << accounts
                     << (accounts == 1 ? " account, " : " accounts, ") << first_date << " to "
                     << last_date;
+                if (file.pending_rows != 0) err << ", " << file.pending_rows << " pending";
                 break;
             }
         }
@@ -252,6 +280,10 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     RunReport report;
     int status = kCliWritten;
     try {
+        if (!request.explain_file.empty()) {
+            explain_format(request.explain_file, out);
+            return kCliWritten;
+        }
         if (!request.dump_text_file.empty()) {
             read_pdf_pages(request.dump_text_file, settings.pdf_reading, [&](std::vector<std::string>& lines) {
                 for (const std::string& line : lines) out << line << '\n';

@@ -27,9 +27,14 @@ struct MadeRow {
 // their text (a cell with more than two decimals is rounded half to even).
 struct ExportTotals {
     std::string_view account;
-    std::optional<long long> available_balance_cents;  // none when missing or unreadable
+    // The balance the newest row ends at, as the export gives it; none when
+    // missing or unreadable.
+    std::optional<long long> available_balance_cents;
     long long withdrawal_cents = 0;
     long long deposit_cents = 0;
+    std::string_view currency = "SGD";
+    // Which balance that is, in words.
+    std::string_view balance_name = "available balance";
 };
 
 // What a parser sees in a statement besides its rows, for the run's report:
@@ -73,8 +78,15 @@ public:
     // OCBC exports.
     virtual void export_read(const ExportTotals& /*totals*/) {}
     // No "Available Balance" record above the table, or one whose amount
-    // does not read: the balances then start from 0.
-    virtual void available_balance_missing(bool /*record_present*/) {}
+    // does not read: the balances then start from 0. `what` says which
+    // balance is missing, where that is not the available balance.
+    virtual void available_balance_missing(bool /*record_present*/, std::string_view /*what*/ = {}) {}
+    // Rows the bank has not settled yet, which an export keeps.
+    virtual void pending_rows(std::size_t /*count*/) {}
+    // A row dated against the order of the rows around it (`newest_first`
+    // says which order that is); `before` is the date of the row above it.
+    virtual void date_out_of_order(std::size_t /*line*/, std::string_view /*date*/,
+                                   std::string_view /*before*/, bool /*newest_first*/) {}
     // The header has no column for the withdrawals or the deposits.
     virtual void column_missing(std::string_view /*title*/) {}
     // A second header on `line`: what came before it is not read.

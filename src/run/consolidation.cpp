@@ -7,10 +7,9 @@
 #include "core/failure_text.h"
 #include "core/platform.h"
 #include "core/text.h"
-#include "parsers/dbs/consolidated_pdf.h"
-#include "parsers/ocbc/account_csv.h"
 #include "run/consolidated_file.h"
 #include "run/run_report.h"
+#include "run/statement_formats.h"
 
 namespace quillmere {
 
@@ -84,23 +83,18 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
             note_unread(file_paths, index, "not read: the run was cancelled", run);
             throw RunCancelled();
         }
-        const StatementKind kind = statement_kind(path);
+        const FormatChoice choice = choose_format(path);
         FileReport& file = run.files.emplace_back();
         file.path = path;
-        file.kind = kind;
+        file.kind = choice.format != nullptr ? choice.format->kind : StatementKind::unsupported;
+        if (choice.format != nullptr) {
+            file.format = choice.format->name;
+            file.format_title = choice.format->title;
+        }
         FileReportBuilder builder(file, overlaps);
         try {
             overlaps.start_file(index, index + 1 == file_paths.size());
-            switch (kind) {
-                case StatementKind::dbs_pdf:
-                    DBSParser(pdf_reading).parse(path, builder, &builder);
-                    break;
-                case StatementKind::ocbc_csv:
-                    OCBCParser().parse(path, builder, &builder);
-                    break;
-                case StatementKind::unsupported:
-                    break;
-            }
+            if (choice.format != nullptr) choice.format->parse(path, builder, builder, pdf_reading);
             builder.finish();
         } catch (const PdfPasswordNotGiven& unlocked) {
             // The person chose to leave this file out; the others are read.

@@ -24,6 +24,8 @@ const char* kind_name(StatementKind kind) {
             return "dbs_pdf";
         case StatementKind::ocbc_csv:
             return "ocbc_csv";
+        case StatementKind::dbs_csv:
+            return "dbs_csv";
         case StatementKind::unsupported:
             break;
     }
@@ -111,8 +113,10 @@ json file_json(const FileReport& file) {
     entry.update(input_json(file.path));
     entry.update(json{
         {"kind", kind_name(file.kind)},
+        {"format", optional_text(file.format)},
         {"outcome", outcome_name(file.outcome)},
         {"rows", file.rows},
+        {"pending_rows", file.pending_rows},
         {"reason", optional_text(file.reason)},
         {"checks", {{"made", file.checks_made}, {"failed", file.findings.size()}}},
         {"sections", sections},

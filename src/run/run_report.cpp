@@ -254,7 +254,8 @@ void FileReportBuilder::date_not_converted(int page, std::string_view raw_date) 
 
 void FileReportBuilder::export_read(const ExportTotals& totals) {
     pending_account_ = totals.account;
-    pending_currency_ = "SGD";
+    pending_currency_ = totals.currency;
+    balance_name_ = totals.balance_name;
     SectionReport& section = report_.sections[current_section()];
     section.withdrawal_cents = totals.withdrawal_cents;
     section.deposit_cents = totals.deposit_cents;
@@ -265,11 +266,20 @@ void FileReportBuilder::export_read(const ExportTotals& totals) {
         *totals.available_balance_cents - totals.deposit_cents + totals.withdrawal_cents;
 }
 
-void FileReportBuilder::available_balance_missing(bool record_present) {
-    add_finding("available_balance_missing",
-                std::string(record_present ? "the available balance above the table does not read"
-                                           : "no available balance above the table") +
-                    "; the balances start from 0 and are not the bank's");
+void FileReportBuilder::available_balance_missing(bool record_present, std::string_view what) {
+    const std::string missing = !what.empty()     ? std::string(what)
+                                : record_present ? "the available balance above the table does not read"
+                                                 : "no available balance above the table";
+    add_finding("available_balance_missing", missing + "; the balances start from 0 and are not the bank's");
+}
+
+void FileReportBuilder::date_out_of_order(std::size_t line, std::string_view date, std::string_view before,
+                                          bool newest_first) {
+    add_finding("date_order",
+                "line " + std::to_string(line) + ": " + std::string(date) + " comes after " +
+                    std::string(before) + " in an export listed " +
+                    (newest_first ? "newest first" : "oldest first"),
+                0, line);
 }
 
 void FileReportBuilder::column_missing(std::string_view title) {
@@ -377,7 +387,7 @@ void FileReportBuilder::finish() {
                                                              : amount_problems_.front();
             add_finding("available_balance",
                         "the newest balance " + cents_text(*newest_balance_cents_) +
-                            " is not the available balance " + cents_text(*available_balance_cents_) +
+                            " is not the " + balance_name_ + " " + cents_text(*available_balance_cents_) +
                             ": " + why,
                         0, 0, 0);
         }

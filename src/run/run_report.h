@@ -57,6 +57,10 @@ struct SectionReport {
 struct FileReport {
     std::string path;
     StatementKind kind = StatementKind::unsupported;
+    // The form it was read as ("dbs-account-csv") and its name for people
+    // ("DBS/POSB account export"); empty for a file of no form.
+    std::string format;
+    std::string format_title;
     FileOutcome outcome = FileOutcome::skipped;
     std::size_t rows = 0;
     std::string reason;  // for no_rows, skipped, failed and not_read
@@ -66,6 +70,8 @@ struct FileReport {
     // Its rows kept out of the consolidated file as repeats of an earlier
     // file's, by their place among its rows (from 1), in order.
     std::vector<std::size_t> rows_left_out;
+    // Rows an export marks as not yet settled by the bank.
+    std::size_t pending_rows = 0;
 };
 
 
@@ -111,7 +117,10 @@ public:
     void date_not_converted(int page, std::string_view raw_date) override;
 
     void export_read(const ExportTotals& totals) override;
-    void available_balance_missing(bool record_present) override;
+    void available_balance_missing(bool record_present, std::string_view what = {}) override;
+    void pending_rows(std::size_t count) override { report_.pending_rows = count; }
+    void date_out_of_order(std::size_t line, std::string_view date, std::string_view before,
+                           bool newest_first) override;
     void column_missing(std::string_view title) override;
     void header_repeated(std::size_t line, std::size_t rows_before) override;
     void ends_inside_quote(std::size_t line) override;
@@ -155,6 +164,7 @@ private:
     std::string pending_currency_ = "SGD";
     std::optional<std::size_t> section_;
     std::optional<long long> available_balance_cents_;
+    std::string balance_name_ = "available balance";
     std::optional<long long> newest_balance_cents_;  // an export's first row is its newest
     std::vector<PendingRow> pending_rows_;
     std::size_t next_pending_ = 0;

@@ -5,7 +5,8 @@
 
 namespace quillmere {
 
-enum class StatementKind { dbs_pdf, ocbc_csv, unsupported };
+// A file's bank and type; its exact form is a StatementFormat.
+enum class StatementKind { dbs_pdf, ocbc_csv, dbs_csv, unsupported };
 
 // The extension of the path's final component, lower-cased, with its point:
 // empty when the component has no point or only points before its last one.

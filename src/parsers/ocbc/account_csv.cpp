@@ -15,6 +15,7 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "parsers/debug_log.h"
+#include "parsers/ocbc/card_csv.h"
 
 namespace quillmere {
 namespace {
@@ -171,6 +172,19 @@ void scan_preamble_record(const std::vector<std::string_view>& cells, OCBCPreamb
             }
         }
     }
+}
+
+Recognition recognise_ocbc_account_export(const CsvHead& head) {
+    for (const auto& record : head.records()) {
+        const std::vector<std::string_view> cells(record.begin(), record.end());
+        if (ocbc_card_section(cells))
+            return {false, "a card's table starts above the header (\"" + std::string(trim(record.front())) + "\")"};
+        if (!is_header(cells)) continue;
+        const auto roles = column_roles(std::vector<std::string>(record.begin(), record.end()));
+        if (roles.withdrawal != kNoColumn || roles.deposit != kNoColumn)
+            return {true, "a header with \"Transaction date\", \"Description\" and withdrawals or deposits in SGD"};
+    }
+    return {false, "no header with \"Transaction date\", \"Description\" and withdrawals or deposits in SGD"};
 }
 
 std::optional<int> read_export_date(std::string_view cell) {

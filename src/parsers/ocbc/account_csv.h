@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parsers/csv_export.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
 
@@ -44,6 +45,11 @@ public:
 // "Account details for" gives the account number, "Available Balance" the
 // first cell that is a plain decimal. Values found replace those in `preamble`.
 void scan_preamble_record(const std::vector<std::string_view>& cells, OCBCPreamble& preamble);
+
+// Says yes to a file with a record that has the cells "Transaction date" and
+// "Description" (the header the parser looks for), unless a card's table
+// starts above it: an OCBC card export has the same header.
+Recognition recognise_ocbc_account_export(const CsvHead& head);
 
 // A date cell read strictly as D/M/YYYY (one or two digits for day and
 // month), which must name a real day; gives YYYYMMDD as a number.

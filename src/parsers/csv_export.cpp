@@ -1,0 +1,462 @@
+#include "parsers/csv_export.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <system_error>
+
+#include "core/byte_source.h"
+#include "core/calendar_date.h"
+#include "core/csv_reader.h"
+#include "core/failure_text.h"
+#include "core/file_bytes.h"
+#include "core/number_text.h"
+#include "core/platform.h"
+#include "core/text.h"
+#include "parsers/debug_log.h"
+
+namespace quillmere {
+namespace {
+
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+// Preambles are a few records; more above a header is not kept.
+constexpr std::size_t kPreambleRecordsKept = 64;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && same_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+std::vector<std::string_view> views_of(const std::vector<std::string>& cells) {
+    return {cells.begin(), cells.end()};
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string date_text(int date) {
+    return CalendarDate{date / 10000, date / 100 % 100, date % 100}.to_ymd_text();
+}
+
+// Where each of the layout's columns is in a header.
+struct ExportColumns {
+    std::size_t titles = 0;
+    std::size_t date = kNoColumn;
+    std::vector<std::size_t> descriptions;
+    std::size_t withdrawal = kNoColumn;
+    std::size_t deposit = kNoColumn;
+    std::size_t status = kNoColumn;
+};
+
+std::size_t column_titled(const std::vector<std::string_view>& cells, std::string_view title) {
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (is_column_title(cells[i], title)) return i;
+    return kNoColumn;
+}
+
+ExportColumns columns_of(const std::vector<std::string_view>& header, const ExportTableLayout& layout) {
+    ExportColumns columns;
+    columns.titles = header.size();
+    columns.date = column_titled(header, layout.date_title);
+    const auto required = [&](std::string_view title) {
+        const std::size_t column = column_titled(header, title);
+        if (column == kNoColumn) throw ExportLayoutMismatch(layout.title, "no " + in_quotes(title) + " column");
+        return column;
+    };
+    columns.withdrawal = required(layout.withdrawal_title);
+    columns.deposit = required(layout.deposit_title);
+    for (const auto& group : layout.description_titles) {
+        for (const std::string_view title : group)
+            if (const std::size_t column = column_titled(header, title); column != kNoColumn)
+                columns.descriptions.push_back(column);
+        if (!columns.descriptions.empty()) break;
+    }
+    if (columns.descriptions.empty())
+        throw ExportLayoutMismatch(layout.title,
+                                   "no " + in_quotes(layout.description_titles.front().front()) + " column");
+    if (!layout.status_title.empty()) columns.status = column_titled(header, layout.status_title);
+    return columns;
+}
+
+}  // namespace
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool is_column_title(std::string_view cell, std::string_view title) {
+    std::size_t at = 0;
+    for (std::string_view rest = cell; !rest.empty();) {
+        if (const std::size_t space = white_space_length_at(rest)) {
+            rest.remove_prefix(space);
+            continue;
+        }
+        while (at < title.size() && title[at] == ' ') ++at;
+        if (at == title.size() || lower(rest.front()) != lower(title[at])) return false;
+        ++at;
+        rest.remove_prefix(1);
+    }
+    while (at < title.size() && title[at] == ' ') ++at;
+    return at == title.size();
+}
+
+CsvHead CsvHead::read(std::string_view bytes) {
+    CsvHead head;
+    const std::size_t last_line_end = bytes.find_last_of("\r\n");
+    const std::string_view whole_lines =
+        bytes.size() <= kBytes || last_line_end == std::string_view::npos ? bytes
+                                                                          : bytes.substr(0, last_line_end + 1);
+    TextByteSource source(whole_lines);
+    CsvScanner scanner(source);
+    std::vector<std::string_view> cells;
+    try {
+        while (scanner.next(cells)) head.records_.emplace_back(cells.begin(), cells.end());
+    } catch (const std::runtime_error&) {
+        // No CSV text from here on: the records before tell what they can.
+    }
+    return head;
+}
+
+const std::vector<std::string>* CsvHead::labelled(std::string_view label) const {
+    for (const auto& record : records_)
+        if (!record.empty() && trim(record.front()) == label) return &record;
+    return nullptr;
+}
+
+const std::vector<std::string>* CsvHead::starting_with(std::string_view prefix) const {
+    for (const auto& record : records_)
+        if (!record.empty() && starts_with_ignoring_case(trim(record.front()), prefix)) return &record;
+    return nullptr;
+}
+
+const std::vector<std::string>* CsvHead::with_titles(const std::vector<std::string_view>& titles) const {
+    for (const auto& record : records_) {
+        const std::vector<std::string_view> cells = views_of(record);
+        if (std::all_of(titles.begin(), titles.end(),
+                        [&](std::string_view title) { return column_titled(cells, title) != kNoColumn; }))
+            return &record;
+    }
+    return nullptr;
+}
+
+std::string collapsed_text(std::string_view cell) {
+    std::string text;
+    text.reserve(cell.size());
+    std::string_view rest = trim(cell);
+    while (!rest.empty()) {
+        if (const std::size_t space = white_space_length_at(rest); space != 0) {
+            text += ' ';
+            rest.remove_prefix(space);
+            while (const std::size_t more = white_space_length_at(rest)) rest.remove_prefix(more);
+            continue;
+        }
+        text += rest.front();
+        rest.remove_prefix(1);
+    }
+    return text;
+}
+
+std::optional<int> read_day_month_name_year(std::string_view cell) {
+    static constexpr std::array<std::string_view, 12> kMonths = {
+        "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+    const std::vector<std::string_view> words = split_tokens(cell);
+    if (words.size() != 3) return std::nullopt;
+    const auto number = [](std::string_view digits, std::size_t least, std::size_t most) -> std::optional<int> {
+        if (digits.size() < least || digits.size() > most) return std::nullopt;
+        int value = 0;
+        for (const char c : digits) {
+            if (!is_ascii_digit(c)) return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const auto day = number(words[0], 1, 2);
+    const auto year = number(words[2], 4, 4);
+    const auto month = std::find_if(kMonths.begin(), kMonths.end(),
+                                    [&](std::string_view name) { return same_ignoring_case(words[1], name); });
+    if (!day || !year || month == kMonths.end()) return std::nullopt;
+    const int month_number = static_cast<int>(month - kMonths.begin()) + 1;
+    if (!why_not_a_date(*year, month_number, *day).empty()) return std::nullopt;
+    return *year * 10000 + month_number * 100 + *day;
+}
+
+AmountCell read_amount_cell(std::string_view cell) {
+    std::string_view text = trim(cell);
+    if (starts_with_ignoring_case(text, "SGD")) text = trim(text.substr(3));
+    AmountCell amount;
+    if (text.empty()) return amount;
+    if (const auto cents = read_cents(text)) {
+        amount.cents = *cents;
+        return amount;
+    }
+    const auto value = read_decimal_ignoring_commas(text);
+    if (!value || !std::isfinite(*value) || std::fabs(*value) >= 1e15) {
+        amount.readable = false;
+        return amount;
+    }
+    amount.exact = false;
+    amount.cents = std::llround(round_to_cents(*value) * 100.0);
+    return amount;
+}
+
+std::optional<long long> read_balance_value(std::string_view value) {
+    const std::string_view text = trim(value);
+    if (text.empty()) return std::nullopt;
+    const AmountCell amount = read_amount_cell(text);
+    if (!amount.readable || !amount.exact) return std::nullopt;
+    return amount.cents;
+}
+
+std::optional<std::string> account_number_in(std::string_view text) {
+    const std::vector<std::string_view> words = split_tokens(text);
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        const bool digits_and_hyphens = std::all_of(word->begin(), word->end(),
+                                                    [](char c) { return is_ascii_digit(c) || c == '-'; });
+        if (digits_and_hyphens && std::count_if(word->begin(), word->end(), is_ascii_digit) >= 4)
+            return std::string(*word);
+    }
+    return std::nullopt;
+}
+
+std::string masked_card_number(std::string_view number) {
+    std::string masked(number);
+    std::size_t digits_kept = 0;
+    for (auto c = masked.rbegin(); c != masked.rend(); ++c) {
+        if (!is_ascii_digit(*c)) continue;
+        if (digits_kept < 4) {
+            ++digits_kept;
+        } else {
+            *c = 'X';
+        }
+    }
+    return masked;
+}
+
+std::optional<std::string_view> preamble_value(const ExportListing& listing, std::string_view label) {
+    for (const auto& record : listing.preamble)
+        if (record.size() >= 2 && trim(record[0]) == label) return trim(record[1]);
+    return std::nullopt;
+}
+
+ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& layout) {
+    ExportListing listing;
+    std::optional<ExportColumns> columns;
+    bool section_seen = false;
+    std::uint32_t part = 0;
+    CsvScanner scanner(source);
+    std::vector<std::string_view> cells;
+    const auto cell_of = [&](std::size_t column) -> std::string_view {
+        return column < cells.size() ? cells[column] : std::string_view();
+    };
+    try {
+        while (scanner.next(cells)) {
+            if (layout.section_account) {
+                if (auto account = layout.section_account(cells)) {
+                    listing.accounts.push_back(std::move(*account));
+                    section_seen = true;
+                    columns.reset();  // each part has a header of its own
+                    continue;
+                }
+            }
+            if (column_titled(cells, layout.date_title) != kNoColumn) {
+                columns = columns_of(cells, layout);
+                if (!section_seen && listing.accounts.empty()) listing.accounts.emplace_back();
+                if (!listing.rows.empty() && listing.rows.back().part == part) ++part;
+                continue;
+            }
+            if (!columns) {
+                if (section_seen && !std::all_of(cells.begin(), cells.end(),
+                                                 [](std::string_view cell) { return trim(cell).empty(); }))
+                    listing.dropped_lines.push_back(scanner.line());
+                else if (!section_seen && listing.preamble.size() < kPreambleRecordsKept)
+                    listing.preamble.emplace_back(cells.begin(), cells.end());
+                continue;
+            }
+            if (std::all_of(cells.begin(), cells.end(), [](std::string_view cell) { return trim(cell).empty(); }))
+                continue;
+            for (std::size_t extra = columns->titles; extra < cells.size(); ++extra) {
+                if (trim(cells[extra]).empty()) continue;  // a trailing comma
+                throw ExportLayoutMismatch(layout.title,
+                                           "line " + std::to_string(scanner.line()) + ": a cell beyond the " +
+                                               std::to_string(columns->titles) + " columns of the header holds " +
+                                               in_quotes(one_line_text(trim(cells[extra]))));
+            }
+            const auto date = layout.read_date(trim(cell_of(columns->date)));
+            if (!date) {
+                listing.dropped_lines.push_back(scanner.line());
+                continue;
+            }
+            ExportRow row;
+            row.date = *date;
+            row.line = scanner.line();
+            row.part = part;
+            row.account = static_cast<std::uint32_t>(listing.accounts.size() - 1);
+            const auto amount = [&](std::size_t column) {
+                const std::string_view cell = cell_of(column);
+                const AmountCell read = read_amount_cell(cell);
+                if (!read.readable || !read.exact)
+                    listing.amount_notes.push_back({scanner.line(), std::string(cell), !read.readable});
+                return read.cents;
+            };
+            const long long withdrawal = amount(columns->withdrawal);
+            const long long deposit = amount(columns->deposit);
+            // A negative amount in one column is a positive one in the other.
+            row.withdrawal_cents = std::max(withdrawal, 0LL) + std::max(-deposit, 0LL);
+            row.deposit_cents = std::max(deposit, 0LL) + std::max(-withdrawal, 0LL);
+            row.pending = columns->status != kNoColumn && same_ignoring_case(trim(cell_of(columns->status)), "pending");
+            row.description_offset = static_cast<std::uint32_t>(listing.descriptions.size());
+            for (const std::size_t column : columns->descriptions) {
+                const std::string text = collapsed_text(cell_of(column));
+                if (text.empty()) continue;
+                if (listing.descriptions.size() != row.description_offset) listing.descriptions += ' ';
+                listing.descriptions += text;
+            }
+            if (row.pending) {
+                if (listing.descriptions.size() != row.description_offset) listing.descriptions += ' ';
+                listing.descriptions += "(pending)";
+            }
+            row.description_length =
+                static_cast<std::uint32_t>(listing.descriptions.size() - row.description_offset);
+            listing.rows.push_back(row);
+        }
+    } catch (const CsvNotUtf8&) {
+        throw;
+    } catch (const ExportLayoutMismatch&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        scanner.check_rest_is_utf8();  // bytes that are not UTF-8 are the worse fault
+        throw;
+    }
+    if (listing.accounts.empty())
+        throw ExportLayoutMismatch(layout.title, "no header with a " + in_quotes(layout.date_title) + " column");
+    listing.open_quote_line = scanner.open_quote_line();
+    return listing;
+}
+
+namespace {
+
+// Rows of one part lie together in file order; a part listed oldest first
+// (its first date before its last) is turned round, and the dates that go
+// against a part's order are told to `facts`.
+void check_and_turn_parts(std::vector<ExportRow>& rows, StatementFacts& facts) {
+    for (std::size_t start = 0; start < rows.size();) {
+        std::size_t end = start;
+        while (end < rows.size() && rows[end].part == rows[start].part) ++end;
+        const bool newest_first = !(rows[start].date < rows[end - 1].date);
+        for (std::size_t i = start + 1; i < end; ++i) {
+            const bool against = newest_first ? rows[i].date > rows[i - 1].date : rows[i].date < rows[i - 1].date;
+            if (against)
+                facts.date_out_of_order(rows[i].line, date_text(rows[i].date), date_text(rows[i - 1].date),
+                                        newest_first);
+        }
+        if (!newest_first)
+            std::reverse(rows.begin() + static_cast<std::ptrdiff_t>(start), rows.begin() + static_cast<std::ptrdiff_t>(end));
+        start = end;
+    }
+}
+
+}  // namespace
+
+void hand_on_export(std::string_view file_path, ExportListing& listing, const ExportSummary& summary,
+                    RowSink& sink, StatementFacts& facts) {
+    std::vector<ExportRow>& rows = listing.rows;
+    check_and_turn_parts(rows, facts);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ExportRow& a, const ExportRow& b) { return a.date > b.date; });
+
+    ExportTotals totals;
+    totals.account = summary.account;
+    totals.currency = summary.currency;
+    totals.balance_name = summary.balance.name;
+    totals.available_balance_cents = summary.balance.cents;
+    long long balance = summary.balance.cents.value_or(0);
+    std::size_t pending = 0;
+    for (ExportRow& row : rows) {
+        row.balance_cents = balance;
+        balance = balance - row.deposit_cents + row.withdrawal_cents;
+        totals.withdrawal_cents += row.withdrawal_cents;
+        totals.deposit_cents += row.deposit_cents;
+        pending += row.pending ? 1 : 0;
+    }
+    facts.export_read(totals);
+    if (!summary.balance.cents) facts.available_balance_missing(summary.balance.record_present, summary.balance.missing);
+    if (pending != 0) facts.pending_rows(pending);
+    if (listing.open_quote_line != 0) facts.ends_inside_quote(listing.open_quote_line);
+    for (const std::size_t line : listing.dropped_lines) facts.record_dropped(line);
+    for (const ExportAmountNote& note : listing.amount_notes) {
+        if (note.unreadable) {
+            facts.amount_unreadable(note.line, note.cell);
+        } else {
+            facts.amount_beyond_cents(note.line, note.cell);
+        }
+    }
+
+    const std::string file_name = repair_utf8(base_name(file_path));
+    const auto amount = [](long long cents) {
+        return cents > 0 ? std::optional(static_cast<double>(cents) / 100.0) : std::nullopt;
+    };
+    constexpr std::size_t kBatch = 1 << 15;
+    std::vector<TransactionRowView> batch;
+    std::vector<std::array<char, 10>> dates;  // YYYY/MM/DD, for the rows of the batch
+    batch.reserve(std::min(kBatch, rows.size()));
+    dates.reserve(batch.capacity());
+    for (const ExportRow& row : rows) {
+        const std::string date = date_text(row.date);
+        std::array<char, 10>& text = dates.emplace_back();
+        std::copy_n(date.begin(), text.size(), text.begin());
+        const std::string& account = listing.accounts[row.account];
+        batch.push_back(TransactionRowView{
+            .source_file_name = file_name,
+            .account_number = account.empty() ? std::string_view(summary.account) : std::string_view(account),
+            .transaction_date = std::string_view(text.data(), text.size()),
+            .description = listing.description(row),
+            .withdrawal_amount = amount(row.withdrawal_cents),
+            .deposit_amount = amount(row.deposit_cents),
+            .balance = static_cast<double>(row.balance_cents) / 100.0,
+            .currency = summary.currency,
+            .description_after_page_break = {},
+        });
+        if (batch.size() == kBatch) {
+            sink.add_all(batch);
+            batch.clear();
+            dates.clear();
+        }
+    }
+    if (!batch.empty()) sink.add_all(batch);
+}
+
+void parse_export(const std::string& file_path, const ExportTableLayout& layout,
+                  const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
+                  StatementFacts* facts) {
+    StatementFacts ignored;
+    StatementFacts& noted = facts != nullptr ? *facts : ignored;
+    std::optional<ExportListing> listing;
+    ExportSummary summary;
+    std::string failure;
+    try {
+        try {
+            FileByteSource source(file_path, kMaxCsvFileSize);
+            listing = read_export_listing(source, layout);
+            summary = summarise(*listing);
+        } catch (const platform::FileTooLarge&) {
+            throw std::runtime_error(std::string(kCsvFileTooLarge));
+        } catch (const std::system_error& error) {
+            throw std::runtime_error("cannot open file: " + error.code().message());
+        }
+    } catch (const ExportLayoutMismatch& mismatch) {
+        failure = mismatch.detail();
+    } catch (const std::exception& error) {
+        failure = failure_text(error);
+    }
+    if (!failure.empty()) {
+        append_debug_log("Error parsing " + std::string(layout.title) + " " + file_path + ": " + failure, file_path);
+        noted.export_failed(std::string(layout.title) + ": " + failure);
+        return;
+    }
+    // Outside the catch: a sink that cannot take a row (a full disk) is no
+    // fault of the export and ends the run.
+    hand_on_export(file_path, *listing, summary, sink, noted);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parsers/statement_facts.h"
+#include "parsers/transaction_row.h"
+
+namespace quillmere {
+
+class ByteSource;
+
+// What the banks' CSV exports have in common: a preamble of "label,value"
+// records about the account, a header naming the columns, and one record
+// per transaction with no running balance, which is worked back from a
+// balance that the preamble gives.
+
+// A file that says it is an export of one layout but does not fit it: the
+// message names the layout and what was missing.
+class ExportLayoutMismatch : public std::runtime_error {
+public:
+    ExportLayoutMismatch(std::string_view layout, std::string_view what)
+        : std::runtime_error(std::string(layout) + ": " + std::string(what)), what_(what) {}
+    // What was wrong, without the layout's name.
+    const std::string& detail() const { return what_; }
+
+private:
+    std::string what_;
+};
+
+// Whether a format takes a file, and why or why not, in words.
+struct Recognition {
+    bool recognised = false;
+    std::string reason;
+};
+
+// The first records of a CSV file, enough to tell its layout by.
+class CsvHead {
+public:
+    // How much of a file's start is looked at.
+    static constexpr std::size_t kBytes = 16 * 1024;
+
+    // The records of `bytes` up to the last whole line; where the bytes are
+    // no CSV text (not UTF-8, say), the records before that point.
+    static CsvHead read(std::string_view bytes);
+
+    const std::vector<std::vector<std::string>>& records() const { return records_; }
+    // The first record whose first cell, trimmed, is `label` (case as
+    // given), or none.
+    const std::vector<std::string>* labelled(std::string_view label) const;
+    // The first record whose first cell, trimmed, starts with `prefix`
+    // ignoring ASCII case.
+    const std::vector<std::string>* starting_with(std::string_view prefix) const;
+    // The first record that has every one of `titles` as a cell, ignoring
+    // ASCII case and white space.
+    const std::vector<std::string>* with_titles(const std::vector<std::string_view>& titles) const;
+
+private:
+    std::vector<std::vector<std::string>> records_;
+};
+
+// A cell trimmed and with every run of white space (line breaks and padding
+// included) made one space.
+std::string collapsed_text(std::string_view cell);
+
+// Whether two texts are the same ignoring ASCII case.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
+// Whether a header cell is `title`, ignoring ASCII case and white space:
+// exports write " Misc Reference" and "Withdrawals(SGD)".
+bool is_column_title(std::string_view cell, std::string_view title);
+
+// "27 Jan 2026" (day of one or two digits, the month's English three-letter
+// name in any case, four-digit year), a real day: YYYYMMDD as a number.
+std::optional<int> read_day_month_name_year(std::string_view cell);
+
+// An amount cell in whole cents: empty or blank is 0; "SGD " before the
+// number is allowed. `exact` is false for more than two decimals (rounded
+// half to even) and `readable` false for text that is no number (0).
+struct AmountCell {
+    long long cents = 0;
+    bool readable = true;
+    bool exact = true;
+};
+AmountCell read_amount_cell(std::string_view cell);
+
+// The account or card number in a preamble value such as "DBS Multiplier
+// Account 123-456789-0": its last word of digits and hyphens that holds at
+// least four digits, or none.
+std::optional<std::string> account_number_in(std::string_view text);
+
+// A card number with every digit but the last four made "X", as the banks'
+// own receipts print it: "XXXX-XXXX-XXXX-0002".
+std::string masked_card_number(std::string_view number);
+
+// How an export's table is laid out, as its parser describes it.
+struct ExportTableLayout {
+    std::string_view title;  // "DBS card export"
+    std::string_view date_title;
+    // Columns whose texts make the description, joined: the first group of
+    // which a header has any column, those it lacks left out.
+    std::vector<std::vector<std::string_view>> description_titles;
+    std::string_view withdrawal_title;
+    std::string_view deposit_title;
+    // "Settled" or "Pending", where a header has such a column.
+    std::string_view status_title;
+    std::function<std::optional<int>(std::string_view)> read_date;
+    // A record that starts another part of the table with its own account,
+    // as a card export's "Main credit card ..." line: that account, or none
+    // when the record is no such line. Empty when the layout has none.
+    std::function<std::optional<std::string>(const std::vector<std::string_view>&)> section_account;
+};
+
+// One transaction of an export. Its description lies in the listing's text.
+struct ExportRow {
+    int date = 0;  // YYYYMMDD
+    long long withdrawal_cents = 0;
+    long long deposit_cents = 0;
+    long long balance_cents = 0;  // after this row, once worked out
+    std::uint32_t description_offset = 0;
+    std::uint32_t description_length = 0;
+    std::uint32_t account = 0;  // in ExportListing::accounts
+    std::uint32_t part = 0;     // the part of the table it is in, listed in one order
+    std::size_t line = 0;
+    bool pending = false;
+};
+
+// An amount cell that did not read, or had more than two decimals.
+struct ExportAmountNote {
+    std::size_t line;
+    std::string cell;
+    bool unreadable;
+};
+
+// What a table gave: its rows in file order and what was wrong with it.
+struct ExportListing {
+    // The records above the first header (and section line), as read.
+    std::vector<std::vector<std::string>> preamble;
+    std::vector<std::string> accounts;  // the accounts of the sections, in order
+    std::string descriptions;
+    std::vector<ExportRow> rows;
+    std::vector<ExportAmountNote> amount_notes;
+    std::vector<std::size_t> dropped_lines;
+    std::size_t open_quote_line = 0;
+
+    std::string_view description(const ExportRow& row) const {
+        return std::string_view(descriptions).substr(row.description_offset, row.description_length);
+    }
+};
+
+// Reads the table of an export laid out as `layout`. Throws
+// ExportLayoutMismatch when no header is found, a header lacks a column the
+// layout needs, or a record has more cells than its header with text in the
+// extra ones; std::runtime_error for bytes that are not CSV text.
+ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& layout);
+
+// A preamble record's value: the cell after its label, trimmed.
+std::optional<std::string_view> preamble_value(const ExportListing& listing, std::string_view label);
+
+// The balance that the newest row ends at, as the preamble gives it.
+struct NewestBalance {
+    std::optional<long long> cents;
+    // Which balance it is, for the report: "ledger balance".
+    std::string name;
+    // When there is none: why not, in words ("no ledger or available
+    // balance above the table").
+    std::string missing;
+    // Whether the preamble had the record, only its amount did not read.
+    bool record_present = false;
+};
+
+// A balance cell of the preamble ("50211.30", "SGD 5,000.00"), exactly.
+std::optional<long long> read_balance_value(std::string_view value);
+
+// What an export is, besides its table.
+struct ExportSummary {
+    std::string account;   // for the report: the first section's
+    std::string currency = "SGD";
+    NewestBalance balance;
+};
+
+// Orders the rows newest first (an export lists them so unless its dates say
+// otherwise; rows of one day keep the file's order), works each row's
+// balance back from the newest balance (0 when there is none), tells
+// `facts` what it found and hands the rows to `sink`.
+void hand_on_export(std::string_view file_path, ExportListing& listing, const ExportSummary& summary,
+                    RowSink& sink, StatementFacts& facts);
+
+// Reads one export laid out as `layout`: the preamble is read by
+// `summarise`. A file that cannot be read or does not fit gives no rows, a
+// line in the debug log and the reason to `facts`; only a debug log that
+// cannot be written, or a sink that fails, throws.
+void parse_export(const std::string& file_path, const ExportTableLayout& layout,
+                  const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
+                  StatementFacts* facts);
+
+}  // namespace quillmere

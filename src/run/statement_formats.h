@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/pdf_pages.h"
+#include "parsers/csv_export.h"
+#include "parsers/statement_facts.h"
+#include "parsers/transaction_row.h"
+#include "run/statement_kind.h"
+
+namespace quillmere {
+
+enum class FileType { pdf, csv };
+
+// One form of statement or export that the run reads: how to tell it by
+// the start of a file, and its parser. Adding a form is adding one entry to
+// the table and one parser.
+struct StatementFormat {
+    std::string_view name;   // in the run report: "dbs-account-csv"
+    std::string_view title;  // for people: "DBS/POSB account export"
+    StatementKind kind;      // the file's bank and type
+    FileType file_type;
+    // Looks at the first records of a CSV file; none for a PDF form.
+    Recognition (*recognise)(const CsvHead& head);
+    // Taken for a file of its type that no form recognises: what such a
+    // file has always been read as.
+    bool fallback;
+    void (*parse)(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading& pdf);
+};
+
+// The forms, in the order they are asked.
+const std::vector<StatementFormat>& statement_formats();
+
+// A format's answer for one file.
+struct FormatAnswer {
+    const StatementFormat* format;
+    Recognition answer;
+};
+
+// Which format reads a file, and what each format asked said. The
+// extension tells a PDF from a CSV file; among its forms the first whose
+// recogniser says yes reads it, else the fallback. No format for a file that
+// is neither (`why` says so).
+struct FormatChoice {
+    const StatementFormat* format = nullptr;
+    std::vector<FormatAnswer> answers;
+    std::string why;
+};
+FormatChoice choose_format(const std::string& path);
+
+// The same for a CSV file's first bytes, without the file.
+FormatChoice choose_csv_format(std::string_view head_bytes);
+
+// The format a name in the run report stands for, or none.
+const StatementFormat* format_named(std::string_view name);
+
+}  // namespace quillmere
