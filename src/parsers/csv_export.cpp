@@ -103,14 +103,19 @@ bool is_column_title(std::string_view cell, std::string_view title) {
 
 CsvHead CsvHead::read(std::string_view bytes) {
     CsvHead head;
-    const std::size_t last_line_end = bytes.find_last_of("\r\n");
-    const std::string_view whole_lines =
-        bytes.size() <= kBytes || last_line_end == std::string_view::npos ? bytes
-                                                                          : bytes.substr(0, last_line_end + 1);
-    TextByteSource source(whole_lines);
-    CsvScanner scanner(source);
-    std::vector<std::string_view> cells;
+    std::string_view start = bytes.substr(0, kBytes);
+    // The records before bytes that are not UTF-8 still tell the layout;
+    // a record cut off at the end would tell it wrong.
+    if (const std::size_t invalid = find_invalid_utf8(start); invalid != std::string_view::npos)
+        start = start.substr(0, invalid);
+    if (start.size() < bytes.size()) {
+        const std::size_t last_line_end = start.find_last_of("\r\n");
+        start = start.substr(0, last_line_end == std::string_view::npos ? 0 : last_line_end + 1);
+    }
+    TextByteSource source(start);
     try {
+        CsvScanner scanner(source);
+        std::vector<std::string_view> cells;
         while (scanner.next(cells)) head.records_.emplace_back(cells.begin(), cells.end());
     } catch (const std::runtime_error&) {
         // No CSV text from here on: the records before tell what they can.
