@@ -331,15 +331,24 @@ private slots:
     }
 
     void eachRowShowsWhatItsFileGave() {
-        pick({statement_pdf(), file("notes.txt", "x"), file("no_header.csv", "a,b\n")});
+        const QString card_export = file("card.csv",
+                                         "\"Card Transaction Details For:\",\"DBS Visa 4111-1111-1111-1234\"\n"
+                                         "\"Transaction Date\",\"Transaction Posting Date\",\"Transaction "
+                                         "Description\",\"Transaction Status\",\"Debit Amount\",\"Credit Amount\"\n"
+                                         "\"02 Feb 2026\",\"\",\"GRAB\",\"Pending\",\"9.50\",\"\"\n"
+                                         "\"01 Feb 2026\",\"02 Feb 2026\",\"SHOP\",\"Settled\",\"20\",\"\"\n");
+        pick({statement_pdf(), file("notes.txt", "x"), file("no_header.csv", "a,b\n"), card_export});
         app->process_files();
         QCOMPARE(root->cursor().shape(), Qt::BusyCursor);
         app->wait_for_run();
         QCOMPARE(root->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(rows_of(app->list()),
-                 (std::vector<QString>{QString::fromUtf8("dbs_mar.pdf \u2014 1 row"),
+                 (std::vector<QString>{QString::fromUtf8("dbs_mar.pdf \u2014 1 row, DBS consolidated statement"),
                                        QString::fromUtf8("notes.txt \u2014 skipped: not a statement"),
-                                       QString::fromUtf8("no_header.csv \u2014 no rows: Header not found")}));
+                                       QString::fromUtf8("no_header.csv \u2014 no rows: Header not found"),
+                                       QString::fromUtf8("card.csv \u2014 2 rows (1 pending), DBS card export "
+                                                         "\u26A0 no credit limit above the table; the balances "
+                                                         "start from 0 and are not the bank's")}));
         for (int i = 0; i < app->list().count(); ++i) {
             QVERIFY(!app->list().item(i)->icon().isNull());
             QVERIFY(app->list().item(i)->toolTip().startsWith(app->picked_paths()[i]));
@@ -403,7 +412,7 @@ private slots:
         QCOMPARE(app->status_label().text(), QString("Completed!"));
         QCOMPARE(rows_of(app->list()),
                  (std::vector<QString>{QString::fromUtf8("locked.pdf \u2014 skipped: no password given"),
-                                       QString::fromUtf8("dbs_mar.pdf \u2014 1 row")}));
+                                       QString::fromUtf8("dbs_mar.pdf \u2014 1 row, DBS consolidated statement")}));
         QCOMPARE(written_files().size(), std::size_t{2});
     }
 

@@ -123,6 +123,8 @@ TEST_F(CliTest, UsageErrorsAndHelp) {
              // Options that --dump-text would ignore.
              {"--dump-text", "a.pdf", "--strict"}, {"--dump-text", "a.pdf", "--report", "r.json"},
              {"--dump-text", "a.pdf", "--skip-overlaps"}, {"--dump-text", "a.pdf", "--quiet"},
+             {"--explain", "a.csv", "b.csv"}, {"--explain", "a.csv", "--strict"},
+             {"--explain", "a.csv", "--dump-text", "b.pdf"},
              // A limit below a millisecond would round to none at all.
              {"--pdf-time-limit", "0.0004", "a.pdf"}, {"--pdf-time-limit", "-1", "a.pdf"}}) {
         err.str("");
@@ -155,6 +157,31 @@ TEST_F(CliTest, DumpTextPrintsTheLinesTheParserSees) {
     out.str("");
     EXPECT_EQ(run({"--dump-text", folder.file("missing.pdf")}), kCliFailed);
     EXPECT_THAT(err.str(), StartsWith("An error occurred: cannot open"));
+}
+
+TEST_F(CliTest, ExplainTellsWhichFormReadsAFileAndWhy) {
+    const std::string card = folder.write("card.csv",
+                                          "\"Card Transaction Details For:\",\"DBS Visa 4111-1111-1111-1234\"\n"
+                                          "\"Transaction Date\",\"Transaction Posting Date\",\"Debit Amount\"\n");
+    ASSERT_EQ(run({"--explain", card}), kCliWritten) << err.str();
+    EXPECT_EQ(out.str(),
+              card + ":\n"
+              "  dbs-account-csv (DBS/POSB account export): no, no record \"Account Details For:\" and no header "
+              "with \"Transaction Date\", \"Debit Amount\" and \"Credit Amount\"\n"
+              "  dbs-card-csv (DBS card export): yes, a record \"Card Transaction Details For:\" above the table\n"
+              "  ocbc-card-csv (OCBC card export): no, no line \"Main credit card\" or \"Supplementary Cards\" and "
+              "no records \"Credit limit\" and \"Credit left\"\n"
+              "  ocbc-account-csv (OCBC account export): no, no header with \"Transaction date\", \"Description\" "
+              "and withdrawals or deposits in SGD\n"
+              "read as dbs-card-csv: recognised as DBS card export (a record \"Card Transaction Details For:\" "
+              "above the table)\n");
+    out.str("");
+    const std::string unknown = folder.write("other.csv", "Date,Amount\n");
+    ASSERT_EQ(run({"--explain", unknown}), kCliWritten);
+    EXPECT_THAT(out.str(), HasSubstr("read as ocbc-account-csv: no CSV layout recognised it"));
+    out.str("");
+    ASSERT_EQ(run({"--explain", folder.write("notes.txt", "x")}), kCliWritten);
+    EXPECT_THAT(out.str(), HasSubstr("not read: not a .pdf or .csv file"));
 }
 
 TEST_F(CliTest, PasswordStdinOpensLockedStatements) {

@@ -89,6 +89,18 @@ TEST_F(OCBCParserTest, AmountsAndDescriptions) {
                                   row("2024/03/01", "two lines", 1234.5, std::nullopt, 4.5, "Unknown")));
 }
 
+TEST_F(OCBCParserTest, LaterExportsReadAsBefore) {
+    // The 2026 titles run the currency into the word; descriptions may span
+    // lines and carry runs of padding, which stay inside the text.
+    const auto rows = parse_text(std::string(kPreamble) +
+                                 "Transaction date,Value date,Description,Withdrawals(SGD),Deposits(SGD)\n"
+                                 "02/03/2024,02/03/2024,\"FAST PAYMENT\nto JOHN TAN          OTHR\",12.00,\n"
+                                 "01/03/2024,01/03/2024,SALARY                    ,,100.00\n");
+    EXPECT_THAT(rows, ElementsAre(row("2024/03/02", "FAST PAYMENT to JOHN TAN          OTHR", 12.0, std::nullopt,
+                                      1000.0),
+                                  row("2024/03/01", "SALARY", std::nullopt, 100.0, 1012.0)));
+}
+
 TEST_F(OCBCParserTest, TitlesWithoutThePluralOrTheCurrencyTakeNoRole) {
     const auto rows = parse_text(
         "Transaction Date,Description,Withdrawal (SGD),Deposits,Withdrawals SGD,Deposits SGD\n"

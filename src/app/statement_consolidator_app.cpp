@@ -742,6 +742,8 @@ void StatementConsolidatorApp::show_outcome(std::size_t index, const FileReport&
     switch (file.outcome) {
         case FileOutcome::ok:
             outcome = rows_text(file.rows);
+            if (file.pending_rows != 0) outcome += " (" + count_text(file.pending_rows) + " pending)";
+            outcome += ", " + QString::fromStdString(file.format_title);
             break;
         case FileOutcome::no_rows:
             outcome = "no rows: " + QString::fromStdString(file.reason);
