@@ -22,6 +22,25 @@ constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 // Preambles are a few records; more above a header is not kept.
 constexpr std::size_t kPreambleRecordsKept = 64;
 
+// white_space_length_at() with the common ASCII answered here: most bytes
+// of an export are letters, digits and plain spaces.
+std::size_t space_length_at(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto c = static_cast<unsigned char>(text.front());
+    if (c > ' ' && c < 0x80) return 0;
+    if (c == ' ') return 1;
+    return white_space_length_at(text);
+}
+
+// trim() with the common case, no white space at either end, answered here.
+std::string_view trimmed(std::string_view cell) {
+    if (cell.empty()) return cell;
+    const auto first = static_cast<unsigned char>(cell.front());
+    const auto last = static_cast<unsigned char>(cell.back());
+    if (first > ' ' && first < 0x80 && last > ' ' && last < 0x80) return cell;
+    return trim(cell);
+}
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -145,28 +164,48 @@ const std::vector<std::string>* CsvHead::with_titles(const std::vector<std::stri
     return nullptr;
 }
 
-std::string collapsed_text(std::string_view cell) {
-    std::string text;
-    text.reserve(cell.size());
-    std::string_view rest = trim(cell);
+template <typename Text>
+void append_collapsed_text(Text& text, std::string_view cell) {
+    std::string_view rest = trimmed(cell);
     while (!rest.empty()) {
-        if (const std::size_t space = white_space_length_at(rest); space != 0) {
+        // Most of a description is ASCII letters: copy a run of them at once.
+        std::size_t plain = 0;
+        while (plain < rest.size() && static_cast<unsigned char>(rest[plain]) > ' ' &&
+               static_cast<unsigned char>(rest[plain]) < 0x80)
+            ++plain;
+        text.append(rest.data(), plain);
+        rest.remove_prefix(plain);
+        if (rest.empty()) break;
+        if (const std::size_t space = space_length_at(rest); space != 0) {
             text += ' ';
             rest.remove_prefix(space);
-            while (const std::size_t more = white_space_length_at(rest)) rest.remove_prefix(more);
+            while (const std::size_t more = space_length_at(rest)) rest.remove_prefix(more);
             continue;
         }
         text += rest.front();
         rest.remove_prefix(1);
     }
+}
+
+std::string collapsed_text(std::string_view cell) {
+    std::string text;
+    append_collapsed_text(text, cell);
     return text;
 }
 
 std::optional<int> read_day_month_name_year(std::string_view cell) {
     static constexpr std::array<std::string_view, 12> kMonths = {
         "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-    const std::vector<std::string_view> words = split_tokens(cell);
-    if (words.size() != 3) return std::nullopt;
+    std::string_view rest = trimmed(cell);
+    // The next word, and the white space after it gone.
+    const auto word = [&rest]() {
+        std::size_t end = 0;
+        while (end < rest.size() && space_length_at(rest.substr(end)) == 0) ++end;
+        const std::string_view taken = rest.substr(0, end);
+        rest.remove_prefix(end);
+        while (const std::size_t space = space_length_at(rest)) rest.remove_prefix(space);
+        return taken;
+    };
     const auto number = [](std::string_view digits, std::size_t least, std::size_t most) -> std::optional<int> {
         if (digits.size() < least || digits.size() > most) return std::nullopt;
         int value = 0;
@@ -176,19 +215,22 @@ std::optional<int> read_day_month_name_year(std::string_view cell) {
         }
         return value;
     };
-    const auto day = number(words[0], 1, 2);
-    const auto year = number(words[2], 4, 4);
+    const auto day = number(word(), 1, 2);
+    const std::string_view month_name = word();
+    const auto year = number(word(), 4, 4);
+    if (!day || !year || !rest.empty()) return std::nullopt;
     const auto month = std::find_if(kMonths.begin(), kMonths.end(),
-                                    [&](std::string_view name) { return same_ignoring_case(words[1], name); });
-    if (!day || !year || month == kMonths.end()) return std::nullopt;
+                                    [&](std::string_view name) { return same_ignoring_case(month_name, name); });
+    if (month == kMonths.end()) return std::nullopt;
     const int month_number = static_cast<int>(month - kMonths.begin()) + 1;
     if (!why_not_a_date(*year, month_number, *day).empty()) return std::nullopt;
     return *year * 10000 + month_number * 100 + *day;
 }
 
 AmountCell read_amount_cell(std::string_view cell) {
-    std::string_view text = trim(cell);
-    if (starts_with_ignoring_case(text, "SGD")) text = trim(text.substr(3));
+    std::string_view text = trimmed(cell);
+    if (!text.empty() && (text.front() == 'S' || text.front() == 's') && starts_with_ignoring_case(text, "SGD"))
+        text = trim(text.substr(3));
     AmountCell amount;
     if (text.empty()) return amount;
     if (const auto cents = read_cents(text)) {
@@ -246,6 +288,12 @@ std::optional<std::string_view> preamble_value(const ExportListing& listing, std
 
 ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& layout) {
     ExportListing listing;
+    // The descriptions never take more than the file's bytes; reserved
+    // memory that is never written costs nothing, and nothing is copied as
+    // the text grows.
+    listing.descriptions.reserve(source.size_hint());
+    // No row takes fewer than 16 bytes of the file.
+    listing.rows.reserve(source.size_hint() / 16);
     std::optional<ExportColumns> columns;
     bool section_seen = false;
     std::uint32_t part = 0;
@@ -256,45 +304,47 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
     };
     try {
         while (scanner.next(cells)) {
-            if (layout.section_account) {
-                if (auto account = layout.section_account(cells)) {
-                    listing.accounts.push_back(std::move(*account));
-                    section_seen = true;
-                    columns.reset();  // each part has a header of its own
+            // A row of the table is by far the most common record: its date
+            // tells it from the lines and headers that start a table.
+            std::optional<int> date;
+            if (columns) date = layout.read_date(trimmed(cell_of(columns->date)));
+            if (!date) {
+                if (layout.section_account) {
+                    if (auto account = layout.section_account(cells)) {
+                        listing.accounts.push_back(std::move(*account));
+                        section_seen = true;
+                        columns.reset();  // each part has a header of its own
+                        continue;
+                    }
+                }
+                if (column_titled(cells, layout.date_title) != kNoColumn) {
+                    columns = columns_of(cells, layout);
+                    if (!section_seen && listing.accounts.empty()) listing.accounts.emplace_back();
+                    if (!listing.rows.empty() && listing.rows.back().part == part) ++part;
                     continue;
                 }
-            }
-            if (column_titled(cells, layout.date_title) != kNoColumn) {
-                columns = columns_of(cells, layout);
-                if (!section_seen && listing.accounts.empty()) listing.accounts.emplace_back();
-                if (!listing.rows.empty() && listing.rows.back().part == part) ++part;
-                continue;
-            }
-            if (!columns) {
-                if (section_seen && !std::all_of(cells.begin(), cells.end(),
-                                                 [](std::string_view cell) { return trim(cell).empty(); }))
+                const bool blank = std::all_of(cells.begin(), cells.end(),
+                                               [](std::string_view cell) { return trimmed(cell).empty(); });
+                if (!columns) {
+                    if (section_seen && !blank)
+                        listing.dropped_lines.push_back(scanner.line());
+                    else if (!section_seen && listing.preamble.size() < kPreambleRecordsKept)
+                        listing.preamble.emplace_back(cells.begin(), cells.end());
+                } else if (!blank) {
                     listing.dropped_lines.push_back(scanner.line());
-                else if (!section_seen && listing.preamble.size() < kPreambleRecordsKept)
-                    listing.preamble.emplace_back(cells.begin(), cells.end());
+                }
                 continue;
             }
-            if (std::all_of(cells.begin(), cells.end(), [](std::string_view cell) { return trim(cell).empty(); }))
-                continue;
             for (std::size_t extra = columns->titles; extra < cells.size(); ++extra) {
-                if (trim(cells[extra]).empty()) continue;  // a trailing comma
+                if (trimmed(cells[extra]).empty()) continue;  // a trailing comma
                 throw ExportLayoutMismatch(layout.title,
                                            "line " + std::to_string(scanner.line()) + ": a cell beyond the " +
                                                std::to_string(columns->titles) + " columns of the header holds " +
-                                               in_quotes(one_line_text(trim(cells[extra]))));
-            }
-            const auto date = layout.read_date(trim(cell_of(columns->date)));
-            if (!date) {
-                listing.dropped_lines.push_back(scanner.line());
-                continue;
+                                               in_quotes(one_line_text(trimmed(cells[extra]))));
             }
             ExportRow row;
             row.date = *date;
-            row.line = scanner.line();
+            row.line = static_cast<std::uint32_t>(scanner.line());
             row.part = part;
             row.account = static_cast<std::uint32_t>(listing.accounts.size() - 1);
             const auto amount = [&](std::size_t column) {
@@ -309,13 +359,13 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
             // A negative amount in one column is a positive one in the other.
             row.withdrawal_cents = std::max(withdrawal, 0LL) + std::max(-deposit, 0LL);
             row.deposit_cents = std::max(deposit, 0LL) + std::max(-withdrawal, 0LL);
-            row.pending = columns->status != kNoColumn && same_ignoring_case(trim(cell_of(columns->status)), "pending");
+            row.pending = columns->status != kNoColumn && same_ignoring_case(trimmed(cell_of(columns->status)), "pending");
             row.description_offset = static_cast<std::uint32_t>(listing.descriptions.size());
             for (const std::size_t column : columns->descriptions) {
-                const std::string text = collapsed_text(cell_of(column));
-                if (text.empty()) continue;
+                const std::string_view cell = trimmed(cell_of(column));
+                if (cell.empty()) continue;
                 if (listing.descriptions.size() != row.description_offset) listing.descriptions += ' ';
-                listing.descriptions += text;
+                append_collapsed_text(listing.descriptions, cell);
             }
             if (row.pending) {
                 if (listing.descriptions.size() != row.description_offset) listing.descriptions += ' ';
@@ -344,7 +394,8 @@ namespace {
 // Rows of one part lie together in file order; a part listed oldest first
 // (its first date before its last) is turned round, and the dates that go
 // against a part's order are told to `facts`.
-void check_and_turn_parts(std::vector<ExportRow>& rows, StatementFacts& facts) {
+template <typename Rows>
+void check_and_turn_parts(Rows& rows, StatementFacts& facts) {
     for (std::size_t start = 0; start < rows.size();) {
         std::size_t end = start;
         while (end < rows.size() && rows[end].part == rows[start].part) ++end;
@@ -365,10 +416,23 @@ void check_and_turn_parts(std::vector<ExportRow>& rows, StatementFacts& facts) {
 
 void hand_on_export(std::string_view file_path, ExportListing& listing, const ExportSummary& summary,
                     RowSink& sink, StatementFacts& facts) {
-    std::vector<ExportRow>& rows = listing.rows;
+    auto& rows = listing.rows;
     check_and_turn_parts(rows, facts);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const ExportRow& a, const ExportRow& b) { return a.date > b.date; });
+    // Each part is newest first now, but for dates against its order: the
+    // parts are merged, rows of one day in file order.
+    const auto newer = [](const ExportRow& a, const ExportRow& b) { return a.date > b.date; };
+    std::size_t merged = 0;
+    for (std::size_t end = 0; end < rows.size() && merged == end;) {
+        const std::size_t start = end;
+        while (end < rows.size() && rows[end].part == rows[start].part) ++end;
+        const auto first = rows.begin();
+        if (!std::is_sorted(first + static_cast<std::ptrdiff_t>(start), first + static_cast<std::ptrdiff_t>(end), newer))
+            break;
+        std::inplace_merge(first, first + static_cast<std::ptrdiff_t>(start), first + static_cast<std::ptrdiff_t>(end),
+                           newer);
+        merged = end;
+    }
+    if (merged != rows.size()) std::stable_sort(rows.begin(), rows.end(), newer);
 
     ExportTotals totals;
     totals.account = summary.account;
@@ -407,9 +471,16 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
     batch.reserve(std::min(kBatch, rows.size()));
     dates.reserve(batch.capacity());
     for (const ExportRow& row : rows) {
-        const std::string date = date_text(row.date);
         std::array<char, 10>& text = dates.emplace_back();
-        std::copy_n(date.begin(), text.size(), text.begin());
+        int digits = row.date;  // YYYYMMDD, written as YYYY/MM/DD from the end
+        for (int at = 9; at >= 0; --at) {
+            if (at == 4 || at == 7) {
+                text[static_cast<std::size_t>(at)] = '/';
+                continue;
+            }
+            text[static_cast<std::size_t>(at)] = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        }
         const std::string& account = listing.accounts[row.account];
         batch.push_back(TransactionRowView{
             .source_file_name = file_name,

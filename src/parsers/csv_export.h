@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
 
@@ -126,7 +127,7 @@ struct ExportRow {
     std::uint32_t description_length = 0;
     std::uint32_t account = 0;  // in ExportListing::accounts
     std::uint32_t part = 0;     // the part of the table it is in, listed in one order
-    std::size_t line = 0;
+    std::uint32_t line = 0;     // a file under 4 GiB has fewer lines
     bool pending = false;
 };
 
@@ -142,8 +143,8 @@ struct ExportListing {
     // The records above the first header (and section line), as read.
     std::vector<std::vector<std::string>> preamble;
     std::vector<std::string> accounts;  // the accounts of the sections, in order
-    std::string descriptions;
-    std::vector<ExportRow> rows;
+    std::basic_string<char, std::char_traits<char>, platform::LargeBlockAllocator<char>> descriptions;
+    std::vector<ExportRow, platform::LargeBlockAllocator<ExportRow>> rows;
     std::vector<ExportAmountNote> amount_notes;
     std::vector<std::size_t> dropped_lines;
     std::size_t open_quote_line = 0;

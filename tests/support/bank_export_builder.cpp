@@ -176,7 +176,7 @@ void write_bank_export(std::ostream& out, BankExportForm form, long long row_cou
         return (state >> 8) % bound;
     };
     static const char* const kMerchants[] = {"NTUC FAIRPRICE|SI NG 22FEB", "GRAB RIDES|SINGAPORE SG",
-                                             "COLD STORAGE|xx-1234|", "MCDONALD'S (TAM KIOSK)|SI NG 22FEB"};
+                                             "-9489 KOUFU PTE LTD|Singapore SGP", "MCDONALD'S (TAM KIOSK)|SI NG 22FEB"};
     BankExport blank(form);
     for (const std::string& line : blank.preamble) out << line << '\n';
     const std::size_t cards = form == BankExportForm::ocbc_card ? blank.card_lines.size() : 1;
@@ -198,7 +198,7 @@ void write_bank_export(std::ostream& out, BankExportForm form, long long row_cou
             const bool credit = next(6) == 0;
             entry.description = credit ? "SALARY|ACME PTE LTD|" : kMerchants[next(4)];
             if (form == BankExportForm::dbs_card || form == BankExportForm::ocbc_card)
-                entry.description = references(entry.description)[0];
+                entry.description = joined_references(entry.description);
             entry.withdrawal_cents = credit ? 0 : 100 + next(250000);
             entry.deposit_cents = credit ? 200000 + next(500000) : 0;
             out << export_line(form, entry) << '\n';
