@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "bank_export_builder.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
 
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
     dbs_statement_pdf(accounts, 30).save(folder + "/dbs_statement.pdf");
     std::ofstream ocbc(folder + "/ocbc_export.csv", std::ios::binary);
     write_ocbc_export(ocbc, 24, 2024);
-    return ocbc.flush() ? 0 : 1;
+    std::ofstream card(folder + "/dbs_card_export.csv", std::ios::binary);
+    write_bank_export(card, BankExportForm::dbs_card, 12, 2026);
+    return ocbc.flush() && card.flush() ? 0 : 1;
 }
