@@ -3,9 +3,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bank_export_builder.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
 
@@ -43,6 +46,21 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < csv_seeds.size(); ++i) {
         write(out / "csv", "seed" + std::to_string(i), csv_seeds[i]);
         write(out / "ocbc", "seed" + std::to_string(i), csv_seeds[i]);
+    }
+
+    // The first byte picks the export's form: DBS account, DBS card, OCBC cards.
+    const struct {
+        char form;
+        BankExportForm layout;
+    } bank_seeds[] = {
+        {0, BankExportForm::dbs_account_2016}, {0, BankExportForm::dbs_account_2022},
+        {0, BankExportForm::dbs_account_2025}, {1, BankExportForm::dbs_card},
+        {2, BankExportForm::ocbc_card},
+    };
+    for (std::size_t i = 0; i < std::size(bank_seeds); ++i) {
+        std::ostringstream text;
+        write_bank_export(text, bank_seeds[i].layout, 6, static_cast<unsigned>(i));
+        write(out / "bank", "seed" + std::to_string(i), std::string(1, bank_seeds[i].form) + text.str());
     }
 
     const std::vector<std::string> line_seeds = {

@@ -9,23 +9,6 @@ namespace {
 
 constexpr std::string_view kAccountLabel = "Account Details For:";
 
-const ExportTableLayout& layout() {
-    static const ExportTableLayout kLayout{
-        .title = DBSAccountExportParser::kTitle,
-        .date_title = "Transaction Date",
-        // The latest generation's "Description" joins the three references
-        // that the earlier ones print apart.
-        .description_titles = {{"Description"},
-                               {"Transaction Ref1", "Transaction Ref2", "Transaction Ref3"},
-                               {"Client Reference", "Additional Reference", "Misc Reference"}},
-        .withdrawal_title = "Debit Amount",
-        .deposit_title = "Credit Amount",
-        .status_title = "Status",
-        .read_date = read_day_month_name_year,
-        .section_account = {},
-    };
-    return kLayout;
-}
 
 // "SGD - Singapore Dollar" names SGD.
 std::string currency_of(std::string_view value) {
@@ -70,8 +53,26 @@ ExportSummary summarise_dbs_account_export(const ExportListing& listing) {
     return summary;
 }
 
+const ExportTableLayout& dbs_account_export_layout() {
+    static const ExportTableLayout kLayout{
+        .title = DBSAccountExportParser::kTitle,
+        .date_title = "Transaction Date",
+        // The latest generation's "Description" joins the three references
+        // that the earlier ones print apart.
+        .description_titles = {{"Description"},
+                               {"Transaction Ref1", "Transaction Ref2", "Transaction Ref3"},
+                               {"Client Reference", "Additional Reference", "Misc Reference"}},
+        .withdrawal_title = "Debit Amount",
+        .deposit_title = "Credit Amount",
+        .status_title = "Status",
+        .read_date = read_day_month_name_year,
+        .section_account = {},
+    };
+    return kLayout;
+}
+
 void DBSAccountExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_export(file_path, layout(), summarise_dbs_account_export, sink, facts);
+    parse_export(file_path, dbs_account_export_layout(), summarise_dbs_account_export, sink, facts);
 }
 
 }  // namespace quillmere

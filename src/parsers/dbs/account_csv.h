@@ -28,6 +28,9 @@ public:
 Recognition recognise_dbs_account_export(const CsvHead& head);
 
 // What the preamble gives: account, currency and the newest balance.
+// How its table is laid out.
+const ExportTableLayout& dbs_account_export_layout();
+
 ExportSummary summarise_dbs_account_export(const ExportListing& listing);
 
 }  // namespace quillmere

@@ -7,19 +7,6 @@ namespace {
 
 constexpr std::string_view kCardLabel = "Card Transaction Details For:";
 
-const ExportTableLayout& layout() {
-    static const ExportTableLayout kLayout{
-        .title = DBSCardExportParser::kTitle,
-        .date_title = "Transaction Date",
-        .description_titles = {{"Transaction Description"}},
-        .withdrawal_title = "Debit Amount",
-        .deposit_title = "Credit Amount",
-        .status_title = "Transaction Status",
-        .read_date = read_day_month_name_year,
-        .section_account = {},
-    };
-    return kLayout;
-}
 
 // The "Available Credit Limit:" record, under whichever name the bank gives it.
 std::optional<std::string_view> available_limit(const ExportListing& listing) {
@@ -68,8 +55,22 @@ ExportSummary summarise_dbs_card_export(const ExportListing& listing) {
     return summary;
 }
 
+const ExportTableLayout& dbs_card_export_layout() {
+    static const ExportTableLayout kLayout{
+        .title = DBSCardExportParser::kTitle,
+        .date_title = "Transaction Date",
+        .description_titles = {{"Transaction Description"}},
+        .withdrawal_title = "Debit Amount",
+        .deposit_title = "Credit Amount",
+        .status_title = "Transaction Status",
+        .read_date = read_day_month_name_year,
+        .section_account = {},
+    };
+    return kLayout;
+}
+
 void DBSCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_export(file_path, layout(), summarise_dbs_card_export, sink, facts);
+    parse_export(file_path, dbs_card_export_layout(), summarise_dbs_card_export, sink, facts);
 }
 
 }  // namespace quillmere

@@ -25,6 +25,9 @@ public:
 // whose header names a "Transaction Posting Date".
 Recognition recognise_dbs_card_export(const CsvHead& head);
 
+// How its table is laid out.
+const ExportTableLayout& dbs_card_export_layout();
+
 ExportSummary summarise_dbs_card_export(const ExportListing& listing);
 
 // The balance of a card from its credit limit and what is left of it: the

@@ -15,19 +15,6 @@ bool starts_with_lower(std::string_view text, std::string_view lower_prefix) {
     return text.size() >= lower_prefix.size() && ascii_lower(text.substr(0, lower_prefix.size())) == lower_prefix;
 }
 
-const ExportTableLayout& layout() {
-    static const ExportTableLayout kLayout{
-        .title = OCBCCardExportParser::kTitle,
-        .date_title = "Transaction date",
-        .description_titles = {{"Description"}},
-        .withdrawal_title = "Withdrawals (SGD)",
-        .deposit_title = "Deposits (SGD)",
-        .status_title = {},
-        .read_date = read_export_date,
-        .section_account = ocbc_card_section,
-    };
-    return kLayout;
-}
 
 // The preamble's value for a label, ignoring case and a colon after it.
 std::optional<std::string_view> value_labelled(const ExportListing& listing, std::string_view lower_label) {
@@ -72,8 +59,22 @@ ExportSummary summarise_ocbc_card_export(const ExportListing& listing) {
     return summary;
 }
 
+const ExportTableLayout& ocbc_card_export_layout() {
+    static const ExportTableLayout kLayout{
+        .title = OCBCCardExportParser::kTitle,
+        .date_title = "Transaction date",
+        .description_titles = {{"Description"}},
+        .withdrawal_title = "Withdrawals (SGD)",
+        .deposit_title = "Deposits (SGD)",
+        .status_title = {},
+        .read_date = read_export_date,
+        .section_account = ocbc_card_section,
+    };
+    return kLayout;
+}
+
 void OCBCCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_export(file_path, layout(), summarise_ocbc_card_export, sink, facts);
+    parse_export(file_path, ocbc_card_export_layout(), summarise_ocbc_card_export, sink, facts);
 }
 
 }  // namespace quillmere

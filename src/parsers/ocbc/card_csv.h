@@ -26,6 +26,9 @@ public:
 // or with both "Credit limit" and "Credit left" records.
 Recognition recognise_ocbc_card_export(const CsvHead& head);
 
+// How its table is laid out.
+const ExportTableLayout& ocbc_card_export_layout();
+
 ExportSummary summarise_ocbc_card_export(const ExportListing& listing);
 
 // The masked card number of a line that starts a card's table, or none
