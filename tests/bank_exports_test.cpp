@@ -303,7 +303,8 @@ TEST(BankExportText, DatesAndAmountsReadAsTheExportsPrintThem) {
     } amounts[] = {
         {" 16.30", 1630, true, true}, {"640", 64000, true, true},      {"1.8", 180, true, true},
         {"1,500.00", 150000, true, true}, {"SGD 5,000.00", 500000, true, true}, {" ", 0, true, true},
-        {"0.125", 12, true, false},      {"abc", 0, false, true},
+        {"0.125", 12, true, false},      {"abc", 0, false, true}, {"1e3", 100000, true, false},
+        {"100000000000.00", 10000000000000, true, true}, {"100000000000.01", 0, false, true},
     };
     for (const auto& a : amounts) {
         const AmountCell read = read_amount_cell(a.cell);

@@ -19,6 +19,11 @@ namespace quillmere {
 namespace {
 
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+// A hundred billion: more than any account moves at once. Beyond it an
+// amount is taken as misread, so that the balances, which the consolidated
+// file holds as doubles, stay exact to the cent.
+constexpr long long kLargestAmountCents = 10'000'000'000'000;
+constexpr long long kLargestExactCents = 1LL << 53;
 // Preambles are a few records; more above a header is not kept.
 constexpr std::size_t kPreambleRecordsKept = 64;
 
@@ -235,15 +240,14 @@ AmountCell read_amount_cell(std::string_view cell) {
     if (text.empty()) return amount;
     if (const auto cents = read_cents(text)) {
         amount.cents = *cents;
-        return amount;
-    }
-    const auto value = read_decimal_ignoring_commas(text);
-    if (!value || !std::isfinite(*value) || std::fabs(*value) >= 1e15) {
+    } else if (const auto value = read_decimal_ignoring_commas(text);
+               value && std::isfinite(*value) && std::fabs(*value) * 100 <= kLargestAmountCents) {
+        amount.exact = false;
+        amount.cents = std::llround(round_to_cents(*value) * 100.0);
+    } else {
         amount.readable = false;
-        return amount;
     }
-    amount.exact = false;
-    amount.cents = std::llround(round_to_cents(*value) * 100.0);
+    if (amount.cents > kLargestAmountCents || amount.cents < -kLargestAmountCents) amount = {0, false, true};
     return amount;
 }
 
@@ -295,6 +299,7 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
     // No row takes fewer than 16 bytes of the file.
     listing.rows.reserve(source.size_hint() / 16);
     std::optional<ExportColumns> columns;
+    long long moved_cents = 0;  // the amounts' sum, to keep the balances exact
     bool section_seen = false;
     std::uint32_t part = 0;
     CsvScanner scanner(source);
@@ -359,6 +364,11 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
             // A negative amount in one column is a positive one in the other.
             row.withdrawal_cents = std::max(withdrawal, 0LL) + std::max(-deposit, 0LL);
             row.deposit_cents = std::max(deposit, 0LL) + std::max(-withdrawal, 0LL);
+            moved_cents += row.withdrawal_cents + row.deposit_cents;
+            if (moved_cents > kLargestExactCents - kLargestAmountCents)
+                throw ExportLayoutMismatch(layout.title, "line " + std::to_string(scanner.line()) +
+                                                             ": the amounts add up to more than the balances "
+                                                             "can hold to the cent");
             row.pending = columns->status != kNoColumn && same_ignoring_case(trimmed(cell_of(columns->status)), "pending");
             row.description_offset = static_cast<std::uint32_t>(listing.descriptions.size());
             for (const std::size_t column : columns->descriptions) {

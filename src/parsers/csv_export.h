@@ -82,7 +82,8 @@ std::optional<int> read_day_month_name_year(std::string_view cell);
 
 // An amount cell in whole cents: empty or blank is 0; "SGD " before the
 // number is allowed. `exact` is false for more than two decimals (rounded
-// half to even) and `readable` false for text that is no number (0).
+// half to even) and `readable` false for text that is no number, or a
+// number beyond a hundred billion (0).
 struct AmountCell {
     long long cents = 0;
     bool readable = true;
