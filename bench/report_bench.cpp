@@ -5,7 +5,9 @@
 //   description lines split over pages or not, total lines or not, 6 to 40
 //   lines a page) and 500 valid OCBC exports (detail records, quoted
 //   two-line descriptions, several rows a day, negative and separated
-//   amounts), each run through the report: every finding is a false alarm;
+//   amounts), and 100 valid exports of each of the banks' other forms (DBS
+//   account exports of three generations, DBS and OCBC card exports), each
+//   run through the report: every finding is a false alarm;
 // - 80 morning/evening pairs of OCBC exports where the evening one repeats
 //   the morning's rows and adds a second coffee that matches the first
 //   (refunded in between), 20 pairs where the evening export's available
@@ -18,6 +20,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bank_export_builder.h"
+#include "run/statement_formats.h"
 
 #include "dbs_statement_builder.h"
 #include "parsers/dbs/consolidated_pdf.h"
@@ -207,10 +212,41 @@ int main() {
         ocbc_files_alarmed += findings.empty() ? 0 : 1;
         if (!findings.empty() && first_alarm.empty()) first_alarm = findings.front().text;
     }
+    int other_alarms = 0, other_files_alarmed = 0, other_misread = 0;
+    long long other_rows = 0;
+    for (const BankExportForm form : {BankExportForm::dbs_account_2016, BankExportForm::dbs_account_2022,
+                                      BankExportForm::dbs_account_2025, BankExportForm::dbs_card,
+                                      BankExportForm::ocbc_card}) {
+        for (int i = 0; i < 100; ++i) {
+            const std::string path = (folder / "other_export.csv").string();
+            {
+                std::ofstream out(path, std::ios::binary);
+                write_bank_export(out, form, static_cast<long long>(1 + random() % 400), static_cast<unsigned>(random()));
+            }
+            const FormatChoice choice = choose_format(path);
+            FileReport report;
+            report.path = path;
+            report.kind = choice.format->kind;
+            RowCollector rows;
+            FileReportBuilder builder(report, rows);
+            choice.format->parse(path, builder, builder, {});
+            builder.finish();
+            other_rows += static_cast<long long>(report.rows);
+            const std::string_view expected = form == BankExportForm::dbs_card    ? "dbs-card-csv"
+                                              : form == BankExportForm::ocbc_card ? "ocbc-card-csv"
+                                                                                  : "dbs-account-csv";
+            other_misread += choice.format->name == expected ? 0 : 1;
+            other_alarms += static_cast<int>(report.findings.size());
+            other_files_alarmed += report.findings.empty() ? 0 : 1;
+            if (!report.findings.empty() && first_alarm.empty()) first_alarm = report.findings.front().text;
+        }
+    }
     std::printf("False alarms on valid files (target 0): 500 DBS statements (%lld rows), %d findings in "
-                "%d files; 500 OCBC exports (%lld rows), %d findings in %d files%s%s\n",
-                dbs_rows, dbs_alarms, dbs_files_alarmed, ocbc_rows, ocbc_alarms, ocbc_files_alarmed,
-                first_alarm.empty() ? "" : "; the first: ", first_alarm.c_str());
+                "%d files; 500 OCBC exports (%lld rows), %d findings in %d files; 500 other exports, 100 of "
+                "each form (%lld rows), %d findings in %d files, %d taken for the wrong form%s%s\n",
+                dbs_rows, dbs_alarms, dbs_files_alarmed, ocbc_rows, ocbc_alarms, ocbc_files_alarmed, other_rows,
+                other_alarms, other_files_alarmed, other_misread, first_alarm.empty() ? "" : "; the first: ",
+                first_alarm.c_str());
 
     // Morning and evening exports of one day; the evening one has all of the
     // morning's rows, then a refund and a second coffee like the first.
