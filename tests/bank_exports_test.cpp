@@ -225,7 +225,7 @@ TEST_F(BankExportsTest, ALayoutThatDoesNotFitFailsNamingTheLayoutAndWhatWasMissi
         {"no header", no_header.text(),
          "DBS/POSB account export: no header with a \"Transaction Date\" column"},
         {"text beyond the header's columns", extra_text,
-         "DBS/POSB account export: line 11: a cell beyond the 7 columns of the header holds \"1.00\""},
+         "DBS/POSB account export: line 20: a cell beyond the 7 columns of the header holds \"1.00\""},
         {"bytes that are not UTF-8", not_utf8, "OCBC card export: invalid UTF-8 at byte"},
     };
     for (const auto& c : cases) {
@@ -267,7 +267,7 @@ TEST_F(BankExportsTest, WhatCannotBeTrustedIsAFindingNeverASilentZero) {
         {"an amount that does not read", odd_text, "amount_unreadable", "\"5OO\" does not read and counts as 0"},
         {"a date against the file's order", out_of_order.text(), "date_order",
          "line 9: 2024/09/05 comes after 2024/09/02 in an export listed newest first"},
-        {"a record without a date", dropped_text, "record_dropped", "line 11: a record without a readable date"},
+        {"a record without a date", dropped_text, "record_dropped", "line 20: a record without a readable date"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);

@@ -322,7 +322,9 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
                         continue;
                     }
                 }
-                if (column_titled(cells, layout.date_title) != kNoColumn) {
+                // A header starts with its date column; a preamble record
+                // may name that column further on ("Sort By:,Transaction Date").
+                if (!cells.empty() && is_column_title(cells.front(), layout.date_title)) {
                     columns = columns_of(cells, layout);
                     if (!section_seen && listing.accounts.empty()) listing.accounts.emplace_back();
                     if (!listing.rows.empty() && listing.rows.back().part == part) ++part;

@@ -155,7 +155,8 @@ struct ExportListing {
     }
 };
 
-// Reads the table of an export laid out as `layout`. Throws
+// Reads the table of an export laid out as `layout`: its header is a record
+// whose first cell is the date column's title. Throws
 // ExportLayoutMismatch when no header is found, a header lacks a column the
 // layout needs, or a record has more cells than its header with text in the
 // extra ones; std::runtime_error for bytes that are not CSV text.

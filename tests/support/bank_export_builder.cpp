@@ -75,7 +75,16 @@ BankExport::BankExport(BankExportForm form) : form(form) {
                         "Available Balance:,1234.50",
                         "Ledger Balance:,1300.00",
                         "",
+                        "Transaction Period:,From 01 Feb 2018 To 28 Feb 2018",
+                        "Transaction Type:,All",
+                        "Currency:,SGD",
+                        "",
+                        "Search By:,Transaction Date",
+                        "Sort By:,Transaction Date",
+                        "",
+                        "",
                         "Transaction Details:",
+                        "",
                         ""};
             header = "Transaction Date,Reference,Debit Amount,Credit Amount,Transaction Ref1,Transaction Ref2,"
                      "Transaction Ref3";
