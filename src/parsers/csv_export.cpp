@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <system_error>
 
 #include "core/byte_source.h"
 #include "core/calendar_date.h"
 #include "core/csv_reader.h"
 #include "core/failure_text.h"
-#include "core/file_bytes.h"
 #include "core/number_text.h"
 #include "core/platform.h"
 #include "core/text.h"
@@ -477,41 +475,50 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
     const auto amount = [](long long cents) {
         return cents > 0 ? std::optional(static_cast<double>(cents) / 100.0) : std::nullopt;
     };
-    constexpr std::size_t kBatch = 1 << 15;
-    std::vector<TransactionRowView> batch;
-    std::vector<std::array<char, 10>> dates;  // YYYY/MM/DD, for the rows of the batch
-    batch.reserve(std::min(kBatch, rows.size()));
-    dates.reserve(batch.capacity());
+    DatedRowBatch batch(sink, rows.size());
     for (const ExportRow& row : rows) {
-        std::array<char, 10>& text = dates.emplace_back();
-        int digits = row.date;  // YYYYMMDD, written as YYYY/MM/DD from the end
-        for (int at = 9; at >= 0; --at) {
-            if (at == 4 || at == 7) {
-                text[static_cast<std::size_t>(at)] = '/';
-                continue;
-            }
-            text[static_cast<std::size_t>(at)] = static_cast<char>('0' + digits % 10);
-            digits /= 10;
-        }
         const std::string& account = listing.accounts[row.account];
-        batch.push_back(TransactionRowView{
-            .source_file_name = file_name,
-            .account_number = account.empty() ? std::string_view(summary.account) : std::string_view(account),
-            .transaction_date = std::string_view(text.data(), text.size()),
-            .description = listing.description(row),
-            .withdrawal_amount = amount(row.withdrawal_cents),
-            .deposit_amount = amount(row.deposit_cents),
-            .balance = static_cast<double>(row.balance_cents) / 100.0,
-            .currency = summary.currency,
-            .description_after_page_break = {},
-        });
-        if (batch.size() == kBatch) {
-            sink.add_all(batch);
-            batch.clear();
-            dates.clear();
-        }
+        batch.add(TransactionRowView{
+                      .source_file_name = file_name,
+                      .account_number = account.empty() ? std::string_view(summary.account)
+                                                        : std::string_view(account),
+                      .transaction_date = {},
+                      .description = listing.description(row),
+                      .withdrawal_amount = amount(row.withdrawal_cents),
+                      .deposit_amount = amount(row.deposit_cents),
+                      .balance = static_cast<double>(row.balance_cents) / 100.0,
+                      .currency = summary.currency,
+                      .description_after_page_break = {},
+                  },
+                  row.date);
     }
-    if (!batch.empty()) sink.add_all(batch);
+    batch.finish();
+}
+
+DatedRowBatch::DatedRowBatch(RowSink& sink, std::size_t rows) : sink_(sink) {
+    rows_.reserve(std::min(kBatch, rows));
+    dates_.reserve(rows_.capacity());
+}
+
+void DatedRowBatch::add(TransactionRowView row, int date) {
+    std::array<char, 10>& text = dates_.emplace_back();
+    for (int at = 9; at >= 0; --at) {  // from the end: YYYYMMDD as YYYY/MM/DD
+        if (at == 4 || at == 7) {
+            text[static_cast<std::size_t>(at)] = '/';
+            continue;
+        }
+        text[static_cast<std::size_t>(at)] = static_cast<char>('0' + date % 10);
+        date /= 10;
+    }
+    row.transaction_date = std::string_view(text.data(), text.size());
+    rows_.push_back(row);
+    if (rows_.size() == kBatch) finish();
+}
+
+void DatedRowBatch::finish() {
+    if (!rows_.empty()) sink_.add_all(rows_);
+    rows_.clear();
+    dates_.clear();
 }
 
 void parse_export(const std::string& file_path, const ExportTableLayout& layout,
@@ -523,15 +530,10 @@ void parse_export(const std::string& file_path, const ExportTableLayout& layout,
     ExportSummary summary;
     std::string failure;
     try {
-        try {
-            FileByteSource source(file_path, kMaxCsvFileSize);
+        read_export_file(file_path, [&](ByteSource& source) {
             listing = read_export_listing(source, layout);
             summary = summarise(*listing);
-        } catch (const platform::FileTooLarge&) {
-            throw std::runtime_error(std::string(kCsvFileTooLarge));
-        } catch (const std::system_error& error) {
-            throw std::runtime_error("cannot open file: " + error.code().message());
-        }
+        });
     } catch (const ExportLayoutMismatch& mismatch) {
         failure = mismatch.detail();
     } catch (const std::exception& error) {

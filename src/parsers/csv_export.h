@@ -1,20 +1,22 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "core/csv_reader.h"
+#include "core/file_bytes.h"
 #include "core/platform.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
 
 namespace quillmere {
-
-class ByteSource;
 
 // What the banks' CSV exports have in common: a preamble of "label,value"
 // records about the account, a header naming the columns, and one record
@@ -193,6 +195,37 @@ struct ExportSummary {
 // `facts` what it found and hands the rows to `sink`.
 void hand_on_export(std::string_view file_path, ExportListing& listing, const ExportSummary& summary,
                     RowSink& sink, StatementFacts& facts);
+
+// Rows handed to a sink many at a time, each dated from YYYYMMDD written as
+// YYYY/MM/DD into the batch's own text, which stays put until handed on.
+class DatedRowBatch {
+public:
+    DatedRowBatch(RowSink& sink, std::size_t rows);
+    // `row`, its transaction date set from `date`.
+    void add(TransactionRowView row, int date);
+    // Hands on the rows still held.
+    void finish();
+
+private:
+    static constexpr std::size_t kBatch = std::size_t{1} << 15;
+    RowSink& sink_;
+    std::vector<TransactionRowView> rows_;
+    std::vector<std::array<char, 10>> dates_;  // never grows past its first capacity
+};
+
+// Calls `read` with the bytes of the export at `path`. A file that cannot be
+// opened or read, or is too large, fails with std::runtime_error in words.
+template <typename Read>
+auto read_export_file(const std::string& path, Read&& read) {
+    try {
+        FileByteSource source(path, kMaxCsvFileSize);
+        return read(static_cast<ByteSource&>(source));
+    } catch (const platform::FileTooLarge&) {
+        throw std::runtime_error(std::string(kCsvFileTooLarge));
+    } catch (const std::system_error& failure) {
+        throw std::runtime_error("cannot open file: " + failure.code().message());
+    }
+}
 
 // Reads one export laid out as `layout`: the preamble is read by
 // `summarise`. A file that cannot be read or does not fit gives no rows, a

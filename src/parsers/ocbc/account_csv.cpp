@@ -1,16 +1,13 @@
 #include "parsers/ocbc/account_csv.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
-#include <system_error>
 
 #include "core/calendar_date.h"
 #include "core/csv_reader.h"
 #include "core/failure_text.h"
-#include "core/file_bytes.h"
 #include "core/number_text.h"
 #include "core/platform.h"
 #include "core/text.h"
@@ -402,37 +399,25 @@ std::optional<ExportTable> read_export(const std::string& file_path, ByteSource&
     return table;
 }
 
-// Hands the rows on newest first, many at a time.
+// Hands the rows on newest first.
 void hand_on(std::string_view file_path, const ExportTable& table, RowSink& sink) {
-    constexpr std::size_t kBatch = 1 << 15;
     const std::string file_name = repair_utf8(base_name(file_path));
-    std::vector<TransactionRowView> batch;
-    std::vector<std::array<char, 10>> dates;  // YYYY/MM/DD, for the rows of the batch
-    batch.reserve(std::min(kBatch, table.rows.size()));
-    dates.reserve(batch.capacity());
+    DatedRowBatch batch(sink, table.rows.size());
     for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row) {
-        const std::string date =
-            CalendarDate{row->date / 10000, row->date / 100 % 100, row->date % 100}.to_ymd_text();
-        std::array<char, 10>& text = dates.emplace_back();
-        std::copy_n(date.begin(), text.size(), text.begin());
-        batch.push_back(TransactionRowView{
-            .source_file_name = file_name,
-            .account_number = table.preamble.account_number,
-            .transaction_date = std::string_view(text.data(), text.size()),
-            .description = table.description(*row),
-            .withdrawal_amount = row->withdrawal > 0 ? std::optional(row->withdrawal) : std::nullopt,
-            .deposit_amount = row->deposit > 0 ? std::optional(row->deposit) : std::nullopt,
-            .balance = row->balance,
-            .currency = "SGD",
-            .description_after_page_break = {},
-        });
-        if (batch.size() == kBatch) {
-            sink.add_all(batch);
-            batch.clear();
-            dates.clear();
-        }
+        batch.add(TransactionRowView{
+                      .source_file_name = file_name,
+                      .account_number = table.preamble.account_number,
+                      .transaction_date = {},
+                      .description = table.description(*row),
+                      .withdrawal_amount = row->withdrawal > 0 ? std::optional(row->withdrawal) : std::nullopt,
+                      .deposit_amount = row->deposit > 0 ? std::optional(row->deposit) : std::nullopt,
+                      .balance = row->balance,
+                      .currency = "SGD",
+                      .description_after_page_break = {},
+                  },
+                  row->date);
     }
-    if (!batch.empty()) sink.add_all(batch);
+    batch.finish();
 }
 
 }  // namespace
@@ -457,14 +442,7 @@ void OCBCParser::parse(const std::string& file_path, RowSink& sink, StatementFac
     StatementFacts& noted = facts != nullptr ? *facts : ignored;
     std::optional<ExportTable> table;
     try {
-        try {
-            FileByteSource source(file_path, kMaxCsvFileSize);
-            table = read_export(file_path, source);
-        } catch (const platform::FileTooLarge&) {
-            throw std::runtime_error(std::string(kCsvFileTooLarge));
-        } catch (const std::system_error& failure) {
-            throw std::runtime_error("cannot open file: " + failure.code().message());
-        }
+        table = read_export_file(file_path, [&](ByteSource& source) { return read_export(file_path, source); });
     } catch (const std::exception& failure) {
         append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure_text(failure),
                          file_path);
