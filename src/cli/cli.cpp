@@ -144,8 +144,8 @@ std::string rows_text(std::size_t rows) {
 }
 
 // What each form said of the file, and which one reads it.
-void explain_format(const std::string& path, std::ostream& out) {
-    const FormatChoice choice = choose_format(path);
+void print_format_explanation(const std::string& path, const PdfReading& pdf_reading, std::ostream& out) {
+    const FormatChoice choice = explain_format(path, pdf_reading);
     out << path << ":\n";
     for (const FormatAnswer& answer : choice.answers) {
         out << "  " << answer.format->name << " (" << answer.format->title << "): "
@@ -281,7 +281,7 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     int status = kCliWritten;
     try {
         if (!request.explain_file.empty()) {
-            explain_format(request.explain_file, out);
+            print_format_explanation(request.explain_file, settings.pdf_reading, out);
             return kCliWritten;
         }
         if (!request.dump_text_file.empty()) {

@@ -13,6 +13,7 @@
 #include "core/csv_reader.h"
 #include "core/file_bytes.h"
 #include "core/platform.h"
+#include "parsers/recognition.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
 
@@ -34,12 +35,6 @@ public:
 
 private:
     std::string what_;
-};
-
-// Whether a format takes a file, and why or why not, in words.
-struct Recognition {
-    bool recognised = false;
-    std::string reason;
 };
 
 // The first records of a CSV file, enough to tell its layout by.

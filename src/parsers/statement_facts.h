@@ -75,6 +75,22 @@ public:
     // A date that names no day; the row keeps it as printed.
     virtual void date_not_converted(int /*page*/, std::string_view /*raw_date*/) {}
 
+    // PDF statements of every form. The form the first page was recognised
+    // as, by its name in the format table ("dbs-card-pdf").
+    virtual void format_recognised(std::string_view /*name*/) {}
+    // The days the statement covers, as YYYY/MM/DD.
+    virtual void statement_period(std::string_view /*first*/, std::string_view /*last*/) {}
+    // A new listing starts in the same section (a card's new transactions
+    // after its payments), with dates of its own order.
+    virtual void listing_restarted() {}
+    // A total the statement prints ("SUB-TOTAL:", "Total"), and what the rows
+    // before it give; `printed_cents` is none when the amount does not read.
+    virtual void total_printed(int /*page*/, std::string_view /*line*/, std::string_view /*what*/,
+                               std::optional<long long> /*printed_cents*/, long long /*rows_give_cents*/) {}
+    // A page that does not fit the layout of the first, in words; what it
+    // means for its rows is in `what`.
+    virtual void page_layout_changed(int /*page*/, std::string_view /*what*/) {}
+
     // OCBC exports.
     virtual void export_read(const ExportTotals& /*totals*/) {}
     // No "Available Balance" record above the table, or one whose amount

@@ -24,6 +24,8 @@ const char* kind_name(StatementKind kind) {
             return "dbs_pdf";
         case StatementKind::ocbc_csv:
             return "ocbc_csv";
+        case StatementKind::ocbc_pdf:
+            return "ocbc_pdf";
         case StatementKind::dbs_csv:
             return "dbs_csv";
         case StatementKind::unsupported:

@@ -5,6 +5,8 @@
 
 #include "core/number_text.h"
 #include "core/text.h"
+#include "parsers/statement_dates.h"
+#include "run/statement_formats.h"
 
 namespace quillmere {
 namespace {
@@ -34,6 +36,19 @@ std::string year_before(std::string_view date) {
     std::string earlier = std::to_string(year - 1);
     while (earlier.size() < 4) earlier.insert(0, "0");
     return earlier + std::string(date.substr(4));
+}
+
+// Rows of a statement may be posted some weeks after they were made; more
+// than this outside its period is a date misread or a year wrongly placed.
+constexpr long long kDaysOutsidePeriod = 45;
+
+CalendarDate date_of(std::string_view ymd) {
+    const auto number = [ymd](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (ymd[i] - '0');
+        return value;
+    };
+    return {number(0, 4), number(5, 2), number(8, 2)};
 }
 
 // A row's amount in whole cents: the rows' amounts are whole cents already
@@ -105,7 +120,7 @@ void FileReportBuilder::note_row(const TransactionRowView& row) {
     if (!names_a_day(date)) return;  // noted as a date that names no day
     if (section.first_date.empty() || date < section.first_date) section.first_date = date;
     if (section.last_date.empty() || date > section.last_date) section.last_date = date;
-    if (report_.kind != StatementKind::dbs_pdf) return;
+    if (!is_statement()) return;
 
     // Statements list their transactions oldest first, within the
     // year before their date.
@@ -118,7 +133,20 @@ void FileReportBuilder::note_row(const TransactionRowView& row) {
                     made.page, 0, made.section, report_.rows);
     }
     last_date = date;
-    if (!statement_date_.empty()) {
+    if (period_) {
+        count_check(made.section);
+        const auto& [first, last] = *period_;
+        if (date < first || date > last) {
+            const CalendarDate day = date_of(date);
+            const long long outside = days_outside(day, {date_of(first), date_of(last)});
+            if (outside > kDaysOutsidePeriod) {
+                add_finding("date_out_of_range",
+                            on_page(made.page) + std::string(date) + " is " + std::to_string(outside) +
+                                " days outside the statement's period " + first + " to " + last,
+                            made.page, 0, made.section, report_.rows);
+            }
+        }
+    } else if (!statement_date_.empty()) {
         count_check(made.section);
         if (date > statement_date_) {
             add_finding("date_out_of_range",
@@ -252,6 +280,41 @@ void FileReportBuilder::date_not_converted(int page, std::string_view raw_date) 
                 page);
 }
 
+bool FileReportBuilder::is_statement() const {
+    return report_.kind == StatementKind::dbs_pdf || report_.kind == StatementKind::ocbc_pdf;
+}
+
+void FileReportBuilder::format_recognised(std::string_view name) {
+    const StatementFormat* format = format_named(name);
+    if (format == nullptr) return;
+    report_.format = format->name;
+    report_.format_title = format->title;
+    report_.kind = format->kind;
+}
+
+void FileReportBuilder::statement_period(std::string_view first, std::string_view last) {
+    period_.emplace(first, last);
+}
+
+void FileReportBuilder::listing_restarted() {
+    if (section_) last_dates_[*section_].clear();
+}
+
+void FileReportBuilder::total_printed(int page, std::string_view line, std::string_view what,
+                                      std::optional<long long> printed_cents, long long rows_give_cents) {
+    count_check();
+    if (printed_cents == rows_give_cents) return;
+    add_finding("statement_total",
+                on_page(page) + "the " + std::string(what) + " printed, " +
+                    (printed_cents ? cents_text(*printed_cents) : std::string("unreadable")) + ", is not the " +
+                    cents_text(rows_give_cents) + " that the rows give: " + shown_line(line),
+                page);
+}
+
+void FileReportBuilder::page_layout_changed(int page, std::string_view what) {
+    add_finding("page_layout", on_page(page) + std::string(what), page);
+}
+
 void FileReportBuilder::export_read(const ExportTotals& totals) {
     pending_account_ = totals.account;
     pending_currency_ = totals.currency;
@@ -358,7 +421,7 @@ void FileReportBuilder::check_page_footers() {
 void FileReportBuilder::check_section_sums() {
     for (std::size_t index = 0; index < report_.sections.size(); ++index) {
         const SectionReport& section = report_.sections[index];
-        if (report_.kind != StatementKind::dbs_pdf || section.rows == 0 ||
+        if (!is_statement() || section.rows == 0 ||
             !section.opening_balance_cents || !section.closing_balance_cents)
             continue;
         count_check(index);
@@ -402,7 +465,9 @@ void FileReportBuilder::finish() {
         report_.reason = *export_failure_;
     } else if (report_.rows == 0) {
         report_.outcome = FileOutcome::no_rows;
-        if (report_.kind == StatementKind::dbs_pdf) {
+        if (is_statement() && !report_.format.empty() && report_.format != "dbs-consolidated-pdf") {
+            report_.reason = "the " + report_.format_title + " lists no transactions";
+        } else if (is_statement()) {
             report_.reason = listing_found_
                                  ? "the DBS transaction listing holds no transactions"
                                  : "no DBS transaction listing found (is this a DBS account statement?)";

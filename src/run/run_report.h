@@ -25,7 +25,8 @@ struct Finding {
                         // "date_not_converted", "section_sum", "currency_unknown", "page_footer",
                         // "line_without_row", "available_balance", "available_balance_missing",
                         // "column_missing", "header_repeated", "ends_inside_quote",
-                        // "record_dropped", "amount_unreadable", "amount_beyond_cents"
+                        // "record_dropped", "amount_unreadable", "amount_beyond_cents",
+                        // "statement_total", "page_layout"
     std::string text;   // in words, with the page or line it is on
     // The section it is in, counted from 1, with its account and currency;
     // 0 and empty when it belongs to no section.
@@ -116,6 +117,13 @@ public:
     void line_without_row(int page, std::string_view line) override;
     void date_not_converted(int page, std::string_view raw_date) override;
 
+    void format_recognised(std::string_view name) override;
+    void statement_period(std::string_view first, std::string_view last) override;
+    void listing_restarted() override;
+    void total_printed(int page, std::string_view line, std::string_view what,
+                       std::optional<long long> printed_cents, long long rows_give_cents) override;
+    void page_layout_changed(int page, std::string_view what) override;
+
     void export_read(const ExportTotals& totals) override;
     void available_balance_missing(bool record_present, std::string_view what = {}) override;
     void pending_rows(std::size_t count) override { report_.pending_rows = count; }
@@ -151,12 +159,16 @@ private:
     void add_file_finding(std::string check, std::string text, int page = 0);
     void check_page_footers();
     void check_section_sums();
+    bool is_statement() const;
 
     FileReport& report_;
     RowSink& rows_;
     bool listing_found_ = false;
     std::optional<std::string> export_failure_;
     std::string statement_date_;
+    // The days a statement covers, when it prints them: rows far outside
+    // them are found, in place of the statement date's year.
+    std::optional<std::pair<std::string, std::string>> period_;
     // The section that the next line starts, once a section line was seen.
     bool section_pending_ = false;
     int pending_page_ = 0;

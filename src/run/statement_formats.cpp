@@ -1,12 +1,19 @@
 #include "run/statement_formats.h"
 
+#include <functional>
+#include <memory>
+
 #include "core/csv_reader.h"
 #include "core/file_bytes.h"
 #include "parsers/dbs/account_csv.h"
+#include "parsers/dbs/account_pdf.h"
 #include "parsers/dbs/card_csv.h"
+#include "parsers/dbs/card_pdf.h"
 #include "parsers/dbs/consolidated_pdf.h"
 #include "parsers/ocbc/account_csv.h"
+#include "parsers/ocbc/account_pdf.h"
 #include "parsers/ocbc/card_csv.h"
+#include "parsers/ocbc/card_pdf.h"
 
 namespace quillmere {
 namespace {
@@ -16,8 +23,24 @@ void parse_export_with(const std::string& path, RowSink& rows, StatementFacts& f
     Parser().parse(path, rows, &facts);
 }
 
-void parse_dbs_statement(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading& pdf) {
-    DBSParser(pdf).parse(path, rows, &facts);
+// Every PDF form is read the same way: the first page tells the form, and
+// its reader takes the lines of every page.
+void parse_pdf_statement(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading& pdf) {
+    std::unique_ptr<PdfStatementLines> lines;
+    const auto start = [&](const std::vector<std::string>& first_page_lines) {
+        const StatementFormat* format = choose_pdf_format(first_page_lines).format;
+        facts.format_recognised(format->name);
+        lines = format->read_lines(path, rows, &facts);
+    };
+    int page = 0;
+    read_pdf_pages(path, pdf, [&](std::vector<std::string>& page_lines) {
+        if (!lines) start(page_lines);
+        lines->start_page(++page);
+        for (const std::string& line : page_lines) lines->apply(line);
+    });
+    if (!lines) start({});
+    lines->finish();
+    facts.pages_read(page);
 }
 
 // Up to CsvHead::kBytes from the file's start; nothing when it cannot be
@@ -39,14 +62,15 @@ std::string head_of(const std::string& path) {
     }
 }
 
-FormatChoice choose_among(FileType file_type, const CsvHead* head) {
+FormatChoice choose_among(FileType file_type, const std::function<Recognition(const StatementFormat&)>& ask) {
     FormatChoice choice;
     const StatementFormat* fallback = nullptr;
     for (const StatementFormat& format : statement_formats()) {
         if (format.file_type != file_type) continue;
         if (format.fallback) fallback = &format;
-        if (format.recognise == nullptr || head == nullptr) continue;
-        Recognition answer = format.recognise(*head);
+        if ((file_type == FileType::csv ? format.recognise == nullptr : format.recognise_page == nullptr) || !ask)
+            continue;
+        Recognition answer = ask(format);
         const bool yes = answer.recognised;
         choice.answers.push_back({&format, std::move(answer)});
         if (yes && choice.format == nullptr) {
@@ -57,7 +81,8 @@ FormatChoice choose_among(FileType file_type, const CsvHead* head) {
     if (choice.format == nullptr) {
         choice.format = fallback;
         choice.why = file_type == FileType::pdf
-                         ? "read as a " + std::string(fallback->title) + ", the PDF form read so far"
+                         ? "no other PDF form recognised its first page: read as a " + std::string(fallback->title) +
+                               ", the PDF form read when no other fits"
                          : "no CSV layout recognised it: read as an " + std::string(fallback->title) +
                                ", the CSV form read when no other fits";
     }
@@ -71,34 +96,57 @@ const std::vector<StatementFormat>& statement_formats() {
         {"dbs-account-csv", DBSAccountExportParser::kTitle, StatementKind::dbs_csv, FileType::csv,
          recognise_dbs_account_export, false, parse_export_with<DBSAccountExportParser>},
         {"dbs-card-csv", DBSCardExportParser::kTitle, StatementKind::dbs_csv, FileType::csv,
-         recognise_dbs_card_export,
-         false, parse_export_with<DBSCardExportParser>},
+         recognise_dbs_card_export, false, parse_export_with<DBSCardExportParser>},
         {"ocbc-card-csv", OCBCCardExportParser::kTitle, StatementKind::ocbc_csv, FileType::csv,
-         recognise_ocbc_card_export,
-         false, parse_export_with<OCBCCardExportParser>},
+         recognise_ocbc_card_export, false, parse_export_with<OCBCCardExportParser>},
         {"ocbc-account-csv", "OCBC account export", StatementKind::ocbc_csv, FileType::csv,
-         recognise_ocbc_account_export,
-         true, parse_export_with<OCBCParser>},
-        {"dbs-consolidated-pdf", "DBS consolidated statement", StatementKind::dbs_pdf, FileType::pdf, nullptr, true,
-         parse_dbs_statement},
+         recognise_ocbc_account_export, true, parse_export_with<OCBCParser>},
+        {"dbs-account-pdf", kDBSAccountStatementTitle, StatementKind::dbs_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_dbs_account_statement, read_dbs_account_statement},
+        {"dbs-card-pdf", kDBSCardStatementTitle, StatementKind::dbs_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_dbs_card_statement, read_dbs_card_statement},
+        {"ocbc-account-pdf", kOCBCAccountStatementTitle, StatementKind::ocbc_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_ocbc_account_statement, read_ocbc_account_statement},
+        {"ocbc-card-pdf", kOCBCCardStatementTitle, StatementKind::ocbc_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_ocbc_card_statement, read_ocbc_card_statement},
+        {"dbs-consolidated-pdf", kDBSConsolidatedStatementTitle, StatementKind::dbs_pdf, FileType::pdf, nullptr,
+         true, parse_pdf_statement, nullptr, read_dbs_consolidated_statement},
     };
     return kFormats;
 }
 
 FormatChoice choose_csv_format(std::string_view head_bytes) {
     const CsvHead head = CsvHead::read(head_bytes);
-    return choose_among(FileType::csv, &head);
+    return choose_among(FileType::csv, [&head](const StatementFormat& format) { return format.recognise(head); });
+}
+
+FormatChoice choose_pdf_format(const std::vector<std::string>& first_page_lines) {
+    return choose_among(FileType::pdf, [&first_page_lines](const StatementFormat& format) {
+        return format.recognise_page(first_page_lines);
+    });
 }
 
 FormatChoice choose_format(const std::string& path) {
     switch (statement_kind(path)) {
-        case StatementKind::dbs_pdf:
-            return choose_among(FileType::pdf, nullptr);
+        case StatementKind::dbs_pdf: {
+            FormatChoice choice = choose_among(FileType::pdf, nullptr);
+            choice.why = "a PDF file: its first page tells its form";
+            return choice;
+        }
         case StatementKind::unsupported:
             return {nullptr, {}, "not a .pdf or .csv file"};
         default:
             return choose_csv_format(head_of(path));
     }
+}
+
+FormatChoice explain_format(const std::string& path, const PdfReading& how) {
+    if (statement_kind(path) != StatementKind::dbs_pdf) return choose_format(path);
+    std::optional<std::vector<std::string>> first_page;
+    read_pdf_pages(path, how, [&first_page](std::vector<std::string>& lines) {
+        if (!first_page) first_page = std::move(lines);
+    });
+    return choose_pdf_format(first_page.value_or(std::vector<std::string>{}));
 }
 
 const StatementFormat* format_named(std::string_view name) {

@@ -6,6 +6,7 @@
 
 #include "core/pdf_pages.h"
 #include "parsers/csv_export.h"
+#include "parsers/pdf_statement_forms.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
 #include "run/statement_kind.h"
@@ -28,6 +29,10 @@ struct StatementFormat {
     // file has always been read as.
     bool fallback;
     void (*parse)(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading& pdf);
+    // PDF forms: looks at the first page's lines (none for the fallback),
+    // and reads the lines of a file of the form.
+    PdfPageRecogniser recognise_page = nullptr;
+    PdfLinesReader read_lines = nullptr;
 };
 
 // The forms, in the order they are asked.
@@ -52,6 +57,16 @@ FormatChoice choose_format(const std::string& path);
 
 // The same for a CSV file's first bytes, without the file.
 FormatChoice choose_csv_format(std::string_view head_bytes);
+
+// Among the PDF forms, by a first page's lines. A PDF file's form is told
+// only once its first page is read: choose_format() gives the PDF fallback,
+// and the reading tells the file's facts the form it found
+// (StatementFacts::format_recognised).
+FormatChoice choose_pdf_format(const std::vector<std::string>& first_page_lines);
+
+// What choose_format() says, with a PDF file's first page read as `how`
+// says to tell its form.
+FormatChoice explain_format(const std::string& path, const PdfReading& how);
 
 // The format a name in the run report stands for, or none.
 const StatementFormat* format_named(std::string_view name);

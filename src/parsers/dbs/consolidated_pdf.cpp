@@ -37,16 +37,6 @@ std::optional<std::string_view> find_account_number(std::string_view line) {
     return std::nullopt;
 }
 
-std::optional<std::string_view> currency_of(std::string_view upper_line) {
-    if (contains(upper_line, "SINGAPORE DOLLAR")) return "SGD";
-    if (contains(upper_line, "US DOLLAR") || contains(upper_line, "UNITED STATES DOLLAR"))
-        return "USD";
-    if (contains(upper_line, "AUSTRALIAN DOLLAR")) return "AUD";
-    if (contains(upper_line, "EURO")) return "EUR";
-    if (contains(upper_line, "STERLING POUND") || contains(upper_line, "GBP")) return "GBP";
-    return std::nullopt;
-}
-
 // A dated line starts with DD/MM/YYYY, then white space, then more text.
 struct DatedLine {
     std::string_view raw_date;
@@ -145,7 +135,7 @@ void DBSLineRules::note_statement_date(std::string_view line) {
 // A currency line that names no currency of the table gives its rows the
 // name as printed, rather than the code of the section before it.
 void DBSLineRules::set_currency(std::string_view line, std::string_view upper_line) {
-    if (const auto currency = currency_of(upper_line)) {
+    if (const auto currency = currency_code_of(upper_line)) {
         current_currency = std::string(*currency);
         return;
     }
@@ -292,6 +282,11 @@ void DBSLineRules::apply_dated_line(std::string_view line, std::string_view raw_
     };
     last_balance = *balance;
     last_balance_cents = balance_cents;
+}
+
+std::unique_ptr<PdfStatementLines> read_dbs_consolidated_statement(std::string_view file_path, RowSink& sink,
+                                                                   StatementFacts* facts) {
+    return std::make_unique<DBSLineRules>(file_path, sink, facts);
 }
 
 std::vector<TransactionRow> DBSParser::parse(const std::string& file_path) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/pdf_pages.h"
+#include "parsers/pdf_statement_forms.h"
 #include "parsers/statement_facts.h"
 #include "parsers/statement_parser.h"
 
@@ -19,19 +20,19 @@ std::optional<double> parse_float(std::string_view text);
 // across all pages of one file. A row goes to the sink once it is complete:
 // when the next row is made, or at finish(), since the lines under a
 // transaction still lengthen its description.
-class DBSLineRules {
+class DBSLineRules : public PdfStatementLines {
 public:
     // What the lines show besides rows goes to `facts`, when given.
     DBSLineRules(std::string_view file_path, RowSink& sink, StatementFacts* facts = nullptr);
 
     // The lines that follow are on page `page`, counted from 1.
-    void start_page(int page_number) { page = page_number; }
+    void start_page(int page_number) override { page = page_number; }
 
     // Applies the line rules to one line of page text (trimmed here).
-    void apply(std::string_view line);
+    void apply(std::string_view line) override;
 
     // Hands on the last row; call once after the last line.
-    void finish();
+    void finish() override;
 
 private:
     void apply_dated_line(std::string_view line, std::string_view raw_date,
@@ -62,6 +63,12 @@ private:
     bool statement_date_found = false;
     int footer_page = 0;  // the last page whose footer was noted
 };
+
+inline constexpr std::string_view kDBSConsolidatedStatementTitle = "DBS consolidated statement";
+
+// The reader of the consolidated statement's lines, for the format table.
+std::unique_ptr<PdfStatementLines> read_dbs_consolidated_statement(std::string_view file_path, RowSink& sink,
+                                                                   StatementFacts* facts);
 
 // Reads a DBS PDF account statement. Unreadable files and a debug log that
 // cannot be written throw; dates and numbers that do not read are absorbed.

@@ -1,0 +1,151 @@
+#include "parsers/account_listing.h"
+
+#include "core/number_text.h"
+#include "core/text.h"
+
+namespace quillmere {
+
+std::optional<long long> printed_money(std::string_view word) {
+    const std::size_t point = word.size() - 3;
+    if (word.size() < 4 || word[point] != '.') return std::nullopt;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        const bool fits = is_ascii_digit(c) || i == point || (i == 0 && c == '-') || (c == ',' && i > 0 && i < point);
+        if (!fits) return std::nullopt;
+    }
+    return read_cents(word);
+}
+
+AccountListing::AccountListing(const AccountListingForm& form, std::string_view file_path, RowSink& sink,
+                               StatementFacts* facts)
+    : PrintedListing(file_path, sink, facts), form_(form) {}
+
+void AccountListing::start_page(int page_number) {
+    PrintedListing::start_page(page_number);
+    page_unreadable_ = false;
+}
+
+void AccountListing::change_section(std::string account_number, std::string currency_code) {
+    if (account_number == account && currency_code == currency) return;  // a page header repeating it
+    start_section(std::move(account_number), std::move(currency_code));
+    last_balance_.reset();
+    withdrawals_ = 0;
+    deposits_ = 0;
+}
+
+void AccountListing::read_header(const std::vector<std::string_view>& words) {
+    in_listing_ = true;
+    stop_description();
+    std::string missing;
+    for (const std::string_view title : form_.column_titles) {
+        if (holds_phrase(words, title)) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += "\"" + std::string(title) + "\"";
+    }
+    page_unreadable_ = !missing.empty();
+    if (page_unreadable_)
+        facts.page_layout_changed(page, "the column header has no " + missing +
+                                            " column, so the rows on this page are not read");
+}
+
+void AccountListing::read_total(std::string_view line, const std::vector<std::string_view>& words) {
+    stop_description();
+    facts.total_printed(page, line, "withdrawals", printed_money(words[1]), withdrawals_);
+    facts.total_printed(page, line, "deposits", printed_money(words[2]), deposits_);
+}
+
+bool AccountListing::read_row(std::string_view line, const std::vector<std::string_view>& words) {
+    if (words.size() < 3) return false;
+    const auto day = day_of_month(words[0]);
+    const auto month = month_of_name(words[1]);
+    if (!day || !month) return false;
+    std::size_t first = 2;
+    if (form_.value_dates && words.size() > 4 && day_of_month(words[2]) && month_of_name(words[3])) first = 4;
+
+    stop_description();
+    const auto balance = printed_money(words.back());
+    if (!balance || page_unreadable_) {
+        facts.line_without_row(page, line);
+        return true;
+    }
+    std::size_t description_end = words.size() - 1;
+    std::optional<long long> amount;
+    if (description_end > first) {
+        amount = printed_money(words[description_end - 1]);
+        if (amount) --description_end;
+    }
+
+    MadeRow made;
+    made.page = page;
+    made.line = line;
+    made.printed_amount_cents = amount;
+    made.balance_cents = balance;
+    made.worked_out = last_balance_.has_value();
+    std::optional<long long> withdrawal;
+    std::optional<long long> deposit;
+    if (last_balance_) {
+        const long long change = *balance - *last_balance_;
+        made.change_cents = change;
+        const long long shown = amount.value_or(change < 0 ? -change : change);
+        if (change < 0) withdrawal = shown;
+        if (change > 0) deposit = shown;
+    }
+    withdrawals_ += withdrawal.value_or(0);
+    deposits_ += deposit.value_or(0);
+    std::string date = row_date(*day, *month, joined(words, 0, 2));
+    add_row(std::move(date), joined(words, first, description_end), withdrawal, deposit, *balance, made);
+    last_balance_ = balance;
+    return true;
+}
+
+void AccountListing::read_line(std::string_view line, const std::vector<std::string_view>& words) {
+    if (const auto period = period_in(words)) {
+        set_period(*period);
+        return;
+    }
+    if (const auto closing = date_after_label(words, "Statement Date")) {
+        set_period(month_up_to(*closing));
+        return;
+    }
+    const std::string upper = ascii_upper(line);
+    if (contains(upper, "CURRENCY:")) {
+        const auto code = currency_code_of(upper);
+        const std::string_view printed = trim(line.substr(upper.find("CURRENCY:") + 9));
+        change_section(account, std::string(code ? *code : printed));
+        return;
+    }
+    if (contains(upper, ascii_upper(form_.account_marker))) {
+        if (auto number = number_after(line, form_.account_marker)) {
+            change_section(std::move(*number), currency);
+            return;
+        }
+    }
+    if (holds_phrase(words, form_.header_start, true)) {
+        read_header(words);
+        return;
+    }
+    if (!in_listing_) return;
+    if (holds_phrase(words, form_.brought_forward)) {
+        stop_description();
+        const auto amount = printed_money(words.back());
+        if (!amount) facts.page_layout_changed(page, "the balance brought forward does not read");
+        facts.balance_brought_forward(page, amount, last_balance_);
+        if (amount) last_balance_ = amount;
+        return;
+    }
+    if (holds_phrase(words, form_.carried_forward)) {
+        stop_description();
+        const auto amount = printed_money(words.back());
+        if (!amount) facts.page_layout_changed(page, "the balance carried forward does not read");
+        facts.balance_carried_forward(page, amount, last_balance_);
+        return;
+    }
+    if (!form_.total_label.empty() && words.size() == 3 && holds_phrase(words, form_.total_label, true)) {
+        read_total(line, words);
+        return;
+    }
+    if (read_row(line, words)) return;
+    add_description_line(line);
+}
+
+}  // namespace quillmere

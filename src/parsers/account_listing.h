@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "parsers/printed_statement.h"
+
+namespace quillmere {
+
+// What an account statement prints around its rows, in the words of one
+// bank's form. Each row prints its amount and the balance after it.
+struct AccountListingForm {
+    // The column header starts with these words ("Date Description")...
+    std::string_view header_start;
+    // ...and has a column of each of these titles.
+    std::vector<std::string_view> column_titles;
+    std::string_view brought_forward;  // "Balance Brought Forward"
+    std::string_view carried_forward;  // "Balance Carried Forward"
+    std::string_view account_marker;   // "Account No"
+    // A line of this first word and the sums of the withdrawals and the
+    // deposits ends an account; empty where the form prints none.
+    std::string_view total_label;
+    // Rows print a value date after the transaction date.
+    bool value_dates = false;
+};
+
+// The rows of an account statement: the balance printed on each row tells
+// whether its amount was taken out or paid in, and the balances printed
+// before and after the rows are checked against them.
+class AccountListing : public PrintedListing {
+public:
+    AccountListing(const AccountListingForm& form, std::string_view file_path, RowSink& sink,
+                   StatementFacts* facts);
+
+    void start_page(int page_number) override;
+
+protected:
+    void read_line(std::string_view line, const std::vector<std::string_view>& words) override;
+
+private:
+    void read_header(const std::vector<std::string_view>& words);
+    void read_total(std::string_view line, const std::vector<std::string_view>& words);
+    bool read_row(std::string_view line, const std::vector<std::string_view>& words);
+    void change_section(std::string account_number, std::string currency_code);
+
+    const AccountListingForm& form_;
+    bool in_listing_ = false;
+    // The page's column header lacks a column, so its rows cannot be told
+    // apart from their neighbours' columns.
+    bool page_unreadable_ = false;
+    std::optional<long long> last_balance_;
+    long long withdrawals_ = 0;  // the section's, from the rows
+    long long deposits_ = 0;
+};
+
+// Money as statements print it: digits with thousands commas, a point and
+// two decimals ("1,234.56"), in whole cents.
+std::optional<long long> printed_money(std::string_view word);
+
+}  // namespace quillmere

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parsers/printed_statement.h"
+
+namespace quillmere {
+
+// A total a card statement prints: its label at the start of the line, and
+// whether it is the whole statement's or one card's.
+struct CardTotalLine {
+    std::string_view label;
+    bool whole_statement;
+};
+
+// What a card statement prints around its rows, in the words of one bank's
+// form. Rows print an amount only: a charge, or a credit marked "CR" or put
+// in parentheses.
+struct CardListingForm {
+    // "PREVIOUS BALANCE", under each spelling the form uses.
+    std::vector<std::string_view> previous_balance;
+    // A line that starts a card's new transactions after its payments;
+    // empty where the form prints none.
+    std::string_view new_transactions;
+    std::vector<CardTotalLine> totals;  // a longer label before one it starts with
+    bool slash_dates = false;           // "02/07", else "20 MAY"
+    // Each card owes a balance of its own; else all cards share the
+    // statement's.
+    bool balance_per_card = false;
+    // The card number of a line that starts a card, as printed.
+    std::optional<std::string> (*card_number_in)(std::string_view line, const std::vector<std::string_view>& words);
+};
+
+// An amount at the end of a card statement's line, and where it starts.
+struct CardAmount {
+    long long cents;
+    bool credit;
+    std::size_t first_word;
+};
+std::optional<CardAmount> card_amount_at_end(const std::vector<std::string_view>& words, std::size_t first);
+
+// The rows of a card statement. The balance is the customer's: minus what
+// is owed, running from the previous balance, so that a charge lowers it.
+// Printed sub-totals and totals are checked against the rows.
+class CardListing : public PrintedListing {
+public:
+    CardListing(const CardListingForm& form, std::string_view file_path, RowSink& sink, StatementFacts* facts);
+
+protected:
+    void read_line(std::string_view line, const std::vector<std::string_view>& words) override;
+
+private:
+    void start_card(const std::string& number);
+    void read_previous_balance(const std::vector<std::string_view>& words, std::size_t first);
+    bool read_total(std::string_view line, const std::vector<std::string_view>& words);
+    bool read_row(std::string_view line, const std::vector<std::string_view>& words);
+
+    const CardListingForm& form_;
+    bool in_listing_ = false;
+    long long balance_ = 0;     // the customer's, in cents
+    long long card_owed_ = 0;   // by the current card: its previous balance and rows
+    long long statement_owed_ = 0;
+};
+
+// A card number masked to its last four digits, groups joined by hyphens:
+// "XXXX-XXXX-XXXX-3456".
+std::string masked_printed_card(std::string_view number);
+
+}  // namespace quillmere

@@ -1,0 +1,49 @@
+#include "parsers/ocbc/card_pdf.h"
+
+#include "core/text.h"
+#include "parsers/card_listing.h"
+
+namespace quillmere {
+namespace {
+
+// "1234-5678-9012-3456" as the line's last word.
+std::optional<std::string> card_number_in(std::string_view, const std::vector<std::string_view>& words) {
+    if (words.size() < 2) return std::nullopt;
+    const std::string_view number = words.back();
+    constexpr std::string_view kShape = "9999-9999-9999-9999";
+    if (number.size() != kShape.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool fits = kShape[i] == '9' ? is_ascii_digit(number[i]) : number[i] == '-';
+        if (!fits) return std::nullopt;
+    }
+    return std::string(number);
+}
+
+const CardListingForm kForm{
+    .previous_balance = {"LAST MONTH'S BALANCE", "LAST MONTH\u2019S BALANCE"},
+    .new_transactions = {},
+    .totals = {{"TOTAL AMOUNT DUE", true}, {"SUBTOTAL", false}, {"TOTAL", true}},
+    .slash_dates = true,
+    .balance_per_card = false,
+    .card_number_in = card_number_in,
+};
+
+}  // namespace
+
+Recognition recognise_ocbc_card_statement(const std::vector<std::string>& first_page_lines) {
+    const auto lines = words_of_lines(first_page_lines);
+    bool card = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) card = card || card_number_in(first_page_lines[i], lines[i]);
+    if (!card) return {false, "no line ending in a card number such as \"5488-2926-6730-9473\""};
+    for (const std::string_view label : kForm.previous_balance)
+        if (any_line_holds(lines, label, true)) return {true, "a card number line and \"LAST MONTH'S BALANCE\""};
+    if (any_line_holds(lines, "TOTAL AMOUNT DUE", true)) return {true, "a card number line and \"TOTAL AMOUNT DUE\""};
+    return {false, "no \"LAST MONTH'S BALANCE\" or \"TOTAL AMOUNT DUE\""};
+}
+
+std::unique_ptr<PdfStatementLines> read_ocbc_card_statement(std::string_view file_path, RowSink& sink,
+                                                            StatementFacts* facts) {
+    return std::make_unique<CardListing>(kForm, file_path, sink, facts);
+}
+
+}  // namespace quillmere
