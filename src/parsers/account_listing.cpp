@@ -66,6 +66,8 @@ bool AccountListing::read_row(std::string_view line, const std::vector<std::stri
     const auto balance = printed_money(words.back());
     if (!balance || page_unreadable_) {
         facts.line_without_row(page, line);
+        // The balances after a row left out cannot be checked against it.
+        if (page_unreadable_) last_balance_.reset();
         return true;
     }
     std::size_t description_end = words.size() - 1;

@@ -125,6 +125,7 @@ void FileReportBuilder::note_row(const TransactionRowView& row) {
     // Statements list their transactions oldest first, within the
     // year before their date.
     std::string& last_date = last_dates_[made.section];
+    if (made.restarts_date_order) last_date.clear();
     count_check(made.section);
     if (!last_date.empty() && date < last_date) {
         add_finding("date_order",
@@ -178,7 +179,8 @@ void FileReportBuilder::currency_unknown(int page, std::string_view printed_name
 
 void FileReportBuilder::row_made(const MadeRow& row) {
     const std::size_t index = current_section();
-    pending_rows_.push_back({row.page, index});
+    pending_rows_.push_back({row.page, index, restart_date_order_});
+    restart_date_order_ = false;
     SectionReport& section = report_.sections[index];
     if (row.balance_cents) section.closing_balance_cents = row.balance_cents;
     if (!row.worked_out) {
@@ -296,9 +298,9 @@ void FileReportBuilder::statement_period(std::string_view first, std::string_vie
     period_.emplace(first, last);
 }
 
-void FileReportBuilder::listing_restarted() {
-    if (section_) last_dates_[*section_].clear();
-}
+// Rows reach the report after the lines under them, so the restart waits
+// for the row it comes before.
+void FileReportBuilder::listing_restarted() { restart_date_order_ = true; }
 
 void FileReportBuilder::total_printed(int page, std::string_view line, std::string_view what,
                                       std::optional<long long> printed_cents, long long rows_give_cents) {

@@ -145,6 +145,7 @@ private:
     struct PendingRow {
         int page;
         std::size_t section;
+        bool restarts_date_order = false;
     };
 
     void note_row(const TransactionRowView& row);
@@ -179,6 +180,7 @@ private:
     std::string balance_name_ = "available balance";
     std::optional<long long> newest_balance_cents_;  // an export's first row is its newest
     std::vector<PendingRow> pending_rows_;
+    bool restart_date_order_ = false;  // at the next row made
     std::size_t next_pending_ = 0;
     std::vector<std::string> last_dates_;  // by section
     std::vector<std::string> amount_problems_;

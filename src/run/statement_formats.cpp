@@ -23,24 +23,10 @@ void parse_export_with(const std::string& path, RowSink& rows, StatementFacts& f
     Parser().parse(path, rows, &facts);
 }
 
-// Every PDF form is read the same way: the first page tells the form, and
-// its reader takes the lines of every page.
 void parse_pdf_statement(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading& pdf) {
-    std::unique_ptr<PdfStatementLines> lines;
-    const auto start = [&](const std::vector<std::string>& first_page_lines) {
-        const StatementFormat* format = choose_pdf_format(first_page_lines).format;
-        facts.format_recognised(format->name);
-        lines = format->read_lines(path, rows, &facts);
-    };
-    int page = 0;
-    read_pdf_pages(path, pdf, [&](std::vector<std::string>& page_lines) {
-        if (!lines) start(page_lines);
-        lines->start_page(++page);
-        for (const std::string& line : page_lines) lines->apply(line);
-    });
-    if (!lines) start({});
-    lines->finish();
-    facts.pages_read(page);
+    PdfStatementReading reading(path, rows, facts);
+    read_pdf_pages(path, pdf, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
+    reading.finish();
 }
 
 // Up to CsvHead::kBytes from the file's start; nothing when it cannot be
@@ -147,6 +133,27 @@ FormatChoice explain_format(const std::string& path, const PdfReading& how) {
         if (!first_page) first_page = std::move(lines);
     });
     return choose_pdf_format(first_page.value_or(std::vector<std::string>{}));
+}
+
+PdfStatementReading::PdfStatementReading(std::string path, RowSink& rows, StatementFacts& facts)
+    : path_(std::move(path)), rows_(rows), facts_(facts) {}
+
+void PdfStatementReading::start(const std::vector<std::string>& first_page_lines) {
+    const StatementFormat* format = choose_pdf_format(first_page_lines).format;
+    facts_.format_recognised(format->name);
+    lines_ = format->read_lines(path_, rows_, &facts_);
+}
+
+void PdfStatementReading::add_page(const std::vector<std::string>& lines) {
+    if (!lines_) start(lines);
+    lines_->start_page(++pages_);
+    for (const std::string& line : lines) lines_->apply(line);
+}
+
+void PdfStatementReading::finish() {
+    if (!lines_) start({});
+    lines_->finish();
+    facts_.pages_read(pages_);
 }
 
 const StatementFormat* format_named(std::string_view name) {

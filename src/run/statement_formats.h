@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,25 @@ FormatChoice choose_pdf_format(const std::vector<std::string>& first_page_lines)
 // What choose_format() says, with a PDF file's first page read as `how`
 // says to tell its form.
 FormatChoice explain_format(const std::string& path, const PdfReading& how);
+
+// Reads a PDF statement's pages as they come: the first tells its form
+// (told to `facts`), whose reader then takes the lines of every page.
+class PdfStatementReading {
+public:
+    PdfStatementReading(std::string path, RowSink& rows, StatementFacts& facts);
+    void add_page(const std::vector<std::string>& lines);
+    // After the last page; a file without pages is read as the fallback.
+    void finish();
+
+private:
+    void start(const std::vector<std::string>& first_page_lines);
+
+    std::string path_;
+    RowSink& rows_;
+    StatementFacts& facts_;
+    std::unique_ptr<PdfStatementLines> lines_;
+    int pages_ = 0;
+};
 
 // The format a name in the run report stands for, or none.
 const StatementFormat* format_named(std::string_view name);

@@ -1,0 +1,374 @@
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "dbs_statement_builder.h"
+#include "parsers/statement_dates.h"
+#include "row_printer.h"
+#include "run/consolidation.h"
+#include "run/run_report.h"
+#include "run/statement_formats.h"
+#include "statement_pdf_builder.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+using fixtures::PrintedAccount;
+using fixtures::PrintedCard;
+using fixtures::PrintedEntry;
+using fixtures::PrintedPages;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+TEST(StatementDates, ARowsDayGoesToTheYearThatPutsItNearestThePeriod) {
+    const StatementPeriod july{{2024, 7, 1}, {2024, 7, 31}};
+    const StatementPeriod january{{2025, 1, 1}, {2025, 1, 31}};
+    const StatementPeriod december{{2024, 12, 1}, {2024, 12, 31}};
+    const StatementPeriod february_2025{{2025, 2, 1}, {2025, 2, 28}};
+    const struct {
+        int day, month;
+        StatementPeriod period;
+        const char* expected;
+    } cases[] = {
+        {15, 7, july, "2024/07/15"},
+        {1, 8, july, "2024/08/01"},           // interest credited the day after the period
+        {30, 12, january, "2024/12/30"},      // a January statement's December rows
+        {2, 1, december, "2025/01/02"},       // posted after a December statement's period
+        {29, 2, february_2025, "2024/02/29"}, // only a leap year has the day
+        {31, 2, july, ""},                    // no year has it
+    };
+    for (const auto& c : cases) {
+        const auto placed = place_in_period(c.day, c.month, c.period);
+        EXPECT_EQ(placed ? placed->to_ymd_text() : "", c.expected) << c.day << "/" << c.month;
+    }
+}
+
+TEST(StatementDates, AStatementDateCoversTheMonthUpToIt) {
+    const auto text = [](const StatementPeriod& period) {
+        return period.first.to_ymd_text() + "-" + period.last.to_ymd_text();
+    };
+    EXPECT_EQ(text(month_up_to({2024, 5, 23})), "2024/04/24-2024/05/23");
+    EXPECT_EQ(text(month_up_to({2025, 1, 15})), "2024/12/16-2025/01/15");
+    EXPECT_EQ(text(month_up_to({2024, 3, 31})), "2024/03/01-2024/03/31");
+}
+
+PrintedEntry entry(std::string date, std::string description, long long cents, bool credit = false,
+                   std::vector<std::string> more = {}) {
+    PrintedEntry printed;
+    printed.date = std::move(date);
+    printed.description = std::move(description);
+    printed.amount_cents = cents;
+    printed.credit = credit;
+    printed.more_lines = std::move(more);
+    return printed;
+}
+
+// A small statement of each form, with what makes it hard.
+PrintedPages dbs_accounts() {
+    PrintedAccount savings{"120-34567-8", 123456, {}};
+    savings.entries = {entry("01 Oct", "FAST Collection", 10000, true, {"FROM JOHN TAN", "OTHR"}),
+                       entry("03 Oct", "NETS QR PAYMENT", 2550)};
+    PrintedAccount dollars{"120-99999-0", 50000, {entry("15 Oct", "Interest Earned", 12, true)}, "US DOLLAR"};
+    return fixtures::dbs_account_statement({savings, dollars});
+}
+
+PrintedPages ocbc_account() {
+    PrintedAccount account{"123456789012", 5786997, {}};
+    account.entries = {entry("01 JUL", "FAST PAYMENT", 70000, false, {"to MERCHANT 123"}),
+                       entry("01 AUG", "INTEREST CREDIT", 2354, true)};
+    account.entries.back().value_date = "31 JUL";
+    return fixtures::ocbc_account_statement({account}, {"1 JUL 2024", "31 JUL 2024"});
+}
+
+PrintedPages dbs_cards() {
+    PrintedCard principal{"JOHN TAN", "4119 1100 2233 0001", 1050000, {}, 1};
+    principal.entries = {entry("20 MAY", "AUTO-PYT FROM ACCT#123456789012345", 1050000, true),
+                         entry("28 APR", "AMAZON WEB SERVICES", 13575, false, {"U. S. DOLLAR 100.00"}),
+                         entry("02 MAY", "GRAB RIDES", 2550, false, {"REF NO: 1168 4400 2211"})};
+    PrintedCard supplementary{"MARY TAN", "4119 1100 2233 0019", std::nullopt,
+                              {entry("10 MAY", "COLD STORAGE", 61500)}, 0};
+    return fixtures::dbs_card_statement({principal, supplementary}, {"", "23 May 2024"});
+}
+
+PrintedPages ocbc_cards_over_new_year() {
+    PrintedCard principal{"DJ PARANCA", "5488-2926-6730-9473", 41216, {}, 0};
+    principal.entries = {entry("28/12", "AMAZON MARKETPLACE", 2000, false, {"FOREIGN CURRENCY USD 15.00"}),
+                         entry("02/01", "PAYMENT BY INTERNET", 41216, true),
+                         entry("05/01", "CCY CONVERSION FEE", 250, false, {"FOR: 250.00 SGD"}),
+                         entry("06/01", "REFUND SHOPEE", 75000, true)};
+    principal.entries.back().parenthesis_apart = true;
+    PrintedCard supplementary{"AN PARANCA", "5488-2926-6730-9481", std::nullopt,
+                              {entry("07/01", "NTUC FAIRPRICE", 144960)}, 0};
+    return fixtures::ocbc_card_statement({principal, supplementary}, {"", "15 JAN 2025"});
+}
+
+struct ReadStatement {
+    std::vector<TransactionRow> rows;
+    FileReport report;
+    std::vector<std::string> checks() const {
+        std::vector<std::string> found;
+        for (const Finding& finding : report.findings) found.push_back(finding.check);
+        return found;
+    }
+};
+
+// What the run makes of a statement's page texts, without the PDF.
+ReadStatement read(const PrintedPages& pages) {
+    ReadStatement read;
+    read.report.kind = StatementKind::dbs_pdf;
+    RowCollector rows;
+    FileReportBuilder builder(read.report, rows);
+    PdfStatementReading reading("C:\\Statements\\stmt.pdf", builder, builder);
+    for (const std::vector<std::string>& page : pages) reading.add_page(page);
+    reading.finish();
+    builder.finish();
+    read.rows = std::move(rows.rows);
+    return read;
+}
+
+TransactionRow row(const char* account, const char* date, const char* description, std::optional<double> withdrawal,
+                   std::optional<double> deposit, double balance, const char* currency = "SGD") {
+    return {"stmt.pdf", account, date, description, withdrawal, deposit, balance, currency};
+}
+
+TEST(PdfStatementRecognition, EachFormsFirstPageIsTakenForItsOwnFormAndNoOther) {
+    const auto consolidated =
+        fixtures::dbs_statement_pages({{"548-478529-8", "SINGAPORE DOLLAR", 100, {{"01/01/2024", "A", {}, 1, 0, 99}}}},
+                                      {});
+    std::vector<std::string> consolidated_lines;
+    for (const auto& text : consolidated.front()) consolidated_lines.push_back(text.text);
+    const struct {
+        const char* name;
+        std::vector<std::string> first_page;
+        const char* format;
+    } cases[] = {
+        {"DBS account", dbs_accounts().front(), "dbs-account-pdf"},
+        {"OCBC account", ocbc_account().front(), "ocbc-account-pdf"},
+        {"DBS cards", dbs_cards().front(), "dbs-card-pdf"},
+        {"OCBC cards", ocbc_cards_over_new_year().front(), "ocbc-card-pdf"},
+        {"consolidated", consolidated_lines, "dbs-consolidated-pdf"},
+        {"no text", {}, "dbs-consolidated-pdf"},
+    };
+    for (const auto& c : cases) {
+        const FormatChoice choice = choose_pdf_format(c.first_page);
+        EXPECT_EQ(choice.format->name, c.format) << c.name;
+        for (const FormatAnswer& answer : choice.answers)
+            EXPECT_EQ(answer.answer.recognised, answer.format == choice.format) << c.name << ": " << answer.format->name
+                                                                              << " " << answer.answer.reason;
+    }
+}
+
+TEST(PdfStatements, EachFormGivesItsRowsInPrintedOrderWithTheYearPlaced) {
+    const struct {
+        const char* name;
+        PrintedPages pages;
+        const char* format;
+        std::vector<TransactionRow> rows;
+    } cases[] = {
+        {"DBS accounts in two currencies",
+         dbs_accounts(),
+         "dbs-account-pdf",
+         {row("120-34567-8", "2024/10/01", "FAST Collection FROM JOHN TAN OTHR", std::nullopt, 100.0, 1334.56),
+          row("120-34567-8", "2024/10/03", "NETS QR PAYMENT", 25.5, std::nullopt, 1309.06),
+          row("120-99999-0", "2024/10/15", "Interest Earned", std::nullopt, 0.12, 500.12, "USD")}},
+        {"OCBC account with interest dated after the period",
+         ocbc_account(),
+         "ocbc-account-pdf",
+         {row("123456789012", "2024/07/01", "FAST PAYMENT to MERCHANT 123", 700.0, std::nullopt, 57169.97),
+          row("123456789012", "2024/08/01", "INTEREST CREDIT", std::nullopt, 23.54, 57193.51)}},
+        {"DBS cards with a supplementary card",
+         dbs_cards(),
+         "dbs-card-pdf",
+         {row("XXXX-XXXX-XXXX-0001", "2024/05/20", "AUTO-PYT FROM ACCT#123456789012345", std::nullopt, 10500.0, 0.0),
+          row("XXXX-XXXX-XXXX-0001", "2024/04/28", "AMAZON WEB SERVICES U. S. DOLLAR 100.00", 135.75, std::nullopt,
+              -135.75),
+          row("XXXX-XXXX-XXXX-0001", "2024/05/02", "GRAB RIDES REF NO: 1168 4400 2211", 25.5, std::nullopt, -161.25),
+          row("XXXX-XXXX-XXXX-0019", "2024/05/10", "COLD STORAGE", 615.0, std::nullopt, -615.0)}},
+        {"OCBC cards over the new year",
+         ocbc_cards_over_new_year(),
+         "ocbc-card-pdf",
+         {row("XXXX-XXXX-XXXX-9473", "2024/12/28", "AMAZON MARKETPLACE FOREIGN CURRENCY USD 15.00", 20.0,
+              std::nullopt, -432.16),
+          row("XXXX-XXXX-XXXX-9473", "2025/01/02", "PAYMENT BY INTERNET", std::nullopt, 412.16, -20.0),
+          row("XXXX-XXXX-XXXX-9473", "2025/01/05", "CCY CONVERSION FEE FOR: 250.00 SGD", 2.5, std::nullopt, -22.5),
+          row("XXXX-XXXX-XXXX-9473", "2025/01/06", "REFUND SHOPEE", std::nullopt, 750.0, 727.5),
+          row("XXXX-XXXX-XXXX-9481", "2025/01/07", "NTUC FAIRPRICE", 1449.6, std::nullopt, -722.1)}},
+    };
+    for (const auto& c : cases) {
+        const ReadStatement got = read(c.pages);
+        EXPECT_EQ(got.report.format, c.format) << c.name;
+        EXPECT_THAT(got.rows, ElementsAreArray(c.rows)) << c.name;
+        EXPECT_THAT(got.checks(), IsEmpty()) << c.name << ": " << (got.report.findings.empty() ? "" : got.report.findings[0].text);
+        EXPECT_GT(got.report.checks_made, 0u) << c.name;
+    }
+}
+
+// Every row takes the balance before it to its own, in every form.
+TEST(PdfStatements, BalancesChainOverLongStatementsOfEveryForm) {
+    fixtures::PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", 30, true};
+    PrintedAccount account{"120-34567-8", 9000000, fixtures::synthetic_entries(200, 10, false, false)};
+    PrintedAccount ocbc_account{"123456789012", 9000000, fixtures::synthetic_entries(200, 10, false, true)};
+    PrintedCard card{"JOHN TAN", "4119 1100 2233 0001", 50000, fixtures::synthetic_entries(200, 10, false, true), 0};
+    PrintedCard ocbc_card{"DJ PARANCA", "5488-2926-6730-9473", 50000, fixtures::synthetic_entries(200, 10, true, false),
+                          0};
+    const PrintedPages statements[] = {
+        fixtures::dbs_account_statement({account}, layout),
+        fixtures::ocbc_account_statement({ocbc_account}, {"01 OCT 2024", "31 OCT 2024", 30, true}),
+        fixtures::dbs_card_statement({card}, layout),
+        fixtures::ocbc_card_statement({ocbc_card}, layout),
+    };
+    for (const PrintedPages& pages : statements) {
+        const ReadStatement got = read(pages);
+        ASSERT_GT(pages.size(), 5u);
+        ASSERT_EQ(got.rows.size(), 200u) << got.report.format;
+        EXPECT_THAT(got.checks(), IsEmpty()) << got.report.format;
+        for (std::size_t i = 1; i < got.rows.size(); ++i) {
+            const TransactionRow& before = got.rows[i - 1];
+            const TransactionRow& now = got.rows[i];
+            const long long expected = std::llround(before.balance * 100) +
+                                       std::llround(now.deposit_amount.value_or(0) * 100) -
+                                       std::llround(now.withdrawal_amount.value_or(0) * 100);
+            ASSERT_EQ(std::llround(now.balance * 100), expected) << got.report.format << " row " << i + 1;
+        }
+    }
+}
+
+// Replaces the first line that starts with `start` on any page.
+PrintedPages with_line(PrintedPages pages, const std::string& start, const std::string& replacement) {
+    for (auto& page : pages)
+        for (auto& line : page)
+            if (line.rfind(start, 0) == 0) {
+                line = replacement;
+                return pages;
+            }
+    ADD_FAILURE() << "no line starts with " << start;
+    return pages;
+}
+
+TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
+    fixtures::PrintedStatementLayout three_pages{"01 Oct 2024", "31 Oct 2024", 12, true};
+    PrintedAccount long_account{"120-34567-8", 9000000, fixtures::synthetic_entries(24, 10, false, false)};
+    const PrintedPages long_statement = fixtures::dbs_account_statement({long_account}, three_pages);
+    ASSERT_GE(long_statement.size(), 3u);
+    PrintedPages missing_page = long_statement;
+    missing_page.erase(missing_page.begin() + 1);
+    PrintedPages page_without_balances = long_statement;
+    for (std::string& line : page_without_balances[1])
+        if (line.rfind("Date Description", 0) == 0) line = "Date Description Withdrawal Deposit";
+
+    const struct {
+        const char* name;
+        PrintedPages pages;
+        std::vector<std::string> checks;
+        int page;
+    } cases[] = {
+        {"a DBS card's sub-total", with_line(dbs_cards(), "SUB-TOTAL:", "SUB-TOTAL: 160.25"), {"statement_total"}, 1},
+        {"an OCBC amount due", with_line(ocbc_cards_over_new_year(), "TOTAL AMOUNT DUE", "TOTAL AMOUNT DUE 702.10"),
+         {"statement_total"}, 1},
+        {"an OCBC sub-total that does not read", with_line(ocbc_cards_over_new_year(), "SUBTOTAL", "SUBTOTAL 7O2.10"),
+         {"statement_total"}, 1},
+        {"a DBS account's total", with_line(dbs_accounts(), "Total", "Total 25.50 100.01"), {"statement_total"}, 1},
+        {"an amount the balances do not give",
+         with_line(dbs_accounts(), "03 Oct", "03 Oct NETS QR PAYMENT 25.05 1,309.06"), {"amount", "statement_total"},
+         1},
+        {"a row far from the period", with_line(ocbc_account(), "01 JUL", "15 MAR 15 MAR FAST PAYMENT 700.00 57,169.97"),
+         {"date_out_of_range"}, 1},
+        {"a missing page",
+         missing_page,
+         {"brought_forward", "statement_total", "statement_total", "section_sum", "page_footer", "page_footer",
+          "page_footer"},
+         2},
+        {"a later page without the balance column",
+         page_without_balances,
+         {"page_layout", "statement_total", "statement_total", "section_sum"},
+         2},
+    };
+    for (const auto& c : cases) {
+        const ReadStatement got = read(c.pages);
+        std::vector<std::string> checks = got.checks();
+        // Rows left unread on a page that does not fit are each named too.
+        std::erase(checks, "line_without_row");
+        EXPECT_EQ(checks, c.checks) << c.name;
+        ASSERT_FALSE(got.report.findings.empty()) << c.name;
+        EXPECT_EQ(got.report.findings.front().page, c.page) << c.name << ": " << got.report.findings.front().text;
+    }
+}
+
+TEST(PdfStatements, RowsOnAPageThatLostAColumnAreNeverReadIntoTheWrongOne) {
+    fixtures::PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", 12, true};
+    PrintedAccount account{"120-34567-8", 9000000, fixtures::synthetic_entries(24, 10, false, false)};
+    PrintedPages pages = fixtures::dbs_account_statement({account}, layout);
+    std::size_t rows_on_page_two = 0;
+    for (std::string& line : pages[1]) {
+        if (line.rfind("Date Description", 0) == 0) line = "Date Description Deposit Balance";
+        if (line.size() > 6 && line.compare(3, 3, "Oct") == 0 && line.find(" to ") == std::string::npos)
+            ++rows_on_page_two;
+    }
+    ASSERT_GT(rows_on_page_two, 0u);
+    const ReadStatement got = read(pages);
+    EXPECT_EQ(got.rows.size(), 24u - rows_on_page_two);
+    EXPECT_THAT(got.report.findings.front().text, HasSubstr("no \"Withdrawal\" column"));
+    // Each row read has its amount in the column it was printed in.
+    for (const TransactionRow& read_row : got.rows) {
+        const auto printed = std::find_if(account.entries.begin(), account.entries.end(), [&](const PrintedEntry& e) {
+            const double amount = static_cast<double>(e.amount_cents) / 100.0;
+            return read_row.description.rfind(e.description, 0) == 0 &&
+                   (e.credit ? read_row.deposit_amount : read_row.withdrawal_amount) == amount;
+        });
+        EXPECT_NE(printed, account.entries.end()) << read_row.description;
+    }
+}
+
+class PdfStatementFiles : public ::testing::Test {
+protected:
+    testing::TempDir folder;
+    testing::WorkingDirectory in_folder{folder.path()};
+
+    std::string save(const std::string& name, const PrintedPages& pages) {
+        const std::string path = (folder.path() / name).string();
+        fixtures::pdf_of_pages(pages).save(path);
+        return path;
+    }
+};
+
+TEST_F(PdfStatementFiles, EachFormIsReadFromItsPdfAndTheConsolidatedStatementAsBefore) {
+    const std::vector<std::string> paths = {
+        save("dbs_account.pdf", dbs_accounts()), save("ocbc_account.pdf", ocbc_account()),
+        save("dbs_cards.pdf", dbs_cards()), save("ocbc_cards.pdf", ocbc_cards_over_new_year()),
+        std::string(QUILLMERE_EXAMPLES_DIR) + "/dbs_statement.pdf"};
+    const GatheredTransactions gathered = gather_transactions(paths);
+    const std::pair<const char*, std::size_t> expected[] = {{"dbs-account-pdf", 3},
+                                                            {"ocbc-account-pdf", 2},
+                                                            {"dbs-card-pdf", 4},
+                                                            {"ocbc-card-pdf", 5},
+                                                            {"dbs-consolidated-pdf", 36}};
+    ASSERT_EQ(gathered.report.files.size(), 5u);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const FileReport& file = gathered.report.files[i];
+        EXPECT_EQ(file.format, expected[i].first);
+        EXPECT_EQ(file.rows, expected[i].second) << file.format;
+        EXPECT_EQ(file.outcome, FileOutcome::ok) << file.format << ": " << file.reason;
+        EXPECT_THAT(file.findings, IsEmpty()) << file.format << ": " << file.findings.front().text;
+    }
+    EXPECT_EQ(gathered.report.files[1].kind, StatementKind::ocbc_pdf);
+    EXPECT_EQ(gathered.transactions[12].description, "REFUND SHOPEE");  // its parenthesis printed apart
+    EXPECT_EQ(gathered.transactions[12].deposit_amount, 750.0);
+}
+
+TEST_F(PdfStatementFiles, AStatementOfAFormWithoutRowsSaysSo) {
+    const std::string path = save("empty.pdf", fixtures::ocbc_account_statement({{"123456789012", 100, {}}}));
+    const GatheredTransactions gathered = gather_transactions({path});
+    EXPECT_EQ(gathered.report.files[0].outcome, FileOutcome::no_rows);
+    EXPECT_EQ(gathered.report.files[0].reason, "the OCBC account statement lists no transactions");
+}
+
+}  // namespace
+}  // namespace quillmere

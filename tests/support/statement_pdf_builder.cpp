@@ -1,0 +1,221 @@
+#include "statement_pdf_builder.h"
+
+#include <random>
+
+#include "dbs_statement_builder.h"
+
+namespace quillmere::fixtures {
+namespace {
+
+// Pages of a fixed number of body lines between a header and a footer.
+class PageFiller {
+public:
+    PageFiller(std::vector<std::string> header, const PrintedStatementLayout& layout)
+        : header_(std::move(header)), layout_(layout) {}
+
+    bool full() const { return !pages_.empty() && body_lines_ >= layout_.lines_per_page; }
+    void add(std::string line) {
+        if (pages_.empty()) new_page();
+        pages_.back().push_back(std::move(line));
+        ++body_lines_;
+    }
+    void new_page() {
+        pages_.push_back(header_);
+        body_lines_ = 0;
+    }
+    PrintedPages finish() {
+        if (layout_.page_numbers) {
+            for (std::size_t i = 0; i < pages_.size(); ++i)
+                pages_[i].push_back("Page " + std::to_string(i + 1) + " of " + std::to_string(pages_.size()));
+        }
+        return std::move(pages_);
+    }
+
+private:
+    std::vector<std::string> header_;
+    const PrintedStatementLayout& layout_;
+    PrintedPages pages_;
+    int body_lines_ = 0;
+};
+
+struct AccountWords {
+    std::vector<std::string> header;
+    std::string column_header;
+    std::string brought_forward;
+    std::string carried_forward;
+    bool currency_lines;
+    bool total_line;
+    bool value_dates;
+};
+
+PrintedPages account_statement(const std::vector<PrintedAccount>& accounts, const PrintedStatementLayout& layout,
+                               const AccountWords& words) {
+    PageFiller pages(words.header, layout);
+    for (const PrintedAccount& account : accounts) {
+        if (pages.full()) pages.new_page();
+        if (words.currency_lines) pages.add("CURRENCY: " + account.currency_name);
+        pages.add((words.value_dates ? "SAVINGS ACCOUNT Account No. " : "POSB Savings Account Account No. ") +
+                  account.number);
+        pages.add(words.column_header);
+        long long balance = account.brought_forward_cents;
+        long long withdrawals = 0;
+        long long deposits = 0;
+        pages.add(words.brought_forward + " " + money_text(balance));
+        for (const PrintedEntry& entry : account.entries) {
+            if (pages.full()) {
+                pages.add(words.carried_forward + " " + money_text(balance));
+                pages.new_page();
+                pages.add(words.column_header);
+                pages.add(words.brought_forward + " " + money_text(balance));
+            }
+            balance += entry.credit ? entry.amount_cents : -entry.amount_cents;
+            (entry.credit ? deposits : withdrawals) += entry.amount_cents;
+            std::string dates = entry.date;
+            if (words.value_dates) dates += " " + (entry.value_date.empty() ? entry.date : entry.value_date);
+            pages.add(dates + " " + entry.description + " " + money_text(entry.amount_cents) + " " +
+                      money_text(balance));
+            for (const std::string& line : entry.more_lines) pages.add(line);
+        }
+        pages.add(words.carried_forward + " " + money_text(balance));
+        if (words.total_line) pages.add("Total " + money_text(withdrawals) + " " + money_text(deposits));
+    }
+    return pages.finish();
+}
+
+std::string card_amount(const PrintedEntry& entry, bool dbs) {
+    const std::string amount = money_text(entry.amount_cents);
+    if (!entry.credit) return amount;
+    if (dbs) return amount + " CR";
+    return entry.parenthesis_apart ? "(" + amount + " )" : "(" + amount + ")";
+}
+
+std::string owed_text(long long owed, bool dbs) {
+    if (owed >= 0) return money_text(owed);
+    return dbs ? money_text(-owed) + " CR" : "(" + money_text(-owed) + ")";
+}
+
+}  // namespace
+
+PrintedPages dbs_account_statement(const std::vector<PrintedAccount>& accounts, const PrintedStatementLayout& layout) {
+    return account_statement(
+        accounts, layout,
+        {{"DBS Bank Ltd", "Statement of Account", layout.first_day + " to " + layout.last_day},
+         "Date Description Withdrawal Deposit Balance", "Balance Brought Forward", "Balance Carried Forward", true,
+         true, false});
+}
+
+PrintedPages ocbc_account_statement(const std::vector<PrintedAccount>& accounts, const PrintedStatementLayout& layout) {
+    return account_statement(
+        accounts, layout,
+        {{"OCBC Bank", "STATEMENT OF ACCOUNT", layout.first_day + " TO " + layout.last_day},
+         "Transaction Date Value Date Description Cheque Withdrawal Deposit Balance", "BALANCE B/F", "BALANCE C/F",
+         false, false, true});
+}
+
+PrintedPages dbs_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout) {
+    PageFiller pages({"DBS Cards", "STATEMENT DATE " + layout.last_day, "DATE DESCRIPTION AMOUNT (S$)"}, layout);
+    long long grand_total = 0;
+    for (const PrintedCard& card : cards) {
+        if (pages.full()) pages.new_page();
+        pages.add("DBS ALTITUDE VISA SIGNATURE CARD NO.: " + card.number);
+        long long owed = 0;
+        if (card.previous_balance_cents) {
+            owed = *card.previous_balance_cents;
+            pages.add("PREVIOUS BALANCE " + owed_text(owed, true));
+        }
+        for (std::size_t i = 0; i < card.entries.size(); ++i) {
+            if (pages.full()) pages.new_page();
+            if (i == card.new_transactions_at) pages.add("NEW TRANSACTIONS " + card.holder);
+            const PrintedEntry& entry = card.entries[i];
+            owed += entry.credit ? -entry.amount_cents : entry.amount_cents;
+            pages.add(entry.date + " " + entry.description + " " + card_amount(entry, true));
+            for (const std::string& line : entry.more_lines) pages.add(line);
+        }
+        pages.add("SUB-TOTAL: " + owed_text(owed, true));
+        pages.add("TOTAL: " + owed_text(owed, true));
+        grand_total += owed;
+    }
+    pages.add("GRAND TOTAL FOR ALL CARD ACCOUNTS: " + owed_text(grand_total, true));
+    return pages.finish();
+}
+
+PrintedPages ocbc_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout) {
+    PageFiller pages({"OCBC Bank", "CREDIT CARD STATEMENT", "STATEMENT DATE " + layout.last_day,
+                      "TRANSACTION DATE DESCRIPTION AMOUNT (SGD)"},
+                     layout);
+    long long total = 0;
+    for (const PrintedCard& card : cards) {
+        if (pages.full()) pages.new_page();
+        pages.add(card.holder + " " + card.number);
+        long long owed = 0;
+        if (card.previous_balance_cents) {
+            owed = *card.previous_balance_cents;
+            pages.add("LAST MONTH'S BALANCE " + owed_text(owed, false));
+        }
+        for (const PrintedEntry& entry : card.entries) {
+            if (pages.full()) pages.new_page();
+            owed += entry.credit ? -entry.amount_cents : entry.amount_cents;
+            pages.add(entry.date + " " + entry.description + " " + card_amount(entry, false));
+            for (const std::string& line : entry.more_lines) pages.add(line);
+        }
+        pages.add("SUBTOTAL " + owed_text(owed, false));
+        total += owed;
+    }
+    pages.add("TOTAL " + owed_text(total, false));
+    pages.add("TOTAL AMOUNT DUE " + owed_text(total, false));
+    return pages.finish();
+}
+
+SimplePdf pdf_of_pages(const PrintedPages& pages) {
+    SimplePdf pdf;
+    for (const std::vector<std::string>& lines : pages) {
+        std::vector<PlacedText> texts;
+        double baseline = 40;
+        for (const std::string& line : lines) {
+            // "(750.00 )": the parenthesis stands in a word of its own, at the
+            // column's right edge.
+            if (line.size() > 2 && line.compare(line.size() - 2, 2, " )") == 0) {
+                texts.push_back({40, baseline, line.substr(0, line.size() - 2)});
+                texts.push_back({540, baseline, ")"});
+            } else {
+                texts.push_back({40, baseline, line});
+            }
+            baseline += 14;
+        }
+        pdf.add_page(std::move(texts));
+    }
+    return pdf;
+}
+
+std::vector<PrintedEntry> synthetic_entries(int count, int month, bool slash_dates, bool upper_case_months,
+                                            unsigned seed) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* const kDescriptions[] = {"FAST PAYMENT", "NETS QR", "POS PURCHASE", "GIRO BILL",
+                                                "FUNDS TRANSFER", "GRAB RIDES"};
+    std::mt19937 random(seed);
+    std::vector<PrintedEntry> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        PrintedEntry entry;
+        const int day = 1 + i * 28 / std::max(count, 1);
+        char date[16];
+        if (slash_dates) {
+            std::snprintf(date, sizeof date, "%02d/%02d", day, month);
+        } else {
+            std::string name = kMonths[month - 1];
+            if (upper_case_months)
+                for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            std::snprintf(date, sizeof date, "%02d %s", day, name.c_str());
+        }
+        entry.date = date;
+        entry.description = kDescriptions[random() % 6];
+        entry.amount_cents = 100 + static_cast<long long>(random() % 50000);
+        entry.credit = random() % 4 == 0;
+        if (random() % 3 == 0) entry.more_lines.push_back("REF " + std::to_string(random() % 100000));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace quillmere::fixtures

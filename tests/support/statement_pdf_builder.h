@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simple_pdf.h"
+
+namespace quillmere::fixtures {
+
+// One transaction as a statement prints it.
+struct PrintedEntry {
+    std::string date;        // as printed: "01 Oct", "20 MAY", "02/07"
+    std::string description;
+    long long amount_cents = 0;
+    bool credit = false;     // paid in, or a card's payment or refund
+    std::vector<std::string> more_lines;  // printed under it
+    std::string value_date;  // OCBC accounts; the date again when empty
+    // OCBC cards: a credit's closing parenthesis printed apart, "(750.00 )".
+    bool parenthesis_apart = false;
+};
+
+struct PrintedAccount {
+    std::string number;
+    long long brought_forward_cents = 0;
+    std::vector<PrintedEntry> entries;
+    std::string currency_name = "SINGAPORE DOLLAR";  // DBS statements print it
+};
+
+struct PrintedCard {
+    std::string holder;
+    std::string number;  // "4119 1100 2233 0001" for DBS, "5488-2926-6730-9473" for OCBC
+    std::optional<long long> previous_balance_cents;  // owed
+    std::vector<PrintedEntry> entries;
+    // DBS: "NEW TRANSACTIONS <holder>" before the entry of this index.
+    std::size_t new_transactions_at = 0;
+};
+
+struct PrintedStatementLayout {
+    std::string first_day = "01 Oct 2024";  // the period, for accounts
+    std::string last_day = "31 Oct 2024";   // the period's end, or the cards' statement date
+    int lines_per_page = 40;
+    bool page_numbers = true;  // "Page k of n" under each page
+};
+
+// The text lines of each page, as a PDF text reader gives them.
+using PrintedPages = std::vector<std::vector<std::string>>;
+
+PrintedPages dbs_account_statement(const std::vector<PrintedAccount>& accounts,
+                                   const PrintedStatementLayout& layout = {});
+PrintedPages ocbc_account_statement(const std::vector<PrintedAccount>& accounts,
+                                    const PrintedStatementLayout& layout = {});
+PrintedPages dbs_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {});
+PrintedPages ocbc_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {});
+
+// The pages as a PDF, one line under another; a credit's closing
+// parenthesis set apart from its amount is placed as a word of its own.
+SimplePdf pdf_of_pages(const PrintedPages& pages);
+
+// `count` made-up entries spread over the period's month `month` ("Oct"),
+// with some descriptions of two lines; the same arguments give the same
+// entries. Dates as "01 Oct" (or "01/10" when `slash_dates`).
+std::vector<PrintedEntry> synthetic_entries(int count, int month, bool slash_dates, bool upper_case_months,
+                                            unsigned seed = 1);
+
+}  // namespace quillmere::fixtures
