@@ -1,13 +1,18 @@
 // Parses a generated 500-page DBS statement and, in the same run, times
-// pdftotext (poppler-utils) on the same file, so that the two can be compared.
+// pdftotext (poppler-utils) on the same file, so that the two can be compared;
+// then reads a statement of each other PDF form with the same pages and
+// rows, the consolidated one first, all the same way.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "core/pdf_pages.h"
 #include "dbs_statement_builder.h"
 #include "parsers/dbs/consolidated_pdf.h"
+#include "run/statement_formats.h"
+#include "statement_pdf_builder.h"
 
 namespace {
 
@@ -54,8 +59,64 @@ void Pdftotext(benchmark::State& state) {
     }
 }
 
+// The same rows as the consolidated statement, as a statement of another
+// form with as many pages.
+const std::string& other_form_path(int form) {
+    static std::string paths[5];
+    std::string& path = paths[form];
+    if (!path.empty()) return path;
+    using namespace quillmere::fixtures;
+    if (form == 0) return path = statement_path();
+    const int rows = static_cast<int>(quillmere::DBSParser().parse(statement_path()).size());
+    const bool slash_dates = form == 4;
+    const bool upper_case = form == 2 || form == 3;
+    const std::vector<PrintedEntry> entries = synthetic_entries(rows, 10, slash_dates, upper_case);
+    const auto pages_of = [&](int lines_per_page) {
+        const PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", lines_per_page, true};
+        const PrintedAccount account{"120-34567-8", 100000000, entries};
+        const PrintedCard card{"JOHN TAN", form == 4 ? "5488-2926-6730-9473" : "4119 1100 2233 0001", 50000,
+                               entries, 0};
+        switch (form) {
+            case 1: return dbs_account_statement({account}, layout);
+            case 2: return ocbc_account_statement({account}, {"01 OCT 2024", "31 OCT 2024", lines_per_page, true});
+            case 3: return dbs_card_statement({card}, layout);
+            default: return ocbc_card_statement({card}, layout);
+        }
+    };
+    int lines_per_page = kLinesPerPage;
+    PrintedPages pages = pages_of(lines_per_page);
+    while (static_cast<int>(pages.size()) != kPages) {
+        lines_per_page += static_cast<int>(pages.size()) > kPages ? 1 : -1;
+        pages = pages_of(lines_per_page);
+    }
+    path = (std::filesystem::temp_directory_path() / ("quillmere-bench-form-" + std::to_string(form) + ".pdf")).string();
+    pdf_of_pages(pages).save(path);
+    return path;
+}
+
+void ReadPdfStatement(benchmark::State& state) {
+    const std::string& path = other_form_path(static_cast<int>(state.range(0)));
+    std::size_t rows = 0;
+    std::string format;
+    for (auto _ : state) {
+        quillmere::RowCollector collector;
+        struct Facts : quillmere::StatementFacts {
+            std::string* format;
+            void format_recognised(std::string_view name) override { *format = name; }
+        } facts;
+        facts.format = &format;
+        quillmere::PdfStatementReading reading(path, collector, facts);
+        quillmere::read_pdf_pages(path, {}, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
+        reading.finish();
+        rows = collector.rows.size();
+    }
+    state.SetLabel(format);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
 }  // namespace
 
+BENCHMARK(ReadPdfStatement)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(DBSParserParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -327,6 +327,19 @@ TEST(PdfStatements, RowsOnAPageThatLostAColumnAreNeverReadIntoTheWrongOne) {
     }
 }
 
+// A row is noted once the lines under it are read; a card started after it
+// must not take its checks, nor move the sections under them.
+TEST(PdfStatements, ACardStartedAfterTheLastRowTakesNothingOfIt) {
+    PrintedPages pages = dbs_cards();
+    pages.back().push_back("02 MAY TAXI 10.00");
+    pages.back().push_back("DBS LIVE FRESH CARD NO.: 5420 1100 2233 0027");
+    const ReadStatement got = read(pages);
+    ASSERT_EQ(got.rows.size(), 5u);
+    EXPECT_EQ(got.rows.back().account_number, "XXXX-XXXX-XXXX-0019");
+    ASSERT_EQ(got.report.sections.size(), 2u);
+    EXPECT_EQ(got.report.sections[1].rows, 2u);
+}
+
 class PdfStatementFiles : public ::testing::Test {
 protected:
     testing::TempDir folder;

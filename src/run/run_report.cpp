@@ -74,12 +74,14 @@ std::size_t FileReportBuilder::current_section() {
 
 void FileReportBuilder::count_check(std::optional<std::size_t> section) {
     ++report_.checks_made;
-    ++report_.sections[section.value_or(current_section())].checks_made;
+    // Not value_or(): that would start a pending section for a check that
+    // belongs to an earlier one, moving the sections under their references.
+    ++report_.sections[section ? *section : current_section()].checks_made;
 }
 
 void FileReportBuilder::add_finding(std::string check, std::string text, int page, std::size_t line,
                                     std::optional<std::size_t> section, std::size_t row) {
-    const std::size_t index = section.value_or(current_section());
+    const std::size_t index = section ? *section : current_section();
     SectionReport& in = report_.sections[index];
     ++in.checks_failed;
     report_.findings.push_back(

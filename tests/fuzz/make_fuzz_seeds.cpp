@@ -11,6 +11,7 @@
 #include "bank_export_builder.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
+#include "statement_pdf_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +75,29 @@ int main(int argc, char** argv) {
     };
     for (std::size_t i = 0; i < line_seeds.size(); ++i)
         write(out / "dbs_lines", "seed" + std::to_string(i), line_seeds[i]);
+
+    // The other statement forms, their pages apart at form feeds.
+    const auto joined_pages = [](const PrintedPages& pages) {
+        std::string text;
+        for (const auto& page : pages) {
+            if (!text.empty()) text += '\f';
+            for (const std::string& line : page) text += line + "\n";
+        }
+        return text;
+    };
+    const PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", 8, true};
+    const PrintedAccount account{"120-34567-8", 100000, synthetic_entries(12, 10, false, false, 3)};
+    const PrintedCard card{"JOHN TAN", "4119 1100 2233 0001", 50000, synthetic_entries(12, 10, false, true, 4), 2};
+    const PrintedCard ocbc_card{"DJ PARANCA", "5488-2926-6730-9473", 50000, synthetic_entries(12, 10, true, false, 5),
+                                0};
+    const std::string statement_seeds[] = {
+        joined_pages(dbs_account_statement({account}, layout)),
+        joined_pages(ocbc_account_statement({account}, layout)),
+        joined_pages(dbs_card_statement({card}, layout)),
+        joined_pages(ocbc_card_statement({ocbc_card}, layout)),
+    };
+    for (std::size_t i = 0; i < std::size(statement_seeds); ++i)
+        write(out / "pdf_statements", "seed" + std::to_string(i), statement_seeds[i]);
 
     write(out / "pdf", "example", read(examples / "dbs_statement.pdf"));
     write(out / "pdf", "small",
