@@ -15,6 +15,7 @@
 #include "core/platform.h"
 #include "dbs_statement_builder.h"
 #include "parsers/dbs/consolidated_pdf.h"
+#include "statement_pdf_builder.h"
 #include "temp_dir.h"
 
 namespace quillmere {
@@ -175,6 +176,19 @@ TEST_F(CliTest, ExplainTellsWhichFormReadsAFileAndWhy) {
               "and withdrawals or deposits in SGD\n"
               "read as dbs-card-csv: recognised as DBS card export (a record \"Card Transaction Details For:\" "
               "above the table)\n");
+    out.str("");
+    const std::string cards = folder.file("cards.pdf");
+    fixtures::pdf_of_pages(fixtures::dbs_card_statement(
+                               {{"JOHN TAN", "4119 1100 2233 0001", 1000, {{"02 MAY", "TAXI", 1000}}, 0}},
+                               {"", "23 May 2024"}))
+        .save(cards);
+    ASSERT_EQ(run({"--explain", cards}), kCliWritten) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("  dbs-account-pdf (DBS/POSB account statement): no, no column header"));
+    EXPECT_THAT(out.str(), HasSubstr("read as dbs-card-pdf: recognised as DBS card statement (a \"CARD NO.:\" line "
+                                     "and a statement date)\n"));
+    out.str("");
+    ASSERT_EQ(run({"--explain", statement("plain.pdf")}), kCliWritten) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("read as dbs-consolidated-pdf: no other PDF form recognised its first page"));
     out.str("");
     const std::string unknown = folder.write("other.csv", "Date,Amount\n");
     ASSERT_EQ(run({"--explain", unknown}), kCliWritten);

@@ -24,11 +24,12 @@ namespace quillmere {
 namespace {
 
 constexpr std::string_view kDescription =
-    "Reads DBS consolidated PDF statements (.pdf) and the CSV exports (.csv) of\n"
-    "DBS/POSB and OCBC accounts and cards, in the order given, and writes all their\n"
-    "transactions into one file consolidated_statement_YYYYMMDD_HHMMSS.csv, then\n"
-    "prints its path. Each CSV file is read as the export its first records show\n"
-    "it to be (--explain tells which). Files with other extensions are skipped.\n"
+    "Reads the PDF statements (.pdf) and the CSV exports (.csv) of DBS/POSB and\n"
+    "OCBC accounts and cards, in the order given, and writes all their transactions\n"
+    "into one file consolidated_statement_YYYYMMDD_HHMMSS.csv, then prints its path.\n"
+    "Each PDF file is read as the statement its first page shows, each CSV file as\n"
+    "the export its first records show (--explain tells which). Files with other\n"
+    "extensions are skipped.\n"
     "Each file's outcome and the checks of its balances go to standard error.\n"
     "\n"
     "Exit status: 0 file written, 1 error (nothing written), 2 usage error,\n"
@@ -88,7 +89,7 @@ void define_options(CLI::App& app, CliRequest& request) {
                   "read a password from the first line of standard input and use it for every "
                   "locked PDF of the run");
     app.add_option("--dump-text", request.dump_text_file,
-                   "print the text lines of a PDF statement as the DBS reader sees them")
+                   "print the text lines of a PDF statement as the statement readers see them")
         ->type_name("FILE.pdf");
     app.add_option("--explain", request.explain_file,
                    "print which forms of statement or export were tried on a file, why each "
