@@ -4,6 +4,7 @@
 // rows, the consolidated one first, all the same way.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -83,11 +84,15 @@ const std::string& other_form_path(int form) {
             default: return ocbc_card_statement({card}, layout);
         }
     };
-    int lines_per_page = kLinesPerPage;
-    PrintedPages pages = pages_of(lines_per_page);
-    while (static_cast<int>(pages.size()) != kPages) {
-        lines_per_page += static_cast<int>(pages.size()) > kPages ? 1 : -1;
-        pages = pages_of(lines_per_page);
+    // All lines on one page tell how many each of kPages pages takes; of the
+    // page lengths near that, the one that gives the closest page count.
+    const std::size_t all_lines = pages_of(1 << 30).front().size();
+    const int estimate = static_cast<int>((all_lines + kPages - 1) / kPages);
+    PrintedPages pages = pages_of(estimate);
+    for (int lines_per_page = std::max(1, estimate - 3); lines_per_page <= estimate + 3; ++lines_per_page) {
+        PrintedPages tried = pages_of(lines_per_page);
+        if (std::abs(static_cast<int>(tried.size()) - kPages) < std::abs(static_cast<int>(pages.size()) - kPages))
+            pages = std::move(tried);
     }
     path = (std::filesystem::temp_directory_path() / ("quillmere-bench-form-" + std::to_string(form) + ".pdf")).string();
     pdf_of_pages(pages).save(path);
@@ -97,8 +102,10 @@ const std::string& other_form_path(int form) {
 void ReadPdfStatement(benchmark::State& state) {
     const std::string& path = other_form_path(static_cast<int>(state.range(0)));
     std::size_t rows = 0;
+    int pages = 0;
     std::string format;
     for (auto _ : state) {
+        pages = 0;
         quillmere::RowCollector collector;
         struct Facts : quillmere::StatementFacts {
             std::string* format;
@@ -106,12 +113,16 @@ void ReadPdfStatement(benchmark::State& state) {
         } facts;
         facts.format = &format;
         quillmere::PdfStatementReading reading(path, collector, facts);
-        quillmere::read_pdf_pages(path, {}, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
+        quillmere::read_pdf_pages(path, {}, [&](std::vector<std::string>& lines) {
+            reading.add_page(lines);
+            ++pages;
+        });
         reading.finish();
         rows = collector.rows.size();
     }
     state.SetLabel(format);
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["pages"] = static_cast<double>(pages);
 }
 
 }  // namespace

@@ -327,6 +327,15 @@ TEST(PdfStatements, RowsOnAPageThatLostAColumnAreNeverReadIntoTheWrongOne) {
     }
 }
 
+// Statements print amounts without a sign: a signed number before the
+// balance is description, and the balances give the amount.
+TEST(PdfStatements, ASignedNumberBeforeTheBalanceIsNoAmount) {
+    const ReadStatement got =
+        read(with_line(dbs_accounts(), "03 Oct", "03 Oct NETS QR PAYMENT -25.50 1,309.06"));
+    ASSERT_EQ(got.rows.size(), 3u);
+    EXPECT_EQ(got.rows[1], row("120-34567-8", "2024/10/03", "NETS QR PAYMENT -25.50", 25.5, std::nullopt, 1309.06));
+}
+
 // A row is noted once the lines under it are read; a card started after it
 // must not take its checks, nor move the sections under them.
 TEST(PdfStatements, ACardStartedAfterTheLastRowTakesNothingOfIt) {

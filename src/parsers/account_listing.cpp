@@ -73,7 +73,9 @@ bool AccountListing::read_row(std::string_view line, const std::vector<std::stri
     std::size_t description_end = words.size() - 1;
     std::optional<long long> amount;
     if (description_end > first) {
+        // Amounts print without a sign; the balances tell their side.
         amount = printed_money(words[description_end - 1]);
+        if (amount && *amount < 0) amount.reset();
         if (amount) --description_end;
     }
 
