@@ -7,7 +7,11 @@
 //   two-line descriptions, several rows a day, negative and separated
 //   amounts), and 100 valid exports of each of the banks' other forms (DBS
 //   account exports of three generations, DBS and OCBC card exports), each
-//   run through the report: every finding is a false alarm;
+//   run through the report: every finding is a false alarm; and 100 valid
+//   PDF statements of each of the banks' other statement forms (DBS/POSB and
+//   OCBC accounts, DBS and OCBC cards; one to three accounts or cards, 1 to
+//   60 rows each, 6 to 40 lines a page, periods of every month, card
+//   statements across the new year), read from their PDFs;
 // - 80 morning/evening pairs of OCBC exports where the evening one repeats
 //   the morning's rows and adds a second coffee that matches the first
 //   (refunded in between), 20 pairs where the evening export's available
@@ -22,7 +26,9 @@
 #include <vector>
 
 #include "bank_export_builder.h"
+#include "core/pdf_pages.h"
 #include "run/statement_formats.h"
+#include "statement_pdf_builder.h"
 
 #include "dbs_statement_builder.h"
 #include "parsers/dbs/consolidated_pdf.h"
@@ -172,6 +178,82 @@ std::vector<Finding> findings_of(const std::string& path, StatementKind kind, lo
 
 void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+// A valid statement of one of the other PDF forms (1 DBS account, 2 OCBC
+// account, 3 DBS card, 4 OCBC card), and its rows' count.
+PrintedPages random_pdf_statement(int form, std::mt19937& random, long long& rows) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* const kPayees[] = {"FAST PAYMENT", "POS PURCHASE", "GIRO BILL", "NETS QR",
+                                          "FUNDS TRANSFER", "GRAB RIDES 12.50"};
+    static const char* const kCurrencies[] = {"SINGAPORE DOLLAR", "US DOLLAR", "EURO"};
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const bool upper = form != 1;
+    const auto month_name = [&](int month) {
+        std::string name = kMonths[month - 1];
+        if (upper) for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    };
+    const auto printed_date = [&](int day, int month) {
+        char text[16];
+        if (form == 4) {
+            std::snprintf(text, sizeof text, "%02d/%02d", day, month);
+        } else {
+            std::snprintf(text, sizeof text, "%02d %s", day, month_name(month).c_str());
+        }
+        return std::string(text);
+    };
+    const int month = pick(1, 12);
+    const int year = 2024;
+    // Accounts cover their month; cards the month up to the 15th, from the
+    // 16th of the month before (across the new year for January).
+    const int first_month = form <= 2 ? month : (month == 1 ? 12 : month - 1);
+    const auto entries = [&](int count) {
+        std::vector<PrintedEntry> made;
+        int day = form <= 2 ? 1 : 16;
+        int at_month = first_month;
+        for (int i = 0; i < count; ++i) {
+            if (pick(0, 2) == 0) ++day;
+            if (form <= 2 && day > 28) day = 28;
+            if (form > 2 && at_month == first_month && day > 28) day = 1, at_month = month;
+            if (form > 2 && at_month == month && day > 15) day = 15;
+            PrintedEntry entry;
+            entry.date = printed_date(day, at_month);
+            entry.description = kPayees[pick(0, 5)];
+            entry.amount_cents = pick(1, 5000000);
+            entry.credit = pick(0, 4) == 0;
+            entry.parenthesis_apart = pick(0, 1) == 0;
+            if (pick(0, 3) == 0) entry.more_lines.push_back("REF " + std::to_string(pick(1000, 99999)));
+            made.push_back(std::move(entry));
+        }
+        rows += count;
+        return made;
+    };
+    PrintedStatementLayout layout{"01 " + month_name(month) + " 2024", "28 " + month_name(month) + " 2024",
+                                  pick(6, 40), true};
+    if (form > 2) layout.last_day = "15 " + month_name(month) + " " + std::to_string(month == 1 ? year + 1 : year);
+    if (form > 2 && month == 1) layout.first_day = layout.last_day;
+    if (form <= 2) {
+        std::vector<PrintedAccount> accounts;
+        for (int a = pick(1, 3); a > 0; --a) {
+            PrintedAccount account{std::to_string(pick(100, 999)) + "-" + std::to_string(pick(10000, 99999)) + "-" +
+                                       std::to_string(pick(0, 9)),
+                                   500000000 + pick(0, 1000000), entries(pick(1, 60))};
+            account.currency_name = kCurrencies[pick(0, 2)];
+            accounts.push_back(std::move(account));
+        }
+        return form == 1 ? dbs_account_statement(accounts, layout) : ocbc_account_statement(accounts, layout);
+    }
+    std::vector<PrintedCard> cards;
+    for (int c = pick(1, 3); c > 0; --c) {
+        const std::string digits = std::to_string(pick(1000, 9999));
+        PrintedCard card{"JOHN TAN", form == 3 ? "4119 1100 2233 " + digits : "5488-2926-6730-" + digits,
+                         std::nullopt, entries(pick(1, 60)), 0};
+        if (cards.empty() || form == 3) card.previous_balance_cents = pick(0, 3000000);
+        cards.push_back(std::move(card));
+    }
+    return form == 3 ? dbs_card_statement(cards, layout) : ocbc_card_statement(cards, layout);
+}
+
 // Rows written by a run over the files with --skip-overlaps.
 std::size_t rows_written(const std::vector<std::string>& files) {
     RowCollector rows;
@@ -241,12 +323,38 @@ int main() {
             if (!report.findings.empty() && first_alarm.empty()) first_alarm = report.findings.front().text;
         }
     }
+    int pdf_alarms = 0, pdf_files_alarmed = 0, pdf_misread = 0;
+    long long pdf_rows = 0, pdf_rows_expected = 0;
+    for (int form = 1; form <= 4; ++form) {
+        for (int i = 0; i < 100; ++i) {
+            const std::string path = (folder / "other_statement.pdf").string();
+            pdf_of_pages(random_pdf_statement(form, random, pdf_rows_expected)).save(path);
+            FileReport report;
+            report.path = path;
+            report.kind = StatementKind::dbs_pdf;
+            RowCollector rows;
+            FileReportBuilder builder(report, rows);
+            PdfStatementReading reading(path, builder, builder);
+            read_pdf_pages(path, {}, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
+            reading.finish();
+            builder.finish();
+            static const char* const kNames[] = {"", "dbs-account-pdf", "ocbc-account-pdf", "dbs-card-pdf",
+                                                 "ocbc-card-pdf"};
+            pdf_misread += report.format == kNames[form] ? 0 : 1;
+            pdf_rows += static_cast<long long>(report.rows);
+            pdf_alarms += static_cast<int>(report.findings.size());
+            pdf_files_alarmed += report.findings.empty() ? 0 : 1;
+            if (!report.findings.empty() && first_alarm.empty()) first_alarm = report.findings.front().text;
+        }
+    }
     std::printf("False alarms on valid files (target 0): 500 DBS statements (%lld rows), %d findings in "
                 "%d files; 500 OCBC exports (%lld rows), %d findings in %d files; 500 other exports, 100 of "
-                "each form (%lld rows), %d findings in %d files, %d taken for the wrong form%s%s\n",
+                "each form (%lld rows), %d findings in %d files, %d taken for the wrong form; 400 other PDF "
+                "statements, 100 of each form (%lld of %lld rows), %d findings in %d files, %d taken for the "
+                "wrong form%s%s\n",
                 dbs_rows, dbs_alarms, dbs_files_alarmed, ocbc_rows, ocbc_alarms, ocbc_files_alarmed, other_rows,
-                other_alarms, other_files_alarmed, other_misread, first_alarm.empty() ? "" : "; the first: ",
-                first_alarm.c_str());
+                other_alarms, other_files_alarmed, other_misread, pdf_rows, pdf_rows_expected, pdf_alarms,
+                pdf_files_alarmed, pdf_misread, first_alarm.empty() ? "" : "; the first: ", first_alarm.c_str());
 
     // Morning and evening exports of one day; the evening one has all of the
     // morning's rows, then a refund and a second coffee like the first.
