@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -383,6 +384,23 @@ TEST_F(PdfStatementFiles, EachFormIsReadFromItsPdfAndTheConsolidatedStatementAsB
     EXPECT_EQ(gathered.report.files[1].kind, StatementKind::ocbc_pdf);
     EXPECT_EQ(gathered.transactions[12].description, "REFUND SHOPEE");  // its parenthesis printed apart
     EXPECT_EQ(gathered.transactions[12].deposit_amount, 750.0);
+}
+
+// OCBC and DBS lock their statements; the form is told once the password
+// opens the first page.
+TEST_F(PdfStatementFiles, ALockedStatementIsToldByItsFirstPageOnceOpened) {
+    const std::string plain = save("plain.pdf", ocbc_cards_over_new_year());
+    const std::string locked = (folder.path() / "locked.pdf").string();
+    if (std::system(("qpdf --encrypt secret owner 256 -- '" + plain + "' '" + locked + "'").c_str()) != 0)
+        GTEST_SKIP() << "qpdf is needed to lock a PDF";
+    PdfReading reading;
+    reading.password = "secret";
+    RowCollector rows;
+    RunReport report;
+    gather_transactions({locked}, rows, reading, report);
+    EXPECT_EQ(report.files[0].format, "ocbc-card-pdf");
+    EXPECT_EQ(report.files[0].rows, 5u);
+    EXPECT_THAT(report.files[0].findings, IsEmpty());
 }
 
 TEST_F(PdfStatementFiles, AStatementOfAFormWithoutRowsSaysSo) {
