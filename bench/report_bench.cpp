@@ -249,6 +249,8 @@ PrintedPages random_pdf_statement(int form, std::mt19937& random, long long& row
         PrintedCard card{"JOHN TAN", form == 3 ? "4119 1100 2233 " + digits : "5488-2926-6730-" + digits,
                          std::nullopt, entries(pick(1, 60)), 0};
         if (cards.empty() || form == 3) card.previous_balance_cents = pick(0, 3000000);
+        // Payments first, then the new transactions' line, or no such line.
+        card.new_transactions_at = static_cast<std::size_t>(pick(0, static_cast<int>(card.entries.size())));
         cards.push_back(std::move(card));
     }
     return form == 3 ? dbs_card_statement(cards, layout) : ocbc_card_statement(cards, layout);

@@ -90,7 +90,9 @@ PrintedPages ocbc_account() {
 }
 
 PrintedPages dbs_cards() {
-    PrintedCard principal{"JOHN TAN", "4119 1100 2233 0001", 1050000, {}, 1};
+    // Part of the previous balance paid: the sub-total is of the new
+    // transactions only, the total of everything the card owes.
+    PrintedCard principal{"JOHN TAN", "4119 1100 2233 0001", 1200000, {}, 1};
     principal.entries = {entry("20 MAY", "AUTO-PYT FROM ACCT#123456789012345", 1050000, true),
                          entry("28 APR", "AMAZON WEB SERVICES", 13575, false, {"U. S. DOLLAR 100.00"}),
                          entry("02 MAY", "GRAB RIDES", 2550, false, {"REF NO: 1168 4400 2211"})};
@@ -188,10 +190,12 @@ TEST(PdfStatements, EachFormGivesItsRowsInPrintedOrderWithTheYearPlaced) {
         {"DBS cards with a supplementary card",
          dbs_cards(),
          "dbs-card-pdf",
-         {row("XXXX-XXXX-XXXX-0001", "2024/05/20", "AUTO-PYT FROM ACCT#123456789012345", std::nullopt, 10500.0, 0.0),
+         {row("XXXX-XXXX-XXXX-0001", "2024/05/20", "AUTO-PYT FROM ACCT#123456789012345", std::nullopt, 10500.0,
+              -1500.0),
           row("XXXX-XXXX-XXXX-0001", "2024/04/28", "AMAZON WEB SERVICES U. S. DOLLAR 100.00", 135.75, std::nullopt,
-              -135.75),
-          row("XXXX-XXXX-XXXX-0001", "2024/05/02", "GRAB RIDES REF NO: 1168 4400 2211", 25.5, std::nullopt, -161.25),
+              -1635.75),
+          row("XXXX-XXXX-XXXX-0001", "2024/05/02", "GRAB RIDES REF NO: 1168 4400 2211", 25.5, std::nullopt,
+              -1661.25),
           row("XXXX-XXXX-XXXX-0019", "2024/05/10", "COLD STORAGE", 615.0, std::nullopt, -615.0)}},
         {"OCBC cards over the new year",
          ocbc_cards_over_new_year(),

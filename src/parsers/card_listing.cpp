@@ -63,6 +63,7 @@ void CardListing::start_card(const std::string& number) {
     start_section(masked_printed_card(number), "SGD");
     if (form_.balance_per_card) balance_ = 0;
     card_owed_ = 0;
+    new_transactions_owed_.reset();
 }
 
 void CardListing::read_previous_balance(const std::vector<std::string_view>& words, std::size_t first) {
@@ -89,7 +90,10 @@ bool CardListing::read_total(std::string_view line, const std::vector<std::strin
         std::optional<long long> printed;
         if (amount && amount->first_word == first) printed = amount->credit ? -amount->cents : amount->cents;
         const std::string what = std::string(total.label) + (total.whole_statement ? "" : " of card " + account);
-        facts.total_printed(page, line, what, printed, total.whole_statement ? statement_owed_ : card_owed_);
+        const long long rows_give = total.whole_statement                         ? statement_owed_
+                                    : total.sub_total && new_transactions_owed_ ? *new_transactions_owed_
+                                                                                : card_owed_;
+        facts.total_printed(page, line, what, printed, rows_give);
         return true;
     }
     return false;
@@ -122,6 +126,7 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
     const long long owed = amount->credit ? -amount->cents : amount->cents;
     card_owed_ += owed;
     statement_owed_ += owed;
+    if (new_transactions_owed_) *new_transactions_owed_ += owed;
     balance_ -= owed;
     MadeRow made;
     made.page = page;
@@ -156,6 +161,7 @@ void CardListing::read_line(std::string_view line, const std::vector<std::string
     if (read_total(line, words)) return;
     if (!form_.new_transactions.empty() && holds_phrase(words, form_.new_transactions, true)) {
         stop_description();
+        new_transactions_owed_ = 0;
         facts.listing_restarted();
         return;
     }

@@ -10,10 +10,13 @@
 namespace quillmere {
 
 // A total a card statement prints: its label at the start of the line, and
-// whether it is the whole statement's or one card's.
+// whether it is the whole statement's or one card's. A card's sub-total is
+// the sum of its new transactions where a line starts them, else (like a
+// card's total) its previous balance and all its rows.
 struct CardTotalLine {
     std::string_view label;
     bool whole_statement;
+    bool sub_total = false;
 };
 
 // What a card statement prints around its rows, in the words of one bank's
@@ -62,6 +65,8 @@ private:
     bool in_listing_ = false;
     long long balance_ = 0;     // the customer's, in cents
     long long card_owed_ = 0;   // by the current card: its previous balance and rows
+    // A DBS sub-total adds up the new transactions after their line only.
+    std::optional<long long> new_transactions_owed_;
     long long statement_owed_ = 0;
 };
 

@@ -123,15 +123,20 @@ PrintedPages dbs_card_statement(const std::vector<PrintedCard>& cards, const Pri
             owed = *card.previous_balance_cents;
             pages.add("PREVIOUS BALANCE " + owed_text(owed, true));
         }
+        // The sub-total is of the new transactions, where their line is printed.
+        const bool new_transactions_line = card.new_transactions_at < card.entries.size();
+        long long sub_total = new_transactions_line ? 0 : owed;
         for (std::size_t i = 0; i < card.entries.size(); ++i) {
             if (pages.full()) pages.new_page();
             if (i == card.new_transactions_at) pages.add("NEW TRANSACTIONS " + card.holder);
             const PrintedEntry& entry = card.entries[i];
-            owed += entry.credit ? -entry.amount_cents : entry.amount_cents;
+            const long long charge = entry.credit ? -entry.amount_cents : entry.amount_cents;
+            owed += charge;
+            if (!new_transactions_line || i >= card.new_transactions_at) sub_total += charge;
             pages.add(entry.date + " " + entry.description + " " + card_amount(entry, true));
             for (const std::string& line : entry.more_lines) pages.add(line);
         }
-        pages.add("SUB-TOTAL: " + owed_text(owed, true));
+        pages.add("SUB-TOTAL: " + owed_text(sub_total, true));
         pages.add("TOTAL: " + owed_text(owed, true));
         grand_total += owed;
     }

@@ -32,7 +32,8 @@ struct PrintedCard {
     std::string number;  // "4119 1100 2233 0001" for DBS, "5488-2926-6730-9473" for OCBC
     std::optional<long long> previous_balance_cents;  // owed
     std::vector<PrintedEntry> entries;
-    // DBS: "NEW TRANSACTIONS <holder>" before the entry of this index.
+    // DBS: "NEW TRANSACTIONS <holder>" before the entry of this index (none
+    // when there is no such entry); the sub-total adds up the entries from it.
     std::size_t new_transactions_at = 0;
 };
 

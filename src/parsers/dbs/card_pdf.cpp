@@ -14,7 +14,7 @@ std::optional<std::string> card_number_in(std::string_view line, const std::vect
 const CardListingForm kForm{
     .previous_balance = {"PREVIOUS BALANCE"},
     .new_transactions = "NEW TRANSACTIONS",
-    .totals = {{"GRAND TOTAL FOR ALL CARD ACCOUNTS:", true}, {"SUB-TOTAL:", false}, {"TOTAL:", false}},
+    .totals = {{"GRAND TOTAL FOR ALL CARD ACCOUNTS:", true}, {"SUB-TOTAL:", false, true}, {"TOTAL:", false}},
     .slash_dates = false,
     .balance_per_card = true,
     .card_number_in = card_number_in,

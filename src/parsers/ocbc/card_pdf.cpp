@@ -22,7 +22,7 @@ std::optional<std::string> card_number_in(std::string_view, const std::vector<st
 const CardListingForm kForm{
     .previous_balance = {"LAST MONTH'S BALANCE", "LAST MONTH\u2019S BALANCE"},
     .new_transactions = {},
-    .totals = {{"TOTAL AMOUNT DUE", true}, {"SUBTOTAL", false}, {"TOTAL", true}},
+    .totals = {{"TOTAL AMOUNT DUE", true}, {"SUBTOTAL", false, true}, {"TOTAL", true}},
     .slash_dates = true,
     .balance_per_card = false,
     .card_number_in = card_number_in,
