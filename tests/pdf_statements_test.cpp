@@ -158,6 +158,10 @@ TEST(PdfStatementRecognition, EachFormsFirstPageIsTakenForItsOwnFormAndNoOther) 
         {"DBS cards", dbs_cards().front(), "dbs-card-pdf"},
         {"OCBC cards", ocbc_cards_over_new_year().front(), "ocbc-card-pdf"},
         {"consolidated", consolidated_lines, "dbs-consolidated-pdf"},
+        {"consolidated without its listing's title",
+         {"Statement Date 18/01/2024", "01 Jan 2024 to 31 Jan 2024", "Date Description Withdrawal Deposit Balance",
+          "Balance Brought Forward 1.00", "02/01/2024 FAST PAYMENT 1.00 0.00"},
+         "dbs-consolidated-pdf"},
         {"no text", {}, "dbs-consolidated-pdf"},
     };
     for (const auto& c : cases) {
