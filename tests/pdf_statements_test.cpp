@@ -288,6 +288,8 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
         {"an amount the balances do not give",
          with_line(dbs_accounts(), "03 Oct", "03 Oct NETS QR PAYMENT 25.05 1,309.06"), {"amount", "statement_total"},
          1},
+        {"a currency the reader does not know",
+         with_line(dbs_accounts(), "CURRENCY: US DOLLAR", "CURRENCY: JAPANESE YEN"), {"currency_unknown"}, 1},
         {"a row far from the period", with_line(ocbc_account(), "01 JUL", "15 MAR 15 MAR FAST PAYMENT 700.00 57,169.97"),
          {"date_out_of_range"}, 1},
         {"a missing page",

@@ -115,6 +115,8 @@ void AccountListing::read_line(std::string_view line, const std::vector<std::str
     if (contains(upper, "CURRENCY:")) {
         const auto code = currency_code_of(upper);
         const std::string_view printed = trim(line.substr(upper.find("CURRENCY:") + 9));
+        // A name the reader does not know is kept as printed, and named.
+        if (!code) facts.currency_unknown(page, printed);
         change_section(account, std::string(code ? *code : printed));
         return;
     }

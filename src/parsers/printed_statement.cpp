@@ -85,7 +85,6 @@ std::optional<std::string> number_after(std::string_view line, std::string_view 
     std::string_view rest = line.substr(at + marker.size());
     while (!rest.empty() && (rest.front() == '.' || rest.front() == ':' || white_space_length_at(rest) > 0))
         rest.remove_prefix(std::max<std::size_t>(1, white_space_length_at(rest)));
-    std::string number;
     int digits = 0;
     std::size_t end = 0;
     while (end < rest.size()) {
@@ -97,7 +96,7 @@ std::optional<std::string> number_after(std::string_view line, std::string_view 
         }
         ++end;
     }
-    number = std::string(trim(rest.substr(0, end)));
+    std::string number(trim(rest.substr(0, end)));
     while (!number.empty() && (number.back() == '-' || number.back() == ' ')) number.pop_back();
     if (digits < 4) return std::nullopt;
     return number;
