@@ -6,7 +6,8 @@
 // without a word: exit 0 with other dates, amounts, balances or row count.
 // Then whole pieces go missing from statements that print total lines: the
 // first, a middle or the last page of 20 statements, and one transaction
-// line of 50.
+// line of 50; and the same of 10 statements of each other PDF form (DBS/POSB
+// and OCBC accounts, DBS and OCBC cards).
 //   mutation_bench QUILLMERE_CLI
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 
 #include "dbs_statement_builder.h"
+#include "statement_pdf_builder.h"
 
 namespace {
 
@@ -240,6 +242,60 @@ int main(int argc, char** argv) {
                 "first page %d of 20, middle page %d of 20, last page %d of 20, one transaction line "
                 "%d of %d\n",
                 pages_wrong[0], pages_wrong[1], pages_wrong[2], rows_wrong, rows_dropped);
+
+    // The other forms: their pages as text lines, a line or a page left out.
+    using namespace quillmere::fixtures;
+    int form_pages_wrong[3] = {0, 0, 0};
+    int form_rows_wrong = 0, form_statements = 0;
+    const auto lines_wrong = [&](const PrintedPages& pages, const std::vector<std::string>& whole_rows) {
+        pdf_of_pages(pages).save(mutant.string());
+        const Result damaged = run(cli, mutant, output, true);
+        return damaged.status == 0 && damaged.rows != whole_rows;
+    };
+    for (int form = 1; form <= 4; ++form) {
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            const std::vector<PrintedEntry> entries =
+                synthetic_entries(40 + static_cast<int>(seed) * 3, 10, form == 4, form != 1, seed);
+            const PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", 12, true};
+            const PrintedAccount account{"120-34567-8", 900000000, entries};
+            const PrintedCard card{"JOHN TAN", form == 4 ? "5488-2926-6730-9473" : "4119 1100 2233 0001", 50000,
+                                   entries, 0};
+            const PrintedPages pages = form == 1   ? dbs_account_statement({account}, layout)
+                                       : form == 2 ? ocbc_account_statement({account}, layout)
+                                       : form == 3 ? dbs_card_statement({card}, layout)
+                                                   : ocbc_card_statement({card}, layout);
+            pdf_of_pages(pages).save(plain.string());
+            const Result whole = run(cli, plain, output, true);
+            if (whole.status != 0) {
+                std::fprintf(stderr, "an undamaged statement of form %d (seed %u) did not pass --strict\n", form,
+                             seed);
+                return 1;
+            }
+            ++form_statements;
+            const std::size_t missing[3] = {0, pages.size() / 2, pages.size() - 1};
+            for (int which = 0; which < 3; ++which) {
+                auto fewer = pages;
+                fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(missing[which]));
+                if (lines_wrong(fewer, whole.rows)) ++form_pages_wrong[which];
+            }
+            const PrintedEntry& dropped = entries[pick(entries.size())];
+            auto fewer = pages;
+            bool found = false;
+            for (auto& page : fewer) {
+                for (auto line = page.begin(); line != page.end() && !found; ++line) {
+                    if (line->rfind(dropped.date + " ", 0) != 0 || line->find(dropped.description) == std::string::npos)
+                        continue;
+                    page.erase(line);
+                    found = true;
+                    break;
+                }
+            }
+            if (found && lines_wrong(fewer, whole.rows)) ++form_rows_wrong;
+        }
+    }
+    std::printf("Other PDF forms with pieces missing, with --strict, wrong without a word (target 0 each), "
+                "%d statements: first page %d, middle page %d, last page %d, one transaction line %d\n",
+                form_statements, form_pages_wrong[0], form_pages_wrong[1], form_pages_wrong[2], form_rows_wrong);
     fs::remove_all(folder);
     return 0;
 }
