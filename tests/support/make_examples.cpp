@@ -6,6 +6,7 @@
 #include "bank_export_builder.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
+#include "statement_pdf_builder.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -20,5 +21,13 @@ int main(int argc, char** argv) {
     write_ocbc_export(ocbc, 24, 2024);
     std::ofstream card(folder + "/dbs_card_export.csv", std::ios::binary);
     write_bank_export(card, BankExportForm::dbs_card, 12, 2026);
+    const PrintedAccount savings{"120-34567-8", 1234500, synthetic_entries(30, 10, false, false, 2024)};
+    pdf_of_pages(dbs_account_statement({savings}, {"01 Oct 2024", "31 Oct 2024", 30, true}))
+        .save(folder + "/dbs_account_statement.pdf");
+    std::vector<PrintedEntry> charges = synthetic_entries(16, 12, true, false, 2025);
+    charges.front() = {"01/12", "PAYMENT BY INTERNET", 41216, true, {}, {}, true};
+    pdf_of_pages(ocbc_card_statement({{"DJ PARANCA", "5488-2926-6730-9473", 41216, charges, 0}},
+                                     {"", "05 JAN 2025", 30, true}))
+        .save(folder + "/ocbc_card_statement.pdf");
     return ocbc.flush() && card.flush() ? 0 : 1;
 }
