@@ -311,6 +311,9 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
         ASSERT_FALSE(got.report.findings.empty()) << c.name;
         EXPECT_EQ(got.report.findings.front().page, c.page) << c.name << ": " << got.report.findings.front().text;
     }
+    EXPECT_EQ(read(with_line(dbs_cards(), "SUB-TOTAL:", "SUB-TOTAL: 160.25")).report.findings.front().text,
+              "page 1: the SUB-TOTAL of card XXXX-XXXX-XXXX-0001 printed, 160.25, is not the 161.25 that the rows "
+              "give: SUB-TOTAL: 160.25");
 }
 
 TEST(PdfStatements, RowsOnAPageThatLostAColumnAreNeverReadIntoTheWrongOne) {

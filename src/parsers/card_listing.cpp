@@ -89,7 +89,9 @@ bool CardListing::read_total(std::string_view line, const std::vector<std::strin
         const auto amount = card_amount_at_end(words, first);
         std::optional<long long> printed;
         if (amount && amount->first_word == first) printed = amount->credit ? -amount->cents : amount->cents;
-        const std::string what = std::string(total.label) + (total.whole_statement ? "" : " of card " + account);
+        std::string_view label = total.label;
+        if (label.ends_with(':')) label.remove_suffix(1);
+        const std::string what = std::string(label) + (total.whole_statement ? "" : " of card " + account);
         const long long rows_give = total.whole_statement                         ? statement_owed_
                                     : total.sub_total && new_transactions_owed_ ? *new_transactions_owed_
                                                                                 : card_owed_;
