@@ -69,20 +69,10 @@ const std::string& other_form_path(int form) {
     using namespace quillmere::fixtures;
     if (form == 0) return path = statement_path();
     const int rows = static_cast<int>(quillmere::DBSParser().parse(statement_path()).size());
-    const bool slash_dates = form == 4;
-    const bool upper_case = form == 2 || form == 3;
-    const std::vector<PrintedEntry> entries = synthetic_entries(rows, 10, slash_dates, upper_case);
+    const auto printed_form = static_cast<PrintedForm>(form - 1);
+    const std::vector<PrintedEntry> entries = synthetic_entries_of(printed_form, rows, 10);
     const auto pages_of = [&](int lines_per_page) {
-        const PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", lines_per_page, true};
-        const PrintedAccount account{"120-34567-8", 100000000, entries};
-        const PrintedCard card{"JOHN TAN", form == 4 ? "5488-2926-6730-9473" : "4119 1100 2233 0001", 50000,
-                               entries, 0};
-        switch (form) {
-            case 1: return dbs_account_statement({account}, layout);
-            case 2: return ocbc_account_statement({account}, {"01 OCT 2024", "31 OCT 2024", lines_per_page, true});
-            case 3: return dbs_card_statement({card}, layout);
-            default: return ocbc_card_statement({card}, layout);
-        }
+        return one_listing_statement(printed_form, entries, {"01 Oct 2024", "31 Oct 2024", lines_per_page, true});
     };
     // All lines on one page tell how many each of kPages pages takes; of the
     // page lengths near that, the one that gives the closest page count.

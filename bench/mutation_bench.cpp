@@ -252,23 +252,17 @@ int main(int argc, char** argv) {
         const Result damaged = run(cli, mutant, output, true);
         return damaged.status == 0 && damaged.rows != whole_rows;
     };
-    for (int form = 1; form <= 4; ++form) {
+    for (const PrintedForm form :
+         {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card}) {
         for (unsigned seed = 1; seed <= 10; ++seed) {
             const std::vector<PrintedEntry> entries =
-                synthetic_entries(40 + static_cast<int>(seed) * 3, 10, form == 4, form != 1, seed);
-            const PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", 12, true};
-            const PrintedAccount account{"120-34567-8", 900000000, entries};
-            const PrintedCard card{"JOHN TAN", form == 4 ? "5488-2926-6730-9473" : "4119 1100 2233 0001", 50000,
-                                   entries, 0};
-            const PrintedPages pages = form == 1   ? dbs_account_statement({account}, layout)
-                                       : form == 2 ? ocbc_account_statement({account}, layout)
-                                       : form == 3 ? dbs_card_statement({card}, layout)
-                                                   : ocbc_card_statement({card}, layout);
+                synthetic_entries_of(form, 40 + static_cast<int>(seed) * 3, 10, seed);
+            const PrintedPages pages = one_listing_statement(form, entries, {"01 Oct 2024", "31 Oct 2024", 12, true});
             pdf_of_pages(pages).save(plain.string());
             const Result whole = run(cli, plain, output, true);
             if (whole.status != 0) {
-                std::fprintf(stderr, "an undamaged statement of form %d (seed %u) did not pass --strict\n", form,
-                             seed);
+                std::fprintf(stderr, "an undamaged statement of form %d (seed %u) did not pass --strict\n",
+                             static_cast<int>(form), seed);
                 return 1;
             }
             ++form_statements;

@@ -178,9 +178,10 @@ TEST_F(CliTest, ExplainTellsWhichFormReadsAFileAndWhy) {
               "above the table)\n");
     out.str("");
     const std::string cards = folder.file("cards.pdf");
-    fixtures::pdf_of_pages(fixtures::dbs_card_statement(
-                               {{"JOHN TAN", "4119 1100 2233 0001", 1000, {{"02 MAY", "TAXI", 1000}}, 0}},
-                               {"", "23 May 2024"}))
+    using fixtures::PrintedForm;
+    fixtures::pdf_of_pages(fixtures::one_listing_statement(PrintedForm::dbs_card,
+                                                           fixtures::synthetic_entries_of(PrintedForm::dbs_card, 3, 5),
+                                                           {"", "23 May 2024"}))
         .save(cards);
     ASSERT_EQ(run({"--explain", cards}), kCliWritten) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("  dbs-account-pdf (DBS/POSB account statement): no, no column header"));

@@ -222,18 +222,12 @@ TEST(PdfStatements, EachFormGivesItsRowsInPrintedOrderWithTheYearPlaced) {
 
 // Every row takes the balance before it to its own, in every form.
 TEST(PdfStatements, BalancesChainOverLongStatementsOfEveryForm) {
-    fixtures::PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", 30, true};
-    PrintedAccount account{"120-34567-8", 9000000, fixtures::synthetic_entries(200, 10, false, false)};
-    PrintedAccount ocbc_account{"123456789012", 9000000, fixtures::synthetic_entries(200, 10, false, true)};
-    PrintedCard card{"JOHN TAN", "4119 1100 2233 0001", 50000, fixtures::synthetic_entries(200, 10, false, true), 0};
-    PrintedCard ocbc_card{"DJ PARANCA", "5488-2926-6730-9473", 50000, fixtures::synthetic_entries(200, 10, true, false),
-                          0};
-    const PrintedPages statements[] = {
-        fixtures::dbs_account_statement({account}, layout),
-        fixtures::ocbc_account_statement({ocbc_account}, {"01 OCT 2024", "31 OCT 2024", 30, true}),
-        fixtures::dbs_card_statement({card}, layout),
-        fixtures::ocbc_card_statement({ocbc_card}, layout),
-    };
+    using fixtures::PrintedForm;
+    std::vector<PrintedPages> statements;
+    for (const PrintedForm form :
+         {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card})
+        statements.push_back(fixtures::one_listing_statement(form, fixtures::synthetic_entries_of(form, 200, 10),
+                                                             {"01 Oct 2024", "31 Oct 2024", 30, true}));
     for (const PrintedPages& pages : statements) {
         const ReadStatement got = read(pages);
         ASSERT_GT(pages.size(), 5u);

@@ -94,6 +94,13 @@ std::vector<std::string_view> split_tokens(std::string_view text) {
     return tokens;
 }
 
+bool fits_shape(std::string_view text, std::string_view shape) {
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == '9' ? !is_ascii_digit(text[i]) : text[i] != shape[i]) return false;
+    return true;
+}
+
 std::string_view base_name(std::string_view path) {
     const std::size_t separator = path.find_last_of("/\\");
     return separator == std::string_view::npos ? path : path.substr(separator + 1);

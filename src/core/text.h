@@ -36,6 +36,10 @@ inline bool contains(std::string_view text, std::string_view part) {
 
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether `text` is as long as `shape` and has an ASCII digit wherever
+// `shape` has '9', and the same byte elsewhere: fits_shape(d, "99/99/9999").
+bool fits_shape(std::string_view text, std::string_view shape);
+
 // The offset of the first byte that is not part of valid UTF-8, or npos.
 std::size_t find_invalid_utf8(std::string_view text);
 

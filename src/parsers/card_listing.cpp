@@ -4,25 +4,17 @@
 
 #include "core/text.h"
 #include "parsers/account_listing.h"
+#include "parsers/csv_export.h"
 
 namespace quillmere {
 
 std::string masked_printed_card(std::string_view number) {
-    std::string masked;
+    std::string groups;
     for (const std::string_view group : split_tokens(number)) {
-        if (!masked.empty()) masked += '-';
-        masked += group;
+        if (!groups.empty()) groups += '-';
+        groups += group;
     }
-    std::size_t digits_kept = 0;
-    for (auto c = masked.rbegin(); c != masked.rend(); ++c) {
-        if (!is_ascii_digit(*c)) continue;
-        if (digits_kept < 4) {
-            ++digits_kept;
-        } else {
-            *c = 'X';
-        }
-    }
-    return masked;
+    return masked_card_number(groups);
 }
 
 std::optional<CardAmount> card_amount_at_end(const std::vector<std::string_view>& words, std::size_t first) {

@@ -1,5 +1,7 @@
 #include "parsers/csv_export.h"
 
+#include "parsers/statement_dates.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "parsers/debug_log.h"
+#include "parsers/statement_dates.h"
 
 namespace quillmere {
 namespace {
@@ -197,8 +200,6 @@ std::string collapsed_text(std::string_view cell) {
 }
 
 std::optional<int> read_day_month_name_year(std::string_view cell) {
-    static constexpr std::array<std::string_view, 12> kMonths = {
-        "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
     std::string_view rest = trimmed(cell);
     // The next word, and the white space after it gone.
     const auto word = [&rest]() {
@@ -209,25 +210,13 @@ std::optional<int> read_day_month_name_year(std::string_view cell) {
         while (const std::size_t space = space_length_at(rest)) rest.remove_prefix(space);
         return taken;
     };
-    const auto number = [](std::string_view digits, std::size_t least, std::size_t most) -> std::optional<int> {
-        if (digits.size() < least || digits.size() > most) return std::nullopt;
-        int value = 0;
-        for (const char c : digits) {
-            if (!is_ascii_digit(c)) return std::nullopt;
-            value = value * 10 + (c - '0');
-        }
-        return value;
-    };
-    const auto day = number(word(), 1, 2);
-    const std::string_view month_name = word();
-    const auto year = number(word(), 4, 4);
-    if (!day || !year || !rest.empty()) return std::nullopt;
-    const auto month = std::find_if(kMonths.begin(), kMonths.end(),
-                                    [&](std::string_view name) { return same_ignoring_case(month_name, name); });
-    if (month == kMonths.end()) return std::nullopt;
-    const int month_number = static_cast<int>(month - kMonths.begin()) + 1;
-    if (!why_not_a_date(*year, month_number, *day).empty()) return std::nullopt;
-    return *year * 10000 + month_number * 100 + *day;
+    const std::string_view day = word();
+    const std::string_view month = word();
+    const std::string_view year = word();
+    if (!rest.empty()) return std::nullopt;
+    const auto date = read_printed_date(day, month, year);
+    if (!date) return std::nullopt;
+    return date->year * 10000 + date->month * 100 + date->day;
 }
 
 AmountCell read_amount_cell(std::string_view cell) {

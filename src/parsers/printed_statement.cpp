@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "parsers/csv_export.h"
 
 namespace quillmere {
 
@@ -27,16 +28,11 @@ std::optional<int> page_count_number(std::string_view word) {
     return value;
 }
 
-bool same_word(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ascii_upper(a) == ascii_upper(b);
-}
-
 }  // namespace
 
 std::optional<PrintedPageNumber> page_number_in(const std::vector<std::string_view>& words) {
     for (std::size_t i = 0; i + 3 < words.size(); ++i) {
-        if (words[i] != "Page" && words[i] != "PAGE") continue;
-        if (!same_word(words[i + 2], "of")) continue;
+        if (words[i] != "Page" || words[i + 2] != "of") continue;
         const auto page = page_count_number(words[i + 1]);
         const auto count = page_count_number(words[i + 3]);
         if (page && count) return PrintedPageNumber{*page, *count};
@@ -46,7 +42,7 @@ std::optional<PrintedPageNumber> page_number_in(const std::vector<std::string_vi
 
 std::optional<StatementPeriod> period_in(const std::vector<std::string_view>& words) {
     for (std::size_t i = 0; i + 6 < words.size(); ++i) {
-        if (!same_word(words[i + 3], "to")) continue;
+        if (!same_ignoring_case(words[i + 3], "to")) continue;
         const auto first = read_printed_date(words[i], words[i + 1], words[i + 2]);
         const auto last = read_printed_date(words[i + 4], words[i + 5], words[i + 6]);
         if (first && last && day_number(*first) <= day_number(*last)) return StatementPeriod{*first, *last};
@@ -59,7 +55,7 @@ bool holds_phrase(const std::vector<std::string_view>& words, std::string_view p
     if (wanted.empty() || words.size() < wanted.size()) return false;
     const std::size_t last_start = at_start ? 0 : words.size() - wanted.size();
     for (std::size_t start = 0; start <= last_start; ++start) {
-        if (std::equal(wanted.begin(), wanted.end(), words.begin() + static_cast<std::ptrdiff_t>(start), same_word))
+        if (std::equal(wanted.begin(), wanted.end(), words.begin() + static_cast<std::ptrdiff_t>(start), same_ignoring_case))
             return true;
     }
     return false;
@@ -68,7 +64,7 @@ bool holds_phrase(const std::vector<std::string_view>& words, std::string_view p
 std::optional<CalendarDate> date_after_label(const std::vector<std::string_view>& words, std::string_view label) {
     const std::vector<std::string_view> wanted = split_tokens(label);
     for (std::size_t start = 0; start + wanted.size() + 3 <= words.size(); ++start) {
-        if (!std::equal(wanted.begin(), wanted.end(), words.begin() + static_cast<std::ptrdiff_t>(start), same_word))
+        if (!std::equal(wanted.begin(), wanted.end(), words.begin() + static_cast<std::ptrdiff_t>(start), same_ignoring_case))
             continue;
         const std::size_t at = start + wanted.size();
         // "Statement Date: 23 May 2024"

@@ -27,7 +27,8 @@ public:
 // ("SINGAPORE DOLLAR" gives "SGD"); `upper_line` is in capitals.
 std::optional<std::string_view> currency_code_of(std::string_view upper_line);
 
-// "Page 2 of 5", as words of their own anywhere in the line.
+// "Page 2 of 5", as words of their own anywhere in the line (as printed:
+// "PAGE 2 OF 5" is no page number).
 struct PrintedPageNumber {
     int page;
     int count;

@@ -192,6 +192,26 @@ SimplePdf pdf_of_pages(const PrintedPages& pages) {
     return pdf;
 }
 
+std::vector<PrintedEntry> synthetic_entries_of(PrintedForm form, int count, int month, unsigned seed) {
+    return synthetic_entries(count, month, form == PrintedForm::ocbc_card, form != PrintedForm::dbs_account, seed);
+}
+
+PrintedPages one_listing_statement(PrintedForm form, const std::vector<PrintedEntry>& entries,
+                                   const PrintedStatementLayout& layout) {
+    const PrintedAccount account{"120-34567-8", 900000000, entries};
+    switch (form) {
+        case PrintedForm::dbs_account:
+            return dbs_account_statement({account}, layout);
+        case PrintedForm::ocbc_account:
+            return ocbc_account_statement({account}, layout);
+        case PrintedForm::dbs_card:
+            return dbs_card_statement({{"JOHN TAN", "4119 1100 2233 0001", 50000, entries, 0}}, layout);
+        case PrintedForm::ocbc_card:
+            break;
+    }
+    return ocbc_card_statement({{"DJ PARANCA", "5488-2926-6730-9473", 50000, entries, 0}}, layout);
+}
+
 std::vector<PrintedEntry> synthetic_entries(int count, int month, bool slash_dates, bool upper_case_months,
                                             unsigned seed) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

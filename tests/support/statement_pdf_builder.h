@@ -58,6 +58,16 @@ PrintedPages ocbc_card_statement(const std::vector<PrintedCard>& cards, const Pr
 // parenthesis set apart from its amount is placed as a word of its own.
 SimplePdf pdf_of_pages(const PrintedPages& pages);
 
+enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card };
+
+// `count` made-up entries of synthetic_entries(), dated as `form` prints its
+// rows ("01 Oct", "01 OCT", "01/10").
+std::vector<PrintedEntry> synthetic_entries_of(PrintedForm form, int count, int month, unsigned seed = 1);
+
+// A statement of `form` with one account or card that holds `entries`.
+PrintedPages one_listing_statement(PrintedForm form, const std::vector<PrintedEntry>& entries,
+                                   const PrintedStatementLayout& layout);
+
 // `count` made-up entries spread over the period's month `month` ("Oct"),
 // with some descriptions of two lines; the same arguments give the same
 // entries. Dates as "01 Oct" (or "01/10" when `slash_dates`).

@@ -16,15 +16,6 @@ const AccountListingForm kForm{
     .value_dates = false,
 };
 
-// "01/03/2024", as the consolidated statement dates its rows.
-bool is_full_date(std::string_view word) {
-    constexpr std::string_view kShape = "99/99/9999";
-    if (word.size() != kShape.size()) return false;
-    for (std::size_t i = 0; i < kShape.size(); ++i)
-        if (kShape[i] == '9' ? !is_ascii_digit(word[i]) : word[i] != '/') return false;
-    return true;
-}
-
 }  // namespace
 
 Recognition recognise_dbs_account_statement(const std::vector<std::string>& first_page_lines) {
@@ -33,7 +24,8 @@ Recognition recognise_dbs_account_statement(const std::vector<std::string>& firs
     // "Transaction Details", with dates in full.
     if (any_line_holds(lines, "Transaction Details")) return {false, "it has a \"Transaction Details\" listing"};
     for (const auto& words : lines)
-        if (!words.empty() && is_full_date(words.front()))
+        // "01/03/2024", as the consolidated statement dates its rows
+        if (!words.empty() && fits_shape(words.front(), "99/99/9999"))
             return {false, "its rows are dated in full (\"" + std::string(words.front()) + "\")"};
     bool header = false;
     for (const auto& words : lines)

@@ -45,11 +45,7 @@ struct DatedLine {
 
 std::optional<DatedLine> match_dated_line(std::string_view line) {
     constexpr std::string_view kShape = "99/99/9999";
-    if (line.size() <= kShape.size()) return std::nullopt;
-    for (std::size_t i = 0; i < kShape.size(); ++i) {
-        const bool ok = kShape[i] == '9' ? is_ascii_digit(line[i]) : line[i] == kShape[i];
-        if (!ok) return std::nullopt;
-    }
+    if (line.size() <= kShape.size() || !fits_shape(line.substr(0, kShape.size()), kShape)) return std::nullopt;
     std::string_view rest = line.substr(kShape.size());
     if (white_space_length_at(rest) == 0) return std::nullopt;
     rest = trim(rest);
@@ -97,24 +93,9 @@ void DBSLineRules::finish() {
 // "Page k of n" anywhere in the line, as words of their own.
 void DBSLineRules::note_page_footer(std::string_view line) {
     if (footer_page == page || !contains(line, "Page ")) return;
-    const std::vector<std::string_view> tokens = split_tokens(line);
-    const auto number = [](std::string_view token) -> std::optional<int> {
-        if (token.empty() || token.size() > 6) return std::nullopt;
-        int value = 0;
-        for (const char c : token) {
-            if (!is_ascii_digit(c)) return std::nullopt;
-            value = value * 10 + (c - '0');
-        }
-        return value;
-    };
-    for (std::size_t i = 0; i + 3 < tokens.size(); ++i) {
-        if (tokens[i] != "Page" || tokens[i + 2] != "of") continue;
-        const auto printed_page = number(tokens[i + 1]);
-        const auto printed_count = number(tokens[i + 3]);
-        if (!printed_page || !printed_count) continue;
+    if (const auto printed = page_number_in(split_tokens(line))) {
         footer_page = page;
-        facts.page_footer(page, *printed_page, *printed_count);
-        return;
+        facts.page_footer(page, printed->page, printed->count);
     }
 }
 
@@ -122,7 +103,7 @@ void DBSLineRules::note_page_footer(std::string_view line) {
 void DBSLineRules::note_statement_date(std::string_view line) {
     if (statement_date_found || !contains(line, "Statement Date")) return;
     for (const std::string_view token : split_tokens(line)) {
-        if (token.size() != 10 || !match_dated_line(std::string(token) + " x")) continue;
+        if (!fits_shape(token, "99/99/9999")) continue;
         std::string reason;
         const std::string date = convert_raw_date(token, reason);
         if (!reason.empty()) continue;

@@ -8,15 +8,8 @@ namespace {
 
 // "1234-5678-9012-3456" as the line's last word.
 std::optional<std::string> card_number_in(std::string_view, const std::vector<std::string_view>& words) {
-    if (words.size() < 2) return std::nullopt;
-    const std::string_view number = words.back();
-    constexpr std::string_view kShape = "9999-9999-9999-9999";
-    if (number.size() != kShape.size()) return std::nullopt;
-    for (std::size_t i = 0; i < kShape.size(); ++i) {
-        const bool fits = kShape[i] == '9' ? is_ascii_digit(number[i]) : number[i] == '-';
-        if (!fits) return std::nullopt;
-    }
-    return std::string(number);
+    if (words.size() < 2 || !fits_shape(words.back(), "9999-9999-9999-9999")) return std::nullopt;
+    return std::string(words.back());
 }
 
 const CardListingForm kForm{
