@@ -27,6 +27,7 @@ constexpr std::string_view kDescription =
     "Reads the PDF statements (.pdf) and the CSV exports (.csv) of DBS/POSB and\n"
     "OCBC accounts and cards, in the order given, and writes all their transactions\n"
     "into one file consolidated_statement_YYYYMMDD_HHMMSS.csv, then prints its path.\n"
+    "--format adds files for accounting programs under the same name, one path a line.\n"
     "Each PDF file is read as the statement its first page shows, each CSV file as\n"
     "the export its first records show (--explain tells which). Files with other\n"
     "extensions are skipped.\n"
@@ -44,6 +45,7 @@ struct CliRequest {
     std::string report_file;
     std::string dump_text_file;
     std::string explain_file;
+    std::string formats = "consolidated";
     bool quiet = false;
     bool strict = false;
     bool skip_overlaps = false;
@@ -78,6 +80,11 @@ void define_options(CLI::App& app, CliRequest& request) {
     app.add_option("--report", request.report_file,
                    "write the run's report as JSON, also when no file is written")
         ->type_name("FILE.json");
+    app.add_option("--format", request.formats,
+                   "what to write, a comma list of consolidated (the CSV file), ofx, qif, ynab "
+                   "(a CSV file per account), hledger and beancount; each file gets the same "
+                   "stamped name (default consolidated)")
+        ->type_name("FORMATS");
     app.add_flag("--quiet", request.quiet, "print no summary on standard error");
     app.add_flag("--strict", request.strict,
                  "a failed check, a transaction line that did not read or a failed file makes "
@@ -117,18 +124,23 @@ void check_request(const CliRequest& request) {
     if (!request.explain_file.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
             request.strict || request.skip_overlaps || request.quiet || request.password_stdin ||
-            request.pdf_time_limit || !request.dump_text_file.empty())
+            request.pdf_time_limit || !request.dump_text_file.empty() || request.formats != "consolidated")
             throw UsageError("--explain takes one file and no other option");
         return;
     }
     if (!request.dump_text_file.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
-            request.strict || request.skip_overlaps || request.quiet)
+            request.strict || request.skip_overlaps || request.quiet || request.formats != "consolidated")
             throw UsageError("--dump-text takes one PDF file, and only --pdf-time-limit and "
                              "--password-stdin besides");
         return;
     }
     if (request.files.empty()) throw UsageError("no statement files given");
+    try {
+        read_output_formats(request.formats);
+    } catch (const std::invalid_argument& problem) {
+        throw UsageError("--format: " + std::string(problem.what()));
+    }
     if (!request.report_file.empty()) {
         const std::string name = ascii_lower(base_name(request.report_file));
         if (name.size() <= 5 || !name.ends_with(".json"))
@@ -271,9 +283,12 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (request.pdf_time_limit) settings.pdf_reading.time_limit = *read_time_limit(*request.pdf_time_limit);
     settings.strict = request.strict;
     settings.skip_overlaps = request.skip_overlaps;
+    settings.formats = read_output_formats(request.formats);
     header.options = {request.strict, request.skip_overlaps,
                       static_cast<double>(settings.pdf_reading.time_limit.count()) / 1000,
-                      request.output_dir, request.password_stdin};
+                      request.output_dir, request.password_stdin, {}};
+    for (OutputFormat format : settings.formats)
+        header.options.formats.emplace_back(output_format_name(format));
     // A folder the person named is theirs to fix; the program's own one may
     // be out of reach in an installed program.
     if (request.output_dir.empty() && !fallback_output_dir().empty())
@@ -295,11 +310,13 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
                                                      ? default_output_dir
                                                      : platform::path_from_utf8(request.output_dir);
         consolidate(request.files, output_dir, settings, report);
-        if (report.written_file) {
-            out << platform::utf8_from_path(*report.written_file) << '\n';
+        if (!report.written.empty()) {
+            for (const WrittenOutput& written : report.written)
+                out << platform::utf8_from_path(written.path) << '\n';
             if (report.fallback_reason) {
-                err << "Note: " << *report.fallback_reason << "; the file went to "
-                    << platform::utf8_from_path(report.written_file->parent_path()) << " instead.\n";
+                err << "Note: " << *report.fallback_reason
+                    << (report.written.size() == 1 ? "; the file went to " : "; the files went to ")
+                    << platform::utf8_from_path(report.written.front().path.parent_path()) << " instead.\n";
             }
         } else {
             err << kNoTransactionsFound << '\n';

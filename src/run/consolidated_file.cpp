@@ -63,6 +63,8 @@ std::string consolidated_csv(const std::vector<TransactionRow>& rows, std::strin
     return out;
 }
 
+std::string consolidated_file_stem(const std::tm& local_time) { return file_name_stem(local_time); }
+
 std::string consolidated_file_name(const std::tm& local_time) {
     return file_name_stem(local_time) + std::string(kFileExtension);
 }

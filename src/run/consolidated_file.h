@@ -21,6 +21,9 @@ std::string consolidated_csv(const std::vector<TransactionRow>& rows,
 // "consolidated_statement_YYYYMMDD_HHMMSS.csv" for the given local time.
 std::string consolidated_file_name(const std::tm& local_time);
 
+// "consolidated_statement_YYYYMMDD_HHMMSS", the name without its extension.
+std::string consolidated_file_stem(const std::tm& local_time);
+
 // Writes the consolidated file as the rows come, through a fixed buffer, so
 // that no run holds all its rows. The file is all or nothing: it is written
 // under a temporary name in `output_dir` and gets its final name in finish(),
@@ -44,6 +47,8 @@ public:
     // Lays the records of a large batch out on two threads.
     void add_all(const std::vector<TransactionRowView>& rows) override;
     std::size_t row_count() const { return row_count_; }
+    // The folder the file is being written in, once the first row came.
+    const std::filesystem::path& folder() const { return output_dir_; }
     // Why the file went to the fallback folder, when it did.
     const std::optional<std::string>& fallback_reason() const { return fallback_reason_; }
 

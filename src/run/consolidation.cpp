@@ -1,6 +1,8 @@
 #include "run/consolidation.h"
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 
 #include "core/cancellation.h"
@@ -8,6 +10,8 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "run/consolidated_file.h"
+#include "run/export_rows.h"
+#include "run/export_writers.h"
 #include "run/run_report.h"
 #include "run/statement_formats.h"
 
@@ -55,6 +59,58 @@ private:
     RowSink& sink_;
 };
 
+// The run's rows on their way to the consolidated file and, when other
+// formats are asked for, to the rows kept for them.
+class RunRows : public RunRowSink {
+public:
+    RunRows(ConsolidatedFileWriter& consolidated, ExportRows* exports)
+        : consolidated_(consolidated), exports_(exports) {}
+
+    void start_file(std::size_t file) override {
+        if (exports_ != nullptr) exports_->start_file(file);
+    }
+    void add(const TransactionRowView& row) override {
+        consolidated_.add(row);
+        if (exports_ != nullptr) exports_->add(row);
+    }
+    void add_all(const std::vector<TransactionRowView>& rows) override {
+        consolidated_.add_all(rows);
+        if (exports_ != nullptr)
+            for (const TransactionRowView& row : rows) exports_->add(row);
+    }
+
+private:
+    ConsolidatedFileWriter& consolidated_;
+    ExportRows* exports_;
+};
+
+// Writes the formats beside the consolidated file, each complete under a
+// temporary name, then gives every file its name: the consolidated file
+// first, and the others its name without the extension.
+void write_outputs(ConsolidatedFileWriter& consolidated, const ExportRows& exports,
+                   const RunSettings& settings, RunReport& run) {
+    const std::tm now = platform::local_time(std::time(nullptr));
+    std::vector<std::unique_ptr<ExportWriter>> writers;
+    std::vector<ExportWriter*> feeding;
+    for (OutputFormat format : settings.formats) {
+        if (format == OutputFormat::consolidated) continue;
+        writers.push_back(make_export_writer(format, consolidated.folder(), now));
+        feeding.push_back(writers.back().get());
+    }
+    if (!feeding.empty()) exports.write_to(feeding, run);
+    const bool wants_consolidated =
+        std::find(settings.formats.begin(), settings.formats.end(), OutputFormat::consolidated) !=
+        settings.formats.end();
+    std::string stem = consolidated_file_stem(now);
+    if (wants_consolidated) {
+        run.written_file = consolidated.finish(now);
+        run.written.push_back({OutputFormat::consolidated, *run.written_file, consolidated.row_count()});
+        stem = platform::utf8_from_path(run.written_file->stem());
+    }
+    for (const auto& writer : writers)
+        for (WrittenOutput& written : writer->claim(stem)) run.written.push_back(std::move(written));
+}
+
 // The files from `first` on, which the run ended before reading.
 // `reason` is a copy: it may come from a report that adding files moves.
 void note_unread(const std::vector<std::string>& file_paths, std::size_t first, std::string reason,
@@ -77,6 +133,7 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
     // files hold as well, then the sink.
     OutputGuard output(sink);
     OverlapFinder overlaps(output, skip_overlaps);
+    auto* per_file = dynamic_cast<RunRowSink*>(&sink);
     for (std::size_t index = 0; index < file_paths.size(); ++index) {
         const std::string& path = file_paths[index];
         if (pdf_reading.stop.stop_requested()) {
@@ -94,6 +151,7 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
         FileReportBuilder builder(file, overlaps);
         try {
             overlaps.start_file(index, index + 1 == file_paths.size());
+            if (per_file != nullptr) per_file->start_file(index);
             if (choice.format != nullptr) choice.format->parse(path, builder, builder, pdf_reading);
             builder.finish();
         } catch (const PdfPasswordNotGiven& unlocked) {
@@ -163,17 +221,22 @@ std::filesystem::path fallback_output_dir() {
 void consolidate(const std::vector<std::string>& file_paths, const std::filesystem::path& output_dir,
                  const RunSettings& settings, RunReport& run) {
     ConsolidatedFileWriter writer(output_dir, platform::kNativeLineEnd, settings.fallback_output_dir);
+    ExportRows exports(run);
+    const bool exporting = std::any_of(settings.formats.begin(), settings.formats.end(),
+                                       [](OutputFormat f) { return f != OutputFormat::consolidated; });
+    RunRows rows(writer, exporting ? &exports : nullptr);
     try {
+        if (settings.formats.empty()) throw std::invalid_argument("no output format was asked for");
         PdfReading reading = settings.pdf_reading;
         reading.stop = settings.stop;
-        gather_transactions(file_paths, writer, reading, run, settings.skip_overlaps, settings.file_done);
+        gather_transactions(file_paths, rows, reading, run, settings.skip_overlaps, settings.file_done);
         throw_if_cancelled(settings.stop);
         if (settings.strict && has_problems(run)) throw ProblemsFound();
         if (writer.row_count() == 0) {
             run.run_failure = kNoTransactionsFound;
             return;
         }
-        run.written_file = writer.finish(platform::local_time(std::time(nullptr)));
+        write_outputs(writer, exports, settings, run);
         run.fallback_reason = writer.fallback_reason();
         run.rows_written = writer.row_count();
     } catch (const std::exception& failure) {

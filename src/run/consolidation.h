@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/pdf_pages.h"
+#include "run/output_formats.h"
 #include "run/run_report.h"
 #include "run/statement_kind.h"
 #include "parsers/transaction_row.h"
@@ -19,6 +20,13 @@ namespace quillmere {
 // Told after each file that was read, with the report so far and the file's
 // index in it.
 using FileDone = std::function<void(const RunReport& report, std::size_t file)>;
+
+// A sink that is told which of the run's files the rows that follow come
+// from, after the rows of the files before it.
+class RunRowSink : public RowSink {
+public:
+    virtual void start_file(std::size_t file) = 0;
+};
 
 // Hands every file to a fresh parser for its kind, which hands its rows to
 // `sink`: the files in the order given, each file's rows in its parser's
@@ -83,6 +91,8 @@ struct RunSettings {
     std::stop_token stop;
     // Told after each file, on the run's thread.
     FileDone file_done;
+    // What to write, each file under the same stamped name.
+    std::vector<OutputFormat> formats{OutputFormat::consolidated};
 };
 
 // A strict run that found problems; the report says which.

@@ -134,6 +134,7 @@ json options_json(const RunOptions& options) {
         {"pdf_time_limit_seconds", options.pdf_time_limit_seconds},
         {"output_dir", optional_text(options.output_dir)},
         {"password_given", options.password_given},
+        {"formats", options.formats},
     };
 }
 
@@ -156,6 +157,14 @@ std::string report_json(const RunReport& report, const ReportHeader& header) {
             {"left_out", overlap.left_out},
         });
     }
+    json written = json::array();
+    for (const WrittenOutput& output : report.written) {
+        written.push_back({
+            {"format", std::string(output_format_name(output.format))},
+            {"path", text(platform::utf8_from_path(output.path))},
+            {"rows", output.rows},
+        });
+    }
     const json document = {
         {"program", {{"name", header.program_name}, {"version", header.version}}},
         {"schema", kReportSchema},
@@ -164,6 +173,7 @@ std::string report_json(const RunReport& report, const ReportHeader& header) {
         {"written_file", report.written_file ? text(platform::utf8_from_path(*report.written_file))
                                              : json(nullptr)},
         {"rows_written", report.rows_written},
+        {"written", written},
         {"fallback_reason", report.fallback_reason ? text(*report.fallback_reason) : json(nullptr)},
         {"failure", optional_text(report.run_failure)},
         {"files", files},

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/run_report.h"
 
@@ -14,6 +15,7 @@ struct RunOptions {
     double pdf_time_limit_seconds = 60;  // 0: no limit
     std::string output_dir;              // empty: the default folder
     bool password_given = false;
+    std::vector<std::string> formats{"consolidated"};
 };
 
 // What the report says of itself besides the run.

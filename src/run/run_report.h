@@ -9,6 +9,7 @@
 
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
+#include "run/output_formats.h"
 #include "run/overlaps.h"
 #include "run/statement_kind.h"
 
@@ -81,6 +82,9 @@ struct RunReport {
     std::vector<Overlap> overlaps;
     std::size_t rows_written = 0;
     std::optional<std::filesystem::path> written_file;
+    // Every file the run wrote, the consolidated file first when it was
+    // asked for.
+    std::vector<WrittenOutput> written;
     // Why the file went to the fallback folder, when it did.
     std::optional<std::string> fallback_reason;
     std::string run_failure;  // why the run wrote nothing, when it failed

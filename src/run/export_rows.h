@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/calendar_date.h"
+#include "parsers/transaction_row.h"
+#include "run/output_formats.h"
+
+namespace quillmere {
+
+struct RunReport;
+
+// An account as the exports name it: one bank account in one currency, or
+// one card.
+struct ExportAccount {
+    std::string bank;    // "DBS", "OCBC"
+    std::string number;  // as the consolidated file gives it
+    std::string currency;
+    bool card = false;
+};
+
+// What the exports need to know of an account before its rows.
+struct ExportAccountSpan {
+    CalendarDate first_date{};
+    CalendarDate last_date{};
+    std::size_t rows = 0;
+    // The last row's balance, when it is a whole number of cents.
+    std::optional<long long> closing_balance_cents;
+};
+
+// One row as the exports write it. An account's rows come in the order of
+// their days, and within a day in the order the bank booked them.
+struct AccountRow {
+    CalendarDate date{};
+    std::string_view description;
+    std::string_view source_file_name;
+    // From the customer's side: a deposit or card payment positive, a
+    // withdrawal or card purchase negative.
+    long long amount_cents = 0;
+    std::optional<long long> balance_cents;
+    // Brings the account's running total to this row's opening balance
+    // before the row: the account's opening balance at its first row, or
+    // what happened between two statements that the run does not hold.
+    std::optional<long long> brought_forward_cents;
+    // The running total of the amounts (and of what was brought forward)
+    // equals this row's balance, and the balance is the bank's own: a
+    // program may check it.
+    bool balance_checkable = false;
+    // The last row of its statement in this account, checkable, with no
+    // later row of the account on its day: its balance is the account's at
+    // the start of the next day.
+    bool closes_statement_day = false;
+    // The same for a re-run and for the same row in an overlapping
+    // statement; identical rows of one statement are told apart by a count.
+    std::string transaction_id;
+};
+
+// One export format, fed account by account.
+class ExportWriter {
+public:
+    virtual ~ExportWriter() = default;
+    virtual void begin_account(const ExportAccount& account, const ExportAccountSpan& span) = 0;
+    virtual void add(const AccountRow& row) = 0;
+    virtual void end_account() = 0;
+    // Writes the rest: the files are complete, under temporary names.
+    virtual void complete() = 0;
+    // Gives the files their names, from `stem` ("consolidated_statement_
+    // 20261215_101500"); never replaces a file.
+    virtual std::vector<WrittenOutput> claim(std::string_view stem) = 0;
+};
+
+// Whole cents of an amount as the consolidated file writes it, or no value
+// when that text has no exact number of cents.
+std::optional<long long> cents_of(double amount);
+
+// A description's first 32 characters for a payee, cut at the last space
+// among them when there is one, and the rest for a memo.
+struct PayeeAndMemo {
+    std::string_view payee;
+    std::string_view memo;
+};
+PayeeAndMemo split_payee(std::string_view description);
+
+// Keeps what the exports need of the rows as they come: every row the
+// consolidated file gets, compactly, with the file it came from. Then hands
+// them to the writers, account by account, bank accounts before cards, each
+// in the order its first row came.
+class ExportRows : public RowSink {
+public:
+    explicit ExportRows(const RunReport& report) : report_(report) {}
+
+    // The rows that follow belong to the report's file number `file`.
+    void start_file(std::size_t file);
+    void add(const TransactionRowView& row) override;
+
+    // Rows no export can hold (no date, no amount, no exact cents) are left
+    // out of them all, with a finding in their file's report.
+    void write_to(const std::vector<ExportWriter*>& writers, RunReport& report) const;
+
+private:
+    struct HeldRow {
+        std::uint64_t description_at;
+        std::uint32_t description_size;
+        std::uint32_t file;
+        std::uint32_t arrival;  // among the rows of its file that came here
+        std::uint32_t account;
+        std::int32_t date;  // YYYYMMDD; 0 when the date names no day
+        long long amount_cents;
+        long long balance_cents;
+        bool has_amount;
+        bool has_balance;
+    };
+    struct HeldFile {
+        std::string source_file_name;
+        std::uint32_t rows = 0;
+        std::vector<std::uint32_t> accounts;
+    };
+
+    std::uint32_t account_of(const TransactionRowView& row, std::size_t file);
+    void note_left_out(const HeldRow& row, RunReport& report) const;
+    void write_account(std::uint32_t account, const std::vector<std::uint32_t>& rows,
+                       const std::vector<ExportWriter*>& writers) const;
+
+    const RunReport& report_;
+    std::size_t file_ = 0;
+    std::vector<HeldFile> files_;
+    std::vector<ExportAccount> accounts_;
+    std::unordered_map<std::string, std::uint32_t> account_keys_;
+    std::uint32_t last_account_ = 0;
+    bool has_last_account_ = false;
+    std::string descriptions_;
+    std::vector<HeldRow> rows_;
+};
+
+}  // namespace quillmere

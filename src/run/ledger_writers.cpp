@@ -1,0 +1,199 @@
+// Plain-text accounting: an hledger journal and a beancount file, each row a
+// transaction between the bank account (or card) and an unknown expense or
+// income, with the bank's balances as checks the programs make.
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+#include "core/number_text.h"
+#include "core/text.h"
+#include "run/export_writers.h"
+#include "run/staged_file.h"
+
+namespace quillmere {
+namespace {
+
+constexpr std::string_view kBroughtForward = "Balance brought forward";
+
+std::string bank_piece(std::string_view bank) { return ascii_lower(bank); }
+
+// One line of text, as a ledger's description or string holds it.
+std::string one_line(std::string_view text) {
+    std::string line = repair_utf8(text);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return line;
+}
+
+class HledgerWriter : public ExportWriter {
+public:
+    explicit HledgerWriter(const std::filesystem::path& folder)
+        : file_(folder, "consolidated_statement.journal") {}
+
+    void begin_account(const ExportAccount& account, const ExportAccountSpan&) override {
+        account_ = account.card
+                       ? "liabilities:card:" + bank_piece(account.bank) + ':' + card_last_four(account.number)
+                       : "assets:bank:" + bank_piece(account.bank) + ':' + account_name_piece(account.number);
+        currency_ = one_line(account.currency);
+    }
+
+    void add(const AccountRow& row) override {
+        std::string& out = file_.text();
+        const std::string date = iso_date_text(row.date);
+        if (row.brought_forward_cents) {
+            out += date + ' ';
+            out += kBroughtForward;
+            out += "\n    " + account_ + "    " + cents_text(*row.brought_forward_cents) + ' ' + currency_ +
+                   "\n    equity:opening-balances\n\n";
+        }
+        out += date + ' ' + description_text(row.description) + "\n    " + account_ + "    " +
+               cents_text(row.amount_cents) + ' ' + currency_;
+        if (row.balance_checkable) out += " = " + cents_text(*row.balance_cents) + ' ' + currency_;
+        out += row.amount_cents > 0 ? "\n    income:unknown\n\n" : "\n    expenses:unknown\n\n";
+        ++rows_;
+        file_.flush_if_large();
+    }
+
+    void end_account() override {}
+    void complete() override { file_.complete(); }
+
+    std::vector<WrittenOutput> claim(std::string_view stem) override {
+        return {{OutputFormat::hledger, file_.claim(stem, ".journal"), rows_}};
+    }
+
+private:
+    // hledger reads a ";" as the start of a comment, and a leading "*", "!"
+    // or "(" as a status or code; the description is one line.
+    static std::string description_text(std::string_view description) {
+        std::string text = one_line(description);
+        std::replace(text.begin(), text.end(), ';', ',');
+        if (!text.empty() && (text.front() == '*' || text.front() == '!' || text.front() == '('))
+            text.insert(0, "() ");  // an empty code: what follows is the description
+        return text;
+    }
+
+    StagedFile file_;
+    std::string account_;
+    std::string currency_;
+    std::size_t rows_ = 0;
+};
+
+// Beancount's account names: capitalised pieces of letters, digits and
+// hyphens, each starting with a capital letter.
+std::string beancount_piece(std::string_view text, char lead) {
+    std::string piece = account_name_piece(text);
+    if (piece.front() >= 'a' && piece.front() <= 'z')
+        piece.front() = static_cast<char>(piece.front() - 'a' + 'A');
+    else if (!(piece.front() >= 'A' && piece.front() <= 'Z'))
+        piece.insert(piece.begin(), lead);
+    return piece;
+}
+
+std::string beancount_string(std::string_view text) {
+    std::string out = "\"";
+    for (char c : one_line(text)) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// A currency beancount takes: capital letters, at least two.
+std::string beancount_currency(std::string_view currency) {
+    std::string code;
+    for (char c : currency)
+        if (c >= 'A' && c <= 'Z') code += c;
+    return code.size() >= 2 ? code : "XXX";
+}
+
+class BeancountWriter : public ExportWriter {
+public:
+    explicit BeancountWriter(const std::filesystem::path& folder)
+        : file_(folder, "consolidated_statement.beancount") {}
+
+    void begin_account(const ExportAccount& account, const ExportAccountSpan& span) override {
+        const std::string bank = beancount_piece(ascii_lower(account.bank), 'B');
+        account_ = account.card ? "Liabilities:Card:" + bank + ':' +
+                                      beancount_piece(card_last_four(account.number), 'C')
+                                : "Assets:Bank:" + bank + ':' + beancount_piece(account.number, 'A');
+        currency_ = beancount_currency(account.currency);
+        if (std::find(opened_.begin(), opened_.end(), account_) == opened_.end()) {
+            opened_.push_back(account_);
+            opening_dates_.push_back(span.first_date);
+        } else {
+            CalendarDate& opened =
+                opening_dates_[std::find(opened_.begin(), opened_.end(), account_) - opened_.begin()];
+            if (std::tie(span.first_date.year, span.first_date.month, span.first_date.day) <
+                std::tie(opened.year, opened.month, opened.day))
+                opened = span.first_date;
+        }
+        if (!earliest_ || std::tie(span.first_date.year, span.first_date.month, span.first_date.day) <
+                              std::tie(earliest_->year, earliest_->month, earliest_->day))
+            earliest_ = span.first_date;
+    }
+
+    void add(const AccountRow& row) override {
+        std::string& out = file_.text();
+        const std::string date = iso_date_text(row.date);
+        if (row.brought_forward_cents) {
+            out += date + " * " + beancount_string(kBroughtForward) + '\n';
+            append_posting(out, account_, *row.brought_forward_cents);
+            append_posting(out, "Equity:Opening-Balances", -*row.brought_forward_cents);
+            out += '\n';
+        }
+        out += date + " * " + beancount_string(row.description) + '\n';
+        append_posting(out, account_, row.amount_cents);
+        append_posting(out, row.amount_cents > 0 ? "Income:Unknown" : "Expenses:Unknown", -row.amount_cents);
+        out += '\n';
+        if (row.closes_statement_day)
+            out += iso_date_text(next_day(row.date)) + " balance " + account_ + "  " +
+                   cents_text(*row.balance_cents) + ' ' + currency_ + "\n\n";
+        ++rows_;
+        file_.flush_if_large();
+    }
+
+    void end_account() override {}
+
+    void complete() override {
+        // Beancount takes its directives in any order: the accounts are
+        // opened here, once every account's first day is known.
+        std::string& out = file_.text();
+        if (earliest_) {
+            const std::string first = iso_date_text(*earliest_);
+            for (const char* common : {"Equity:Opening-Balances", "Expenses:Unknown", "Income:Unknown"})
+                out += first + " open " + common + '\n';
+        }
+        for (std::size_t i = 0; i < opened_.size(); ++i)
+            out += iso_date_text(opening_dates_[i]) + " open " + opened_[i] + '\n';
+        file_.complete();
+    }
+
+    std::vector<WrittenOutput> claim(std::string_view stem) override {
+        return {{OutputFormat::beancount, file_.claim(stem, ".beancount"), rows_}};
+    }
+
+private:
+    void append_posting(std::string& out, const std::string& account, long long cents) const {
+        out += "  " + account + "  " + cents_text(cents) + ' ' + currency_ + '\n';
+    }
+
+    StagedFile file_;
+    std::string account_;
+    std::string currency_;
+    std::vector<std::string> opened_;
+    std::vector<CalendarDate> opening_dates_;
+    std::optional<CalendarDate> earliest_;
+    std::size_t rows_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportWriter> make_hledger_writer(const std::filesystem::path& folder) {
+    return std::make_unique<HledgerWriter>(folder);
+}
+
+std::unique_ptr<ExportWriter> make_beancount_writer(const std::filesystem::path& folder) {
+    return std::make_unique<BeancountWriter>(folder);
+}
+
+}  // namespace quillmere

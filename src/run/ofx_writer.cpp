@@ -1,0 +1,144 @@
+// OFX 2 (XML): one statement per bank account and currency, one per card,
+// as GnuCash's libofx and the budgeting apps import them.
+#include <cctype>
+#include <ctime>
+#include <optional>
+
+#include "core/number_text.h"
+#include "core/text.h"
+#include "run/export_writers.h"
+#include "run/staged_file.h"
+
+namespace quillmere {
+namespace {
+
+// The banks' codes in Singapore's clearing system.
+std::string_view bank_id(std::string_view bank) { return bank == "OCBC" ? "7339" : "7171"; }
+
+bool has_word(std::string_view text, std::string_view word) {
+    const std::string upper = ascii_upper(text);
+    std::size_t at = 0;
+    while ((at = upper.find(word, at)) != std::string::npos) {
+        const bool starts = at == 0 || !std::isalpha(static_cast<unsigned char>(upper[at - 1]));
+        const std::size_t end = at + word.size();
+        const bool ends = end == upper.size() || !std::isalpha(static_cast<unsigned char>(upper[end])) ||
+                          (upper[end] == 'S' && (end + 1 == upper.size() ||
+                                                 !std::isalpha(static_cast<unsigned char>(upper[end + 1]))));
+        if (starts && ends) return true;
+        at = end;
+    }
+    return false;
+}
+
+std::string_view transaction_type(const AccountRow& row) {
+    if (has_word(row.description, "INTEREST")) return "INT";
+    if (has_word(row.description, "FEE")) return "FEE";
+    if (row.amount_cents > 0) return "CREDIT";
+    if (row.amount_cents < 0) return "DEBIT";
+    return "OTHER";
+}
+
+class OfxWriter : public ExportWriter {
+public:
+    OfxWriter(const std::filesystem::path& folder, const std::tm& now)
+        : file_(folder, "consolidated_statement.ofx") {
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &now);
+        std::string& out = file_.text();
+        out +=
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+            "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" "
+            "OLDFILEUID=\"NONE\" "
+            "NEWFILEUID=\"NONE\"?>\n"
+            "<OFX>\n"
+            "<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</CODE><SEVERITY>INFO</"
+            "SEVERITY></STATUS>"
+            "<DTSERVER>";
+        out += stamp;
+        out += "</DTSERVER><LANGUAGE>ENG</LANGUAGE></SONRS></SIGNONMSGSRSV1>\n";
+    }
+
+    void begin_account(const ExportAccount& account, const ExportAccountSpan& span) override {
+        std::string& out = file_.text();
+        const char* message_set = account.card ? "CREDITCARDMSGSRSV1" : "BANKMSGSRSV1";
+        if (open_message_set_ != message_set) {
+            close_message_set();
+            out += '<';
+            out += message_set;
+            out += ">\n";
+            open_message_set_ = message_set;
+        }
+        card_ = account.card;
+        out += card_ ? "<CCSTMTTRNRS>" : "<STMTTRNRS>";
+        out += "<TRNUID>" + std::to_string(++statements_) +
+               "</TRNUID><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS>\n";
+        out += card_ ? "<CCSTMTRS>" : "<STMTRS>";
+        out += "<CURDEF>" + xml_text(account.currency) + "</CURDEF>";
+        if (card_) {
+            out += "<CCACCTFROM><ACCTID>" + xml_text(account.number) + "</ACCTID></CCACCTFROM>\n";
+        } else {
+            out += "<BANKACCTFROM><BANKID>";
+            out += bank_id(account.bank);
+            out += "</BANKID><ACCTID>" + xml_text(account.number) +
+                   "</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM>\n";
+        }
+        out += "<BANKTRANLIST><DTSTART>" + compact_date_text(span.first_date) + "</DTSTART><DTEND>" +
+               compact_date_text(span.last_date) + "</DTEND>\n";
+        last_date_ = span.last_date;
+        closing_balance_ = span.closing_balance_cents;
+    }
+
+    void add(const AccountRow& row) override {
+        std::string& out = file_.text();
+        out += "<STMTTRN><TRNTYPE>";
+        out += transaction_type(row);
+        out += "</TRNTYPE><DTPOSTED>" + compact_date_text(row.date) + "</DTPOSTED><TRNAMT>" +
+               cents_text(row.amount_cents) + "</TRNAMT><FITID>" + row.transaction_id + "</FITID>";
+        const PayeeAndMemo parts = split_payee(row.description);
+        if (!parts.payee.empty()) out += "<NAME>" + xml_text(parts.payee) + "</NAME>";
+        if (!parts.memo.empty()) out += "<MEMO>" + xml_text(parts.memo) + "</MEMO>";
+        out += "</STMTTRN>\n";
+        ++rows_;
+        file_.flush_if_large();
+    }
+
+    void end_account() override {
+        std::string& out = file_.text();
+        out += "</BANKTRANLIST><LEDGERBAL><BALAMT>" + cents_text(closing_balance_.value_or(0)) +
+               "</BALAMT><DTASOF>" + compact_date_text(last_date_) + "</DTASOF></LEDGERBAL>";
+        out += card_ ? "</CCSTMTRS></CCSTMTTRNRS>\n" : "</STMTRS></STMTTRNRS>\n";
+    }
+
+    void complete() override {
+        close_message_set();
+        file_.text() += "</OFX>\n";
+        file_.complete();
+    }
+
+    std::vector<WrittenOutput> claim(std::string_view stem) override {
+        return {{OutputFormat::ofx, file_.claim(stem, ".ofx"), rows_}};
+    }
+
+private:
+    void close_message_set() {
+        if (open_message_set_.empty()) return;
+        file_.text() += "</" + open_message_set_ + ">\n";
+        open_message_set_.clear();
+    }
+
+    StagedFile file_;
+    std::string open_message_set_;
+    bool card_ = false;
+    std::size_t statements_ = 0;
+    std::size_t rows_ = 0;
+    CalendarDate last_date_{};
+    std::optional<long long> closing_balance_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportWriter> make_ofx_writer(const std::filesystem::path& folder, const std::tm& now) {
+    return std::make_unique<OfxWriter>(folder, now);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,67 @@
+// QIF: an account block per account, then its records; several accounts
+// in one file, as GnuCash, KMyMoney and Money Manager Ex import them.
+#include "core/number_text.h"
+#include "core/text.h"
+#include "run/export_writers.h"
+#include "run/staged_file.h"
+
+namespace quillmere {
+namespace {
+
+// A QIF field is one line: a line break would start a field of its own.
+void append_field(std::string& out, char code, std::string_view text) {
+    out += code;
+    for (char c : text) out += c == '\n' || c == '\r' ? ' ' : c;
+    out += '\n';
+}
+
+class QifWriter : public ExportWriter {
+public:
+    explicit QifWriter(const std::filesystem::path& folder) : file_(folder, "consolidated_statement.qif") {
+        file_.text() += "!Option:AutoSwitch\n";
+    }
+
+    void begin_account(const ExportAccount& account, const ExportAccountSpan&) override {
+        std::string& out = file_.text();
+        out += "!Account\n";
+        append_field(out, 'N', account.bank + ' ' + account.number + ' ' + account.currency);
+        append_field(out, 'T', account.card ? "CCard" : "Bank");
+        out += "^\n";
+        out += account.card ? "!Type:CCard\n" : "!Type:Bank\n";
+    }
+
+    void add(const AccountRow& row) override {
+        std::string& out = file_.text();
+        append_field(out, 'D', day_first_date_text(row.date));
+        append_field(out, 'T', cents_text(row.amount_cents));
+        const PayeeAndMemo parts = split_payee(row.description);
+        if (!parts.payee.empty()) append_field(out, 'P', repair_utf8(parts.payee));
+        if (!parts.memo.empty()) append_field(out, 'M', repair_utf8(parts.memo));
+        out += "^\n";
+        ++rows_;
+        file_.flush_if_large();
+    }
+
+    void end_account() override {}
+
+    void complete() override {
+        file_.text() += "!Clear:AutoSwitch\n";
+        file_.complete();
+    }
+
+    std::vector<WrittenOutput> claim(std::string_view stem) override {
+        return {{OutputFormat::qif, file_.claim(stem, ".qif"), rows_}};
+    }
+
+private:
+    StagedFile file_;
+    std::size_t rows_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportWriter> make_qif_writer(const std::filesystem::path& folder) {
+    return std::make_unique<QifWriter>(folder);
+}
+
+}  // namespace quillmere

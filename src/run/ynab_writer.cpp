@@ -1,0 +1,88 @@
+// YNAB's CSV import: one file per account, since YNAB imports into one
+// account at a time.
+#include <map>
+
+#include "core/csv_writer.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "run/export_writers.h"
+#include "run/staged_file.h"
+
+namespace quillmere {
+namespace {
+
+class YnabWriter : public ExportWriter {
+public:
+    explicit YnabWriter(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    void begin_account(const ExportAccount& account, const ExportAccountSpan&) override {
+        // An account in several currencies is several YNAB accounts.
+        const std::string key = account.bank + '\x1f' + account.number;
+        auto [file, added] = files_.try_emplace(key + '\x1f' + account.currency);
+        if (added) {
+            file->second.suffix =
+                account_name_piece(account.card ? card_last_four(account.number) : account.number);
+            file->second.currency = account.currency;
+            file->second.file = std::make_unique<StagedFile>(
+                folder_, "consolidated_statement_" + file->second.suffix + ".csv");
+            file->second.file->text() += "Date,Payee,Memo,Outflow,Inflow\n";
+            ++currencies_[key];
+        }
+        current_ = &file->second;
+    }
+
+    void add(const AccountRow& row) override {
+        std::string& out = current_->file->text();
+        out += day_first_date_text(row.date);
+        out += ',';
+        const PayeeAndMemo parts = split_payee(row.description);
+        append_csv_field(out, repair_utf8(parts.payee));
+        out += ',';
+        append_csv_field(out, repair_utf8(parts.memo));
+        out += ',';
+        if (row.amount_cents < 0) out += cents_text(-row.amount_cents);
+        out += ',';
+        if (row.amount_cents >= 0) out += cents_text(row.amount_cents);
+        out += '\n';
+        ++current_->rows;
+        current_->file->flush_if_large();
+    }
+
+    void end_account() override { current_ = nullptr; }
+
+    void complete() override {
+        for (auto& [key, file] : files_) file.file->complete();
+    }
+
+    std::vector<WrittenOutput> claim(std::string_view stem) override {
+        std::vector<WrittenOutput> written;
+        for (auto& [full_key, file] : files_) {
+            const std::string account_key = full_key.substr(0, full_key.rfind('\x1f'));
+            std::string name = std::string(stem) + '_' + file.suffix;
+            if (currencies_[account_key] > 1) name += '_' + account_name_piece(file.currency);
+            written.push_back({OutputFormat::ynab, file.file->claim(name, ".csv"), file.rows});
+        }
+        return written;
+    }
+
+private:
+    struct AccountFile {
+        std::string suffix;
+        std::string currency;
+        std::unique_ptr<StagedFile> file;
+        std::size_t rows = 0;
+    };
+
+    std::filesystem::path folder_;
+    std::map<std::string, AccountFile> files_;
+    std::map<std::string, int> currencies_;
+    AccountFile* current_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportWriter> make_ynab_writer(const std::filesystem::path& folder) {
+    return std::make_unique<YnabWriter>(folder);
+}
+
+}  // namespace quillmere
