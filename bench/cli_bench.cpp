@@ -1,7 +1,8 @@
 // quillmere-cli end to end, as a person runs it, each run a process of its
 // own: the OCBC export's throughput and peak memory against its size, the DBS
 // statement against pdftotext -raw on the same file (paired runs), and the
-// peak memory of a 2,000-page statement.
+// peak memory of a 2,000-page statement; and all six output formats of the
+// export against the consolidated file alone.
 //   cli_bench QUILLMERE_CLI [RUNS]
 #include <algorithm>
 #include <chrono>
@@ -119,6 +120,26 @@ int main(int argc, char** argv) {
                 "peak RSS %.0f MB = %.2f x the file\n",
                 csv_bytes / 1e6, csv_bytes / 1e6 / median(seconds), runs, peak / 1e6,
                 peak / csv_bytes);
+
+    // Every format of the same run against the consolidated file alone,
+    // in paired runs.
+    std::vector<double> alone, all_formats, format_ratios;
+    double all_formats_peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double a = consolidate(csv).seconds;
+        const Run b = run({cli, "--output-dir", output, "--format",
+                           "consolidated,ofx,qif,ynab,hledger,beancount", csv.string()});
+        fs::remove_all(output);
+        alone.push_back(a);
+        all_formats.push_back(b.seconds);
+        format_ratios.push_back(b.seconds / a);
+        all_formats_peak = std::max(all_formats_peak, b.peak_bytes);
+    }
+    std::printf("OCBC export, 1,000,000 rows, all six formats: %.0f ms against the consolidated file "
+                "alone %.0f ms (medians of %d paired runs); median ratio %.2f (target 2.00 or less), "
+                "peak RSS %.0f MB\n",
+                median(all_formats) * 1e3, median(alone) * 1e3, runs, median(format_ratios),
+                all_formats_peak / 1e6);
 
     const fs::path pdf = statement(500);
     std::vector<double> ours, theirs, ratios;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #ifndef _WIN32
@@ -114,6 +115,28 @@ TEST_F(CliTest, AFailureWritesNothingAndSaysWhy) {
                              ": failed (cannot open " + bad + ": not a PDF file)\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(std::filesystem::exists(default_output));
+}
+
+TEST_F(CliTest, FormatAsksForTheFilesToWriteAndEachPathIsALine) {
+    const std::string pdf = statement("dbs_mar.pdf");
+    ASSERT_EQ(run({"--quiet", "--format", "ofx,ynab", pdf}), kCliWritten) << err.str();
+    std::vector<std::filesystem::path> printed;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) printed.push_back(line);
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].extension(), ".ofx");
+    EXPECT_EQ(printed[1].filename().string(), printed[0].stem().string() + "_120-345678-9.csv");
+    // Only what was asked for, and nothing half-written, is in the folder.
+    std::set<std::filesystem::path> in_folder;
+    for (const auto& entry : std::filesystem::directory_iterator(default_output)) in_folder.insert(entry.path());
+    EXPECT_EQ(in_folder, std::set<std::filesystem::path>(printed.begin(), printed.end()));
+
+    for (const char* formats : {"csv", "ofx,,qif", ""}) {
+        err.str("");
+        EXPECT_EQ(run({"--format", formats, pdf}), kCliUsageError) << formats;
+        EXPECT_THAT(err.str(), HasSubstr("the formats are consolidated, ofx, qif, ynab, hledger, beancount"));
+    }
+    EXPECT_EQ(run({"--explain", pdf, "--format", "ofx"}), kCliUsageError);
 }
 
 TEST_F(CliTest, UsageErrorsAndHelp) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -83,6 +84,23 @@ TEST(ExportTexts, DatesNamesAndXml) {
     EXPECT_EQ(account_name_piece("***"), "unknown");
     EXPECT_EQ(card_last_four("XXXX-XXXX-XXXX-3456"), "3456");
     EXPECT_EQ(card_last_four("Unknown"), "Unknown");
+}
+
+TEST(ExportTexts, CentsAreThoseOfTheConsolidatedFilesText) {
+    // cents_of() must agree with reading the consolidated file's number
+    // text back, for amounts with and without an exact number of cents.
+    const double amounts[] = {0.0, -0.0, 0.1, 0.2, 0.3, 1184.56, 0.1 + 0.2, 1234.5, -7.0, 0.125, 1.005,
+                              99999999999.99, 1e15, 1e16, 12345678901234.56, 3.0000000000000004};
+    for (double amount : amounts) EXPECT_EQ(cents_of(amount), read_cents(format_number(amount))) << amount;
+}
+
+TEST(ExportTexts, AppendedCentsAreCentsText) {
+    for (long long cents : {0LL, 5LL, -5LL, 99LL, 100LL, -100LL, 123456LL, -123456LL, 999999999999999LL,
+                            std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()}) {
+        std::string text = "x";
+        append_cents(text, cents);
+        EXPECT_EQ(text, "x" + cents_text(cents));
+    }
 }
 
 // Keeps what a writer is given.

@@ -388,13 +388,13 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     const std::string report = folder.file("report.json");
     const std::string notes = folder.write("notes.txt", "x");
     const std::string pdf = statement("a.pdf");
-    EXPECT_EQ(run({"--quiet", "--skip-overlaps", "--pdf-time-limit", "2.5", "--report", report, pdf,
-                   notes}),
+    EXPECT_EQ(run({"--quiet", "--skip-overlaps", "--pdf-time-limit", "2.5", "--format", "consolidated,qif",
+                   "--report", report, pdf, notes}),
               kCliWritten);
     const auto document = nlohmann::ordered_json::parse(testing::read_file(report));
     EXPECT_THAT(keys_of(document),
                 ElementsAre("program", "schema", "started", "options", "written_file", "rows_written",
-                            "fallback_reason", "failure", "files", "overlaps"));
+                            "written", "fallback_reason", "failure", "files", "overlaps"));
     EXPECT_EQ(document["program"]["name"], "quillmere-cli");
     EXPECT_EQ(document["schema"], 1);
     EXPECT_TRUE(std::regex_match(document["started"].get<std::string>(),
@@ -402,6 +402,15 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     EXPECT_EQ(document["options"]["skip_overlaps"], true);
     EXPECT_EQ(document["options"]["strict"], false);
     EXPECT_EQ(document["options"]["pdf_time_limit_seconds"], 2.5);
+    EXPECT_EQ(document["options"]["formats"], nlohmann::json::array({"consolidated", "qif"}));
+    const auto& written = document["written"];
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_THAT(keys_of(written[0]), ElementsAre("format", "path", "rows"));
+    EXPECT_EQ(written[0]["path"], document["written_file"]);
+    EXPECT_EQ(written[0]["rows"], document["rows_written"]);
+    EXPECT_EQ(written[1]["format"], "qif");
+    EXPECT_EQ(std::filesystem::path(written[1]["path"].get<std::string>()).stem(),
+              std::filesystem::path(written[0]["path"].get<std::string>()).stem());
 
     const auto& file = document["files"][0];
     EXPECT_THAT(keys_of(file),
@@ -431,6 +440,7 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     EXPECT_EQ(run({"--quiet", "--report", report, notes}), kCliNoTransactions);
     auto nothing = nlohmann::json::parse(testing::read_file(report));
     EXPECT_TRUE(nothing["written_file"].is_null());
+    EXPECT_TRUE(nothing["written"].empty());
     EXPECT_EQ(nothing["failure"], "No transactions found in the provided files.");
 
     // A file that ends the run leaves the ones after it unread.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -74,9 +75,24 @@ public:
         if (exports_ != nullptr) exports_->add(row);
     }
     void add_all(const std::vector<TransactionRowView>& rows) override {
-        consolidated_.add_all(rows);
-        if (exports_ != nullptr)
+        if (exports_ == nullptr || rows.size() < 1024) {
+            consolidated_.add_all(rows);
+            if (exports_ != nullptr)
+                for (const TransactionRowView& row : rows) exports_->add(row);
+            return;
+        }
+        // A large batch is kept for the other formats while the consolidated
+        // file lays it out.
+        auto keeping = std::async(std::launch::async, [&] {
             for (const TransactionRowView& row : rows) exports_->add(row);
+        });
+        try {
+            consolidated_.add_all(rows);
+        } catch (...) {
+            keeping.wait();
+            throw;
+        }
+        keeping.get();
     }
 
 private:

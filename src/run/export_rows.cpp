@@ -1,11 +1,13 @@
 #include "run/export_rows.h"
 
 #include <algorithm>
+#include <cmath>
+#include <future>
+#include <unordered_map>
 #include <tuple>
 #include <stdexcept>
 
 #include "core/number_text.h"
-#include "core/sha256.h"
 #include "core/text.h"
 #include "run/run_report.h"
 #include "run/statement_formats.h"
@@ -56,32 +58,77 @@ FileFacts facts_of(const FileReport& file, std::size_t accounts) {
     return facts;
 }
 
-std::string transaction_hash(const ExportAccount& account, std::int32_t date, long long amount,
-                             std::optional<long long> balance, std::string_view description) {
-    std::string text;
-    text.reserve(description.size() + 80);
+// A 128-bit hash of bytes, eight at a time in two lanes, the same on
+// every machine: a row's id must not change between runs, versions or
+// platforms.
+struct RowHash {
+    std::uint64_t high = 0, low = 0;
+};
+
+std::uint64_t mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+}
+
+RowHash hash_bytes(std::string_view bytes) {
+    RowHash h{0x51D3C1A7E5B2F009ull ^ bytes.size(), 0x0F1E2D3C4B5A6978ull + bytes.size()};
+    const auto take = [&h](std::uint64_t word) {
+        h.high = (h.high ^ word) * 0x9E3779B97F4A7C15ull;
+        h.high = (h.high << 29) | (h.high >> 35);
+        h.low = (h.low + word) * 0xD6E8FEB86659FD93ull;
+        h.low ^= h.low >> 31;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(bytes[at + i]);
+        take(word);
+    }
+    std::uint64_t tail = 0xA5;
+    for (std::size_t i = bytes.size(); i > at; --i) tail = (tail << 8) | static_cast<unsigned char>(bytes[i - 1]);
+    take(tail);
+    return {mix(h.high ^ mix(h.low)), mix(h.low ^ h.high)};
+}
+
+// The row's account, day, amount, balance and description, hashed into
+// 128 bits as 32 hex digits.
+RowHash row_hash(std::string_view account_key, std::int32_t date, long long amount,
+                 std::optional<long long> balance, std::string_view description, std::string& scratch) {
+    scratch.assign(account_key);
     const char separator = '\x1f';
-    text += account.bank;
-    text += separator;
-    text += account.number;
-    text += separator;
-    text += account.currency;
-    text += separator;
-    text += std::to_string(date);
-    text += separator;
-    text += std::to_string(amount);
-    text += separator;
-    if (balance) text += std::to_string(*balance);
-    text += separator;
-    text += description;
-    Sha256 hash;
-    hash.add(text);
-    return hash.hex_digest().substr(0, 32);
+    scratch += separator;
+    scratch += std::to_string(date);
+    scratch += separator;
+    scratch += std::to_string(amount);
+    scratch += separator;
+    if (balance) scratch += std::to_string(*balance);
+    scratch += separator;
+    scratch += description;
+    return hash_bytes(scratch);
+}
+
+void append_hex(std::string& out, std::uint64_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
 }
 
 }  // namespace
 
-std::optional<long long> cents_of(double amount) { return read_cents(format_number(amount)); }
+std::optional<long long> cents_of(double amount) {
+    // The same as reading the consolidated file's text of the amount back
+    // in cents, without writing it. Below 10^13 an amount with cents has at
+    // most 15 significant digits, which a double keeps: its shortest text
+    // has at most two decimals exactly when it is the double nearest to a
+    // whole number of cents, and the correctly rounded quotient below is
+    // that double.
+    if (!(std::fabs(amount) < 1e13)) return read_cents(format_number(amount));
+    const long long cents = std::llround(amount * 100.0);
+    if (static_cast<double>(cents) / 100.0 != amount) return std::nullopt;
+    return cents;
+}
 
 PayeeAndMemo split_payee(std::string_view description) {
     constexpr std::size_t kPayeeCharacters = 32;
@@ -126,8 +173,8 @@ std::uint32_t ExportRows::account_of(const TransactionRowView& row, std::size_t 
     key += row.currency;
     auto [place, added] = account_keys_.try_emplace(key, static_cast<std::uint32_t>(accounts_.size()));
     if (added)
-        accounts_.push_back({format.starts_with("ocbc") ? "OCBC" : "DBS", std::string(row.account_number),
-                             std::string(row.currency), card});
+        accounts_.push_back({format.starts_with("ocbc") ? "OCBC" : "DBS", repair_utf8(row.account_number),
+                             repair_utf8(row.currency), card});
     last_account_ = place->second;
     has_last_account_ = true;
     return place->second;
@@ -138,9 +185,21 @@ void ExportRows::add(const TransactionRowView& row) {
     HeldFile& file = files_[file_];
     if (file.rows == 0) file.source_file_name = row.source_file_name;
     HeldRow held{};
-    held.description_at = descriptions_.size();
-    held.description_size = static_cast<std::uint32_t>(row.description.size());
-    descriptions_ += row.description;
+    // Kept as valid UTF-8, so that no format passes on a broken character.
+    const std::string repaired = find_invalid_utf8(row.description) == std::string_view::npos
+                                     ? std::string()
+                                     : repair_utf8(row.description);
+    const std::string_view description = repaired.empty() ? row.description : std::string_view(repaired);
+    constexpr std::size_t kDescriptionBlock = 1 << 22;
+    if (descriptions_.empty() ||
+        descriptions_.back()->size() + description.size() > descriptions_.back()->capacity()) {
+        descriptions_.push_back(std::make_unique<DescriptionBlock>());
+        descriptions_.back()->reserve(std::max(kDescriptionBlock, description.size()));
+    }
+    DescriptionBlock& block = *descriptions_.back();
+    held.description = block.data() + block.size();
+    block.insert(block.end(), description.begin(), description.end());
+    held.description_size = static_cast<std::uint32_t>(description.size());
     held.file = static_cast<std::uint32_t>(file_);
     held.arrival = file.rows++;
     held.account = account_of(row, file_);
@@ -157,7 +216,12 @@ void ExportRows::add(const TransactionRowView& row) {
     const std::optional<long long> balance = cents_of(row.balance);
     held.has_balance = balance.has_value();
     held.balance_cents = balance.value_or(0);
-    rows_.push_back(held);
+    if ((row_count_ & 0xFFFF) == 0) {
+        row_blocks_.push_back(std::make_unique<RowBlock>());
+        row_blocks_.back()->reserve(0x10000);
+    }
+    row_blocks_.back()->push_back(held);
+    ++row_count_;
 }
 
 void ExportRows::note_left_out(const HeldRow& row, RunReport& report) const {
@@ -183,8 +247,8 @@ void ExportRows::note_left_out(const HeldRow& row, RunReport& report) const {
 
 void ExportRows::write_to(const std::vector<ExportWriter*>& writers, RunReport& report) const {
     std::vector<std::vector<std::uint32_t>> by_account(accounts_.size());
-    for (std::uint32_t index = 0; index < rows_.size(); ++index) {
-        const HeldRow& row = rows_[index];
+    for (std::uint32_t index = 0; index < row_count_; ++index) {
+        const HeldRow& row = row_at(index);
         if (row.date == 0 || !row.has_amount) {
             note_left_out(row, report);
             continue;
@@ -196,78 +260,120 @@ void ExportRows::write_to(const std::vector<ExportWriter*>& writers, RunReport& 
     std::stable_partition(order.begin(), order.end(), [&](std::uint32_t a) { return !accounts_[a].card; });
     for (std::uint32_t account : order)
         if (!by_account[account].empty()) write_account(account, by_account[account], writers);
-    for (ExportWriter* writer : writers) writer->complete();
+    // Each file waits for the disk on a thread of its own.
+    std::vector<std::future<void>> completing;
+    for (ExportWriter* writer : writers)
+        completing.push_back(std::async(std::launch::async, [writer] { writer->complete(); }));
+    for (std::future<void>& done : completing) done.wait();
+    for (std::future<void>& done : completing) done.get();
 }
 
 void ExportRows::write_account(std::uint32_t account_index, const std::vector<std::uint32_t>& indexes,
                                const std::vector<ExportWriter*>& writers) const {
     const ExportAccount& account = accounts_[account_index];
-    std::vector<FileFacts> facts(files_.size());
-    std::vector<bool> facts_known(files_.size());
-    const auto facts_for = [&](std::uint32_t file) -> const FileFacts& {
-        if (!facts_known[file]) {
-            facts[file] = facts_of(report_.files.at(file), files_[file].accounts.size());
-            facts_known[file] = true;
-        }
-        return facts[file];
-    };
+    std::vector<FileFacts> facts;
+    facts.reserve(files_.size());
+    for (std::size_t file = 0; file < files_.size(); ++file)
+        facts.push_back(facts_of(report_.files.at(file), files_[file].accounts.size()));
+
     // The order the bank booked them in: by day, then statement by
     // statement as given, each statement's rows oldest first.
-    const auto booked = [&](std::uint32_t index) {
-        const HeldRow& row = rows_[index];
-        const std::uint32_t place =
-            facts_for(row.file).newest_first ? files_[row.file].rows - row.arrival : row.arrival;
-        return std::tuple(row.date, row.file, place);
+    struct Booked {
+        std::uint64_t day_and_file;
+        std::uint32_t place;
+        std::uint32_t index;
+        bool operator<(const Booked& other) const {
+            return day_and_file != other.day_and_file ? day_and_file < other.day_and_file : place < other.place;
+        }
     };
-    std::vector<std::uint32_t> rows = indexes;
-    std::sort(rows.begin(), rows.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return booked(a) < booked(b); });
+    std::vector<Booked, platform::LargeBlockAllocator<Booked>> booked;
+    booked.reserve(indexes.size());
+    for (std::uint32_t index : indexes) {
+        const HeldRow& row = row_at(index);
+        const std::uint32_t place = facts[row.file].newest_first ? files_[row.file].rows - row.arrival : row.arrival;
+        booked.push_back({(static_cast<std::uint64_t>(row.date) << 32) | row.file, place, index});
+    }
+    std::sort(booked.begin(), booked.end());
 
     // Where each statement's rows in this account start and end.
-    std::vector<std::size_t> first_of_file(files_.size(), rows.size());
+    std::vector<std::size_t> first_of_file(files_.size(), booked.size());
     std::vector<std::size_t> last_of_file(files_.size(), 0);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::uint32_t file = rows_[rows[i]].file;
+    for (std::size_t i = 0; i < booked.size(); ++i) {
+        const std::uint32_t file = row_at(booked[i].index).file;
         first_of_file[file] = std::min(first_of_file[file], i);
         last_of_file[file] = i;
     }
 
+    const HeldRow& last = row_at(booked.back().index);
     ExportAccountSpan span;
-    span.first_date = date_of(rows_[rows.front()].date);
-    span.last_date = date_of(rows_[rows.back()].date);
-    span.rows = rows.size();
-    if (rows_[rows.back()].has_balance) span.closing_balance_cents = rows_[rows.back()].balance_cents;
+    span.first_date = date_of(row_at(booked.front().index).date);
+    span.last_date = date_of(last.date);
+    span.rows = booked.size();
+    if (last.has_balance) span.closing_balance_cents = last.balance_cents;
     for (ExportWriter* writer : writers) writer->begin_account(account, span);
 
+    // The rows go to the writers a stretch at a time, the writers split
+    // over two threads: each writer takes the rows in order, and the rows
+    // of a stretch stay put until every writer is done with them.
+    constexpr std::size_t kStretch = 1 << 15;
+    const std::size_t half = (writers.size() + 1) / 2;
+    const auto feed = [&writers](const std::vector<AccountRow>& rows, std::size_t from, std::size_t to) {
+        for (std::size_t w = from; w < to; ++w)
+            for (const AccountRow& row : rows) writers[w]->add(row);
+    };
+    const std::string account_key = account.bank + '\x1f' + account.number + '\x1f' + account.currency;
+    std::string scratch;
     long long running = 0;
     // Identical rows share a day and a statement, whose rows stand
-    // together: their count is kept for one day of one statement at a time.
-    std::unordered_map<std::string, std::size_t> seen;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const HeldRow& held = rows_[rows[i]];
-        AccountRow row;
+    // together: they are counted for one day of one statement at a time.
+    std::unordered_map<std::uint64_t, std::size_t> seen;
+    // Rows are written over in place, so that their ids keep their memory.
+    std::vector<AccountRow> stretch(std::min(kStretch, booked.size()));
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < booked.size(); ++i) {
+        const HeldRow& held = row_at(booked[i].index);
+        AccountRow& row = stretch[used++];
+        row.brought_forward_cents.reset();
+        row.balance_cents.reset();
         row.date = date_of(held.date);
-        row.description = std::string_view(descriptions_).substr(held.description_at, held.description_size);
+        row.description = std::string_view(held.description, held.description_size);
+        const PayeeAndMemo parts = split_payee(row.description);
+        row.payee = parts.payee;
+        row.memo = parts.memo;
         row.source_file_name = files_[held.file].source_file_name;
         row.amount_cents = held.amount_cents;
         if (held.has_balance) row.balance_cents = held.balance_cents;
-        const bool own_balance = held.has_balance && facts_for(held.file).balance == BalanceOwner::account;
-        if (own_balance && first_of_file[held.file] == i &&
-            running + held.amount_cents != held.balance_cents) {
+        const bool own_balance = held.has_balance && facts[held.file].balance == BalanceOwner::account;
+        if (own_balance && first_of_file[held.file] == i && running + held.amount_cents != held.balance_cents) {
             row.brought_forward_cents = held.balance_cents - held.amount_cents - running;
             running += *row.brought_forward_cents;
         }
         running += held.amount_cents;
         row.balance_checkable = own_balance && running == held.balance_cents;
-        row.closes_statement_day = row.balance_checkable && last_of_file[held.file] == i &&
-                                   (i + 1 == rows.size() || rows_[rows[i + 1]].date != held.date);
-        const std::string hash =
-            transaction_hash(account, held.date, held.amount_cents, row.balance_cents, row.description);
-        if (i > 0 && (rows_[rows[i - 1]].date != held.date || rows_[rows[i - 1]].file != held.file))
-            seen.clear();
-        const std::size_t count = ++seen[hash];
-        row.transaction_id = hash + '-' + std::to_string(count);
-        for (ExportWriter* writer : writers) writer->add(row);
+        const bool day_ends = i + 1 == booked.size() || row_at(booked[i + 1].index).date != held.date;
+        row.closes_statement_day = row.balance_checkable && last_of_file[held.file] == i && day_ends;
+
+        const RowHash hash =
+            row_hash(account_key, held.date, held.amount_cents, row.balance_cents, row.description, scratch);
+        if (i > 0 && (booked[i - 1].day_and_file != booked[i].day_and_file)) seen.clear();
+        const std::size_t count = ++seen[hash.high ^ (hash.low * 0x9E3779B97F4A7C15ull)];
+        row.transaction_id.clear();
+        append_hex(row.transaction_id, hash.high);
+        append_hex(row.transaction_id, hash.low);
+        row.transaction_id += '-';
+        row.transaction_id += std::to_string(count);
+
+        if (used == stretch.size() || i + 1 == booked.size()) {
+            stretch.resize(used);
+            if (writers.size() > 1 && stretch.size() > 1024) {
+                auto other = std::async(std::launch::async, [&] { feed(stretch, half, writers.size()); });
+                feed(stretch, 0, half);
+                other.get();
+            } else {
+                feed(stretch, 0, writers.size());
+            }
+            used = 0;
+        }
     }
     for (ExportWriter* writer : writers) writer->end_account();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/calendar_date.h"
+#include "core/platform.h"
 #include "parsers/transaction_row.h"
 #include "run/output_formats.h"
 
@@ -39,6 +41,9 @@ struct ExportAccountSpan {
 struct AccountRow {
     CalendarDate date{};
     std::string_view description;
+    // The description split for the formats that have a short payee.
+    std::string_view payee;
+    std::string_view memo;
     std::string_view source_file_name;
     // From the customer's side: a deposit or card payment positive, a
     // withdrawal or card purchase negative.
@@ -105,7 +110,7 @@ public:
 
 private:
     struct HeldRow {
-        std::uint64_t description_at;
+        const char* description;  // in one of the description blocks
         std::uint32_t description_size;
         std::uint32_t file;
         std::uint32_t arrival;  // among the rows of its file that came here
@@ -134,8 +139,15 @@ private:
     std::unordered_map<std::string, std::uint32_t> account_keys_;
     std::uint32_t last_account_ = 0;
     bool has_last_account_ = false;
-    std::string descriptions_;
-    std::vector<HeldRow> rows_;
+    // Filled block by block, so that growing never moves what is kept.
+    // Large blocks come in whole (huge) pages: filling them costs fewer
+    // page faults.
+    using DescriptionBlock = std::vector<char, platform::LargeBlockAllocator<char>>;
+    using RowBlock = std::vector<HeldRow, platform::LargeBlockAllocator<HeldRow>>;
+    std::vector<std::unique_ptr<DescriptionBlock>> descriptions_;
+    std::vector<std::unique_ptr<RowBlock>> row_blocks_;
+    std::size_t row_count_ = 0;
+    const HeldRow& row_at(std::size_t index) const { return (*row_blocks_[index >> 16])[index & 0xFFFF]; }
 };
 
 }  // namespace quillmere

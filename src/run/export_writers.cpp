@@ -60,20 +60,33 @@ CalendarDate next_day(const CalendarDate& date) {
 
 std::string xml_text(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    const std::string valid = repair_utf8(text);
-    for (char c : valid) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default:
-            // XML 1.0 allows no control character but tab, line feed and
-            // carriage return, and a reader would fold those.
-            out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
-        }
-    }
+    append_xml_text(out, text);
     return out;
+}
+
+void append_xml_text(std::string& out, std::string_view text) {
+    append_escaped(out, text, [](char c) -> std::string_view {
+        if (c == '&') return "&amp;";
+        if (c == '<') return "&lt;";
+        if (c == '>') return "&gt;";
+        // XML 1.0 allows no control character but tab, line feed and
+        // carriage return, and a reader would fold those.
+        if (is_control(c)) return " ";
+        return {};
+    });
+}
+
+void append_cents(std::string& out, long long cents) {
+    char text[24];
+    char* start = text + sizeof text;
+    unsigned long long magnitude = cents < 0 ? 0ull - static_cast<unsigned long long>(cents) : cents;
+    for (int digits = 0; magnitude != 0 || digits < 3; ++digits) {
+        if (digits == 2) *--start = '.';
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    if (cents < 0) *--start = '-';
+    out.append(start, text + sizeof text);
 }
 
 std::string account_name_piece(std::string_view text) {

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "run/export_rows.h"
 #include "run/output_formats.h"
@@ -22,8 +24,30 @@ std::string compact_date_text(const CalendarDate& date);    // 20240301
 std::string day_first_date_text(const CalendarDate& date);  // 01/03/2024
 CalendarDate next_day(const CalendarDate& date);
 
+// Appends `text`, each character for which `instead` gives a text put as
+// that text; characters for which it gives no text (a null view) are kept.
+template <typename Instead>
+void append_escaped(std::string& out, std::string_view text, Instead instead) {
+    std::size_t kept_from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view replacement = instead(text[i]);
+        if (replacement.data() == nullptr) continue;
+        out.append(text.data() + kept_from, i - kept_from);
+        out += replacement;
+        kept_from = i + 1;
+    }
+    out.append(text.data() + kept_from, text.size() - kept_from);
+}
+
+// A control character, which no format keeps within a line.
+inline bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
 // Text for XML content: & < > escaped, characters XML forbids made spaces.
 std::string xml_text(std::string_view text);
+void append_xml_text(std::string& out, std::string_view text);
+
+// Whole cents as cents_text() writes them, appended.
+void append_cents(std::string& out, long long cents);
 
 // A piece of an account name: letters, digits and hyphens, the rest made
 // hyphens; "unknown" when nothing is left.

@@ -19,9 +19,9 @@ std::string bank_piece(std::string_view bank) { return ascii_lower(bank); }
 
 // One line of text, as a ledger's description or string holds it.
 std::string one_line(std::string_view text) {
-    std::string line = repair_utf8(text);
+    std::string line(text);
     for (char& c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+        if (is_control(c)) c = ' ';
     return line;
 }
 
@@ -46,9 +46,21 @@ public:
             out += "\n    " + account_ + "    " + cents_text(*row.brought_forward_cents) + ' ' + currency_ +
                    "\n    equity:opening-balances\n\n";
         }
-        out += date + ' ' + description_text(row.description) + "\n    " + account_ + "    " +
-               cents_text(row.amount_cents) + ' ' + currency_;
-        if (row.balance_checkable) out += " = " + cents_text(*row.balance_cents) + ' ' + currency_;
+        out += date;
+        out += ' ';
+        append_description(out, row.description);
+        out += "\n    ";
+        out += account_;
+        out += "    ";
+        append_cents(out, row.amount_cents);
+        out += ' ';
+        out += currency_;
+        if (row.balance_checkable) {
+            out += " = ";
+            append_cents(out, *row.balance_cents);
+            out += ' ';
+            out += currency_;
+        }
         out += row.amount_cents > 0 ? "\n    income:unknown\n\n" : "\n    expenses:unknown\n\n";
         ++rows_;
         file_.flush_if_large();
@@ -64,12 +76,15 @@ public:
 private:
     // hledger reads a ";" as the start of a comment, and a leading "*", "!"
     // or "(" as a status or code; the description is one line.
-    static std::string description_text(std::string_view description) {
-        std::string text = one_line(description);
-        std::replace(text.begin(), text.end(), ';', ',');
-        if (!text.empty() && (text.front() == '*' || text.front() == '!' || text.front() == '('))
-            text.insert(0, "() ");  // an empty code: what follows is the description
-        return text;
+    static void append_description(std::string& out, std::string_view description) {
+        if (!description.empty() && (description.front() == '*' || description.front() == '!' ||
+                                     description.front() == '('))
+            out += "() ";  // an empty code: what follows is the description
+        append_escaped(out, description, [](char c) -> std::string_view {
+            if (c == ';') return ",";
+            if (is_control(c)) return " ";
+            return {};
+        });
     }
 
     StagedFile file_;
@@ -89,13 +104,21 @@ std::string beancount_piece(std::string_view text, char lead) {
     return piece;
 }
 
+void append_string(std::string& out, std::string_view text) {
+    out += '"';
+    append_escaped(out, text, [](char c) -> std::string_view {
+        if (c == '"') return "\\\"";
+        if (c == '\\') return "\\\\";
+        if (is_control(c)) return " ";
+        return {};
+    });
+    out += '"';
+}
+
 std::string beancount_string(std::string_view text) {
-    std::string out = "\"";
-    for (char c : one_line(text)) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + '"';
+    std::string out;
+    append_string(out, text);
+    return out;
 }
 
 // A currency beancount takes: capital letters, at least two.
@@ -141,7 +164,10 @@ public:
             append_posting(out, "Equity:Opening-Balances", -*row.brought_forward_cents);
             out += '\n';
         }
-        out += date + " * " + beancount_string(row.description) + '\n';
+        out += date;
+        out += " * ";
+        append_string(out, row.description);
+        out += '\n';
         append_posting(out, account_, row.amount_cents);
         append_posting(out, row.amount_cents > 0 ? "Income:Unknown" : "Expenses:Unknown", -row.amount_cents);
         out += '\n';
@@ -173,8 +199,14 @@ public:
     }
 
 private:
-    void append_posting(std::string& out, const std::string& account, long long cents) const {
-        out += "  " + account + "  " + cents_text(cents) + ' ' + currency_ + '\n';
+    void append_posting(std::string& out, std::string_view account, long long cents) const {
+        out += "  ";
+        out += account;
+        out += "  ";
+        append_cents(out, cents);
+        out += ' ';
+        out += currency_;
+        out += '\n';
     }
 
     StagedFile file_;

@@ -1,6 +1,5 @@
 // OFX 2 (XML): one statement per bank account and currency, one per card,
 // as GnuCash's libofx and the budgeting apps import them.
-#include <cctype>
 #include <ctime>
 #include <optional>
 
@@ -15,17 +14,19 @@ namespace {
 // The banks' codes in Singapore's clearing system.
 std::string_view bank_id(std::string_view bank) { return bank == "OCBC" ? "7339" : "7171"; }
 
+// Whether `word` (in capitals), or its plural, stands in the text as a
+// word of its own, in any case.
 bool has_word(std::string_view text, std::string_view word) {
-    const std::string upper = ascii_upper(text);
-    std::size_t at = 0;
-    while ((at = upper.find(word, at)) != std::string::npos) {
-        const bool starts = at == 0 || !std::isalpha(static_cast<unsigned char>(upper[at - 1]));
-        const std::size_t end = at + word.size();
-        const bool ends = end == upper.size() || !std::isalpha(static_cast<unsigned char>(upper[end])) ||
-                          (upper[end] == 'S' && (end + 1 == upper.size() ||
-                                                 !std::isalpha(static_cast<unsigned char>(upper[end + 1]))));
-        if (starts && ends) return true;
-        at = end;
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+        if (at > 0 && letter(text[at - 1])) continue;
+        std::size_t i = 0;
+        while (i < word.size() && upper(text[at + i]) == word[i]) ++i;
+        if (i < word.size()) continue;
+        std::size_t end = at + word.size();
+        if (end < text.size() && upper(text[end]) == 'S') ++end;
+        if (end == text.size() || !letter(text[end])) return true;
     }
     return false;
 }
@@ -92,11 +93,23 @@ public:
         std::string& out = file_.text();
         out += "<STMTTRN><TRNTYPE>";
         out += transaction_type(row);
-        out += "</TRNTYPE><DTPOSTED>" + compact_date_text(row.date) + "</DTPOSTED><TRNAMT>" +
-               cents_text(row.amount_cents) + "</TRNAMT><FITID>" + row.transaction_id + "</FITID>";
-        const PayeeAndMemo parts = split_payee(row.description);
-        if (!parts.payee.empty()) out += "<NAME>" + xml_text(parts.payee) + "</NAME>";
-        if (!parts.memo.empty()) out += "<MEMO>" + xml_text(parts.memo) + "</MEMO>";
+        out += "</TRNTYPE><DTPOSTED>";
+        out += compact_date_text(row.date);
+        out += "</DTPOSTED><TRNAMT>";
+        append_cents(out, row.amount_cents);
+        out += "</TRNAMT><FITID>";
+        out += row.transaction_id;
+        out += "</FITID>";
+        if (!row.payee.empty()) {
+            out += "<NAME>";
+            append_xml_text(out, row.payee);
+            out += "</NAME>";
+        }
+        if (!row.memo.empty()) {
+            out += "<MEMO>";
+            append_xml_text(out, row.memo);
+            out += "</MEMO>";
+        }
         out += "</STMTTRN>\n";
         ++rows_;
         file_.flush_if_large();

@@ -11,7 +11,7 @@ namespace {
 // A QIF field is one line: a line break would start a field of its own.
 void append_field(std::string& out, char code, std::string_view text) {
     out += code;
-    for (char c : text) out += c == '\n' || c == '\r' ? ' ' : c;
+    append_escaped(out, text, [](char c) -> std::string_view { return is_control(c) ? " " : std::string_view(); });
     out += '\n';
 }
 
@@ -33,10 +33,11 @@ public:
     void add(const AccountRow& row) override {
         std::string& out = file_.text();
         append_field(out, 'D', day_first_date_text(row.date));
-        append_field(out, 'T', cents_text(row.amount_cents));
-        const PayeeAndMemo parts = split_payee(row.description);
-        if (!parts.payee.empty()) append_field(out, 'P', repair_utf8(parts.payee));
-        if (!parts.memo.empty()) append_field(out, 'M', repair_utf8(parts.memo));
+        out += 'T';
+        append_cents(out, row.amount_cents);
+        out += '\n';
+        if (!row.payee.empty()) append_field(out, 'P', row.payee);
+        if (!row.memo.empty()) append_field(out, 'M', row.memo);
         out += "^\n";
         ++rows_;
         file_.flush_if_large();

@@ -35,14 +35,13 @@ public:
         std::string& out = current_->file->text();
         out += day_first_date_text(row.date);
         out += ',';
-        const PayeeAndMemo parts = split_payee(row.description);
-        append_csv_field(out, repair_utf8(parts.payee));
+        append_csv_field(out, row.payee);
         out += ',';
-        append_csv_field(out, repair_utf8(parts.memo));
+        append_csv_field(out, row.memo);
         out += ',';
-        if (row.amount_cents < 0) out += cents_text(-row.amount_cents);
+        if (row.amount_cents < 0) append_cents(out, -row.amount_cents);
         out += ',';
-        if (row.amount_cents >= 0) out += cents_text(row.amount_cents);
+        if (row.amount_cents >= 0) append_cents(out, row.amount_cents);
         out += '\n';
         ++current_->rows;
         current_->file->flush_if_large();
