@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QDir>
 #include <QCursor>
@@ -517,6 +518,37 @@ private slots:
         root = std::make_unique<QWidget>();
         app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
         QVERIFY(app->skip_overlaps_box().isChecked());
+    }
+
+    void theFormatsChosenUnderAlsoWriteAreWrittenBesideTheFileAndRemembered() {
+        QCOMPARE(shown(app->also_write_button()), QString("Also write"));
+        QStringList titles;
+        for (QAction* action : app->also_write_button().menu()->actions()) {
+            titles.append(action->text());
+            QVERIFY(!action->isChecked());
+        }
+        QCOMPARE(titles, (QStringList{"OFX", "QIF", "YNAB CSV", "hledger journal", "beancount"}));
+        app->also_write_action(OutputFormat::ofx).setChecked(true);
+        app->also_write_action(OutputFormat::ynab).setChecked(true);
+        pick({statement_pdf()});
+        process();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        std::vector<std::string> names;
+        for (const auto& path : written_files()) names.push_back(path.filename().string());
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names.size(), std::size_t{3});
+        const std::string stem = names[0].substr(0, names[0].size() - 4);
+        QCOMPARE(names[1], stem + ".ofx");
+        QCOMPARE(names[2], stem + "_120-345678-9.csv");
+        QVERIFY(app->result_label().text().endsWith("Also written beside it: OFX, YNAB CSV"));
+
+        // A new window starts with the same choice.
+        app.reset();
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
+        QVERIFY(app->also_write_action(OutputFormat::ofx).isChecked());
+        QVERIFY(app->also_write_action(OutputFormat::ynab).isChecked());
+        QVERIFY(!app->also_write_action(OutputFormat::qif).isChecked());
     }
 
     void droppedFoldersListTheirFilesInNaturalOrder() {

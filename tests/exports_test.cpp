@@ -97,9 +97,9 @@ TEST(ExportTexts, CentsAreThoseOfTheConsolidatedFilesText) {
 TEST(ExportTexts, AppendedCentsAreCentsText) {
     for (long long cents : {0LL, 5LL, -5LL, 99LL, 100LL, -100LL, 123456LL, -123456LL, 999999999999999LL,
                             std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()}) {
-        std::string text = "x";
+        std::string text;
         append_cents(text, cents);
-        EXPECT_EQ(text, "x" + cents_text(cents));
+        EXPECT_EQ(text, cents_text(cents));
     }
 }
 

@@ -274,6 +274,25 @@ TEST_F(FaultInjectionTest, AFullDisk) {
     expect_earlier_file_alone(output);
 }
 
+// Room for the consolidated file but not for the other formats: the run
+// fails and leaves none of its files, the consolidated one included.
+TEST_F(FaultInjectionTest, AFullDiskWhileTheOtherFormatsAreWritten) {
+    Tmpfs disk(folder.path() / "disk", "512k");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const fs::path output = output_with_earlier_file(folder.path() / "disk" / "Output");
+    const std::string export_file = folder.write("ocbc.csv", fixtures::ocbc_export(3000));
+    std::ostringstream out, err;
+    const int status = run_cli({"--quiet", "--output-dir", output.string(), "--format",
+                                "consolidated,ofx,qif,ynab,hledger,beancount", export_file},
+                               out, err, output);
+    EXPECT_EQ(status, kCliFailed);
+    EXPECT_THAT(err.str(), ::testing::StartsWith("An error occurred: cannot write " + output.string() +
+                                                 "/consolidated_statement_"));
+    EXPECT_THAT(err.str(), HasSubstr(": No space left on device"));
+    EXPECT_EQ(out.str(), "");
+    expect_earlier_file_alone(output);
+}
+
 TEST_F(FaultInjectionTest, ADebugLogThatCannotBeWritten) {
     fs::create_directory(folder.path() / "debug_log.txt");
     const fs::path output = output_with_earlier_file(folder.path() / "program" / "Output");

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -215,6 +216,7 @@ QIcon program_icon() {
 }
 
 constexpr const char* kSkipOverlapsSetting = "run/skip_overlaps";
+constexpr const char* kAlsoWriteSetting = "run/also_write";
 constexpr const char* kGeometrySetting = "window/geometry";
 
 }  // namespace
@@ -331,6 +333,8 @@ void StatementConsolidatorApp::create_widgets() {
     lbl_status = new QLabel("Ready", frame_action);
     lbl_status->setObjectName("lbl_status");
     place(action_layout, *lbl_status, 5, 0, 5, 0, 1, Qt::AlignVCenter);
+    create_also_write_menu(*frame_action);
+    place(action_layout, *btn_also_write, 5, 10, 0, 10);
     btn_process = new QPushButton("&Process Statements", frame_action);
     btn_process->setObjectName("btn_process");
     // The button says "Cancel" during a run, at the same size.
@@ -381,13 +385,56 @@ void StatementConsolidatorApp::create_widgets() {
     }
 
     // Enter presses the button that has the focus.
-    for (QPushButton* button : {btn_add, btn_clear, btn_open_file, btn_show_folder, btn_process})
+    for (QPushButton* button : {btn_add, btn_clear, btn_open_file, btn_show_folder, btn_also_write, btn_process})
         button->setAutoDefault(true);
     QObject::connect(btn_open_file, &QPushButton::clicked, btn_open_file, [this] { open_written(false); });
     QObject::connect(btn_show_folder, &QPushButton::clicked, btn_show_folder, [this] { open_written(true); });
     QObject::connect(btn_add, &QPushButton::clicked, btn_add, [this] { add_files(); });
     QObject::connect(btn_clear, &QPushButton::clicked, btn_clear, [this] { clear_files(); });
     QObject::connect(btn_process, &QPushButton::clicked, btn_process, [this] { process_files(); });
+}
+
+void StatementConsolidatorApp::create_also_write_menu(QWidget& parent) {
+    btn_also_write = new QPushButton(&parent);
+    btn_also_write->setObjectName("btn_also_write");
+    btn_also_write->setText("Also &write");
+    btn_also_write->setToolTip(
+        "Files for accounting and budgeting programs, written beside the consolidated file under the same "
+        "name");
+    auto* menu = new QMenu(btn_also_write);
+    menu->setObjectName("menu_also_write");
+    const QStringList remembered = desktop.settings().value(kAlsoWriteSetting).toStringList();
+    for (OutputFormat format : kAllOutputFormats) {
+        if (format == OutputFormat::consolidated) continue;
+        const QString name = QString::fromUtf8(output_format_name(format));
+        QAction* action = menu->addAction(QString::fromUtf8(output_format_title(format)));
+        action->setObjectName("act_write_" + name);
+        action->setCheckable(true);
+        action->setChecked(remembered.contains(name));
+        also_write_actions.emplace_back(format, action);
+        QObject::connect(action, &QAction::toggled, action, [this] {
+            QStringList names;
+            for (OutputFormat chosen : formats_to_write())
+                if (chosen != OutputFormat::consolidated) names.append(QString::fromUtf8(output_format_name(chosen)));
+            desktop.settings().setValue(kAlsoWriteSetting, names);
+        });
+    }
+    btn_also_write->setMenu(menu);
+}
+
+QAction& StatementConsolidatorApp::also_write_action(OutputFormat format) const {
+    for (const auto& [each, action] : also_write_actions)
+        if (each == format) return *action;
+    throw std::logic_error("no such format in the menu");
+}
+
+std::vector<OutputFormat> StatementConsolidatorApp::formats_to_write() const {
+    // The window always writes the consolidated file: the rows it shows are
+    // read from it.
+    std::vector<OutputFormat> formats{OutputFormat::consolidated};
+    for (const auto& [format, action] : also_write_actions)
+        if (action->isChecked()) formats.push_back(format);
+    return formats;
 }
 
 void StatementConsolidatorApp::create_rows_tab() {
@@ -584,7 +631,8 @@ void StatementConsolidatorApp::start_run() {
                          .skip_overlaps = chk_skip_overlaps->isChecked(),
                          .fallback_output_dir = desktop.fallback_output_dir(),
                          .stop = stop,
-                         .file_done = {}};
+                         .file_done = {},
+                         .formats = formats_to_write()};
     // Asked on the window's thread; the run waits for the answer, or a cancel.
     settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {
         auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
@@ -643,7 +691,8 @@ void StatementConsolidatorApp::set_running(bool now_running) {
     btn_process->setText(now_running ? "&Cancel" : "&Process Statements");
     btn_process->setEnabled(true);
     // Nothing that changes the list or the run's settings takes input meanwhile.
-    for (QWidget* input : std::initializer_list<QWidget*>{listbox, btn_add, btn_clear, chk_skip_overlaps})
+    for (QWidget* input :
+         std::initializer_list<QWidget*>{listbox, btn_add, btn_clear, chk_skip_overlaps, btn_also_write})
         input->setEnabled(!now_running);
     progress->setVisible(now_running);
     lbl_result->setVisible(!now_running);
@@ -682,6 +731,7 @@ void StatementConsolidatorApp::run_ended() {
     } else {
         lbl_status->setText("Completed!");
         show_written_file(*report.written_file, report.fallback_reason);
+        show_also_written(report);
         try {
             show_rows(report);
             desktop.open_folder(report.written_file->parent_path());
@@ -721,6 +771,21 @@ void StatementConsolidatorApp::show_written_file(const std::filesystem::path& fi
         lbl_result->setText(shown);
         lbl_result->setToolTip(path);
     }
+}
+
+void StatementConsolidatorApp::show_also_written(const RunReport& report) {
+    QStringList written;
+    for (OutputFormat format : kAllOutputFormats) {
+        if (format == OutputFormat::consolidated) continue;
+        const auto files = std::count_if(report.written.begin(), report.written.end(),
+                                         [format](const WrittenOutput& output) { return output.format == format; });
+        if (files == 0) continue;
+        QString title = QString::fromUtf8(output_format_title(format));
+        if (files > 1) title += " (" + QString::number(files) + " files)";
+        written.append(title);
+    }
+    if (written.isEmpty()) return;
+    lbl_result->setText(lbl_result->text() + "\nAlso written beside it: " + written.join(", "));
 }
 
 void StatementConsolidatorApp::open_written(bool folder) {

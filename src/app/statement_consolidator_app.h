@@ -5,11 +5,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QIcon>
 #include <QObject>
 #include <QStringList>
 
+#include "run/output_formats.h"
+
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QTabWidget;
@@ -72,6 +77,9 @@ public:
     QPushButton& process_button() const { return *btn_process; }
     QProgressBar& progress_bar() const { return *progress; }
     QCheckBox& skip_overlaps_box() const { return *chk_skip_overlaps; }
+    // "Also write": the formats written beside the consolidated file.
+    QPushButton& also_write_button() const { return *btn_also_write; }
+    QAction& also_write_action(OutputFormat format) const;
     // The rows of the file the last run wrote, in the "Rows" tab.
     QTableView& rows_table() const { return *table_rows; }
     QLabel& rows_summary() const { return *lbl_summary; }
@@ -98,6 +106,10 @@ private:
     void open_written(bool folder);
     void show_outcome(std::size_t index, const FileReport& file, const RunReport* whole_run);
     void show_failure(const QString& text);
+    void create_also_write_menu(QWidget& parent);
+    // Under the file written: the files of the other formats beside it.
+    void show_also_written(const RunReport& report);
+    std::vector<OutputFormat> formats_to_write() const;
 
     QWidget& root;
     Desktop& desktop;
@@ -112,6 +124,8 @@ private:
     QPushButton* btn_clear = nullptr;
     QPushButton* btn_process = nullptr;
     QCheckBox* chk_skip_overlaps = nullptr;
+    QPushButton* btn_also_write = nullptr;
+    std::vector<std::pair<OutputFormat, QAction*>> also_write_actions;
     QLabel* lbl_status = nullptr;
     QLabel* lbl_result = nullptr;
     QLabel* drop_hint = nullptr;

@@ -106,25 +106,36 @@ private:
 void write_outputs(ConsolidatedFileWriter& consolidated, const ExportRows& exports,
                    const RunSettings& settings, RunReport& run) {
     const std::tm now = platform::local_time(std::time(nullptr));
+    std::string stem = consolidated_file_stem(now);
     std::vector<std::unique_ptr<ExportWriter>> writers;
     std::vector<ExportWriter*> feeding;
     for (OutputFormat format : settings.formats) {
         if (format == OutputFormat::consolidated) continue;
-        writers.push_back(make_export_writer(format, consolidated.folder(), now));
+        writers.push_back(make_export_writer(format, consolidated.folder(), stem, now));
         feeding.push_back(writers.back().get());
     }
     if (!feeding.empty()) exports.write_to(feeding, run);
     const bool wants_consolidated =
         std::find(settings.formats.begin(), settings.formats.end(), OutputFormat::consolidated) !=
         settings.formats.end();
-    std::string stem = consolidated_file_stem(now);
-    if (wants_consolidated) {
-        run.written_file = consolidated.finish(now);
-        run.written.push_back({OutputFormat::consolidated, *run.written_file, consolidated.row_count()});
-        stem = platform::utf8_from_path(run.written_file->stem());
+    try {
+        if (wants_consolidated) {
+            run.written_file = consolidated.finish(now);
+            run.written.push_back({OutputFormat::consolidated, *run.written_file, consolidated.row_count()});
+            stem = platform::utf8_from_path(run.written_file->stem());
+        }
+        for (const auto& writer : writers)
+            for (WrittenOutput& written : writer->claim(stem)) run.written.push_back(std::move(written));
+    } catch (...) {
+        // A run writes all its files or none: those named already go again.
+        for (const WrittenOutput& written : run.written) {
+            std::error_code ignored;
+            std::filesystem::remove(written.path, ignored);
+        }
+        run.written.clear();
+        run.written_file.reset();
+        throw;
     }
-    for (const auto& writer : writers)
-        for (WrittenOutput& written : writer->claim(stem)) run.written.push_back(std::move(written));
 }
 
 // The files from `first` on, which the run ended before reading.

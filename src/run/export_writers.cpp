@@ -15,13 +15,13 @@ void put_digits(std::string& text, std::size_t last, int value, int digits) {
 }  // namespace
 
 std::unique_ptr<ExportWriter> make_export_writer(OutputFormat format, const std::filesystem::path& folder,
-                                                 const std::tm& now) {
+                                                 const std::string& stem, const std::tm& now) {
     switch (format) {
-    case OutputFormat::ofx: return make_ofx_writer(folder, now);
-    case OutputFormat::qif: return make_qif_writer(folder);
-    case OutputFormat::ynab: return make_ynab_writer(folder);
-    case OutputFormat::hledger: return make_hledger_writer(folder);
-    case OutputFormat::beancount: return make_beancount_writer(folder);
+    case OutputFormat::ofx: return make_ofx_writer(folder, stem, now);
+    case OutputFormat::qif: return make_qif_writer(folder, stem);
+    case OutputFormat::ynab: return make_ynab_writer(folder, stem);
+    case OutputFormat::hledger: return make_hledger_writer(folder, stem);
+    case OutputFormat::beancount: return make_beancount_writer(folder, stem);
     case OutputFormat::consolidated: break;
     }
     throw std::logic_error("the consolidated file has a writer of its own");

@@ -12,9 +12,11 @@
 namespace quillmere {
 
 // The writer of one of the formats beside the consolidated file, writing
-// into `folder`; `now` stamps files that carry a time of their own (OFX).
+// into `folder` files that are to be named from `stem` (until they get their
+// names, for messages); `now` stamps files that carry a time of their own
+// (OFX).
 std::unique_ptr<ExportWriter> make_export_writer(OutputFormat format, const std::filesystem::path& folder,
-                                                 const std::tm& now);
+                                                 const std::string& stem, const std::tm& now);
 
 // Texts the writers share, exposed for the tests.
 // "2024-03-01" and the like for a date, with `separator` between the parts
@@ -61,10 +63,11 @@ std::string card_last_four(std::string_view number);
 
 namespace quillmere {
 
-std::unique_ptr<ExportWriter> make_ofx_writer(const std::filesystem::path& folder, const std::tm& now);
-std::unique_ptr<ExportWriter> make_qif_writer(const std::filesystem::path& folder);
-std::unique_ptr<ExportWriter> make_ynab_writer(const std::filesystem::path& folder);
-std::unique_ptr<ExportWriter> make_hledger_writer(const std::filesystem::path& folder);
-std::unique_ptr<ExportWriter> make_beancount_writer(const std::filesystem::path& folder);
+std::unique_ptr<ExportWriter> make_ofx_writer(const std::filesystem::path& folder, const std::string& stem,
+                                              const std::tm& now);
+std::unique_ptr<ExportWriter> make_qif_writer(const std::filesystem::path& folder, const std::string& stem);
+std::unique_ptr<ExportWriter> make_ynab_writer(const std::filesystem::path& folder, const std::string& stem);
+std::unique_ptr<ExportWriter> make_hledger_writer(const std::filesystem::path& folder, const std::string& stem);
+std::unique_ptr<ExportWriter> make_beancount_writer(const std::filesystem::path& folder, const std::string& stem);
 
 }  // namespace quillmere

@@ -27,8 +27,7 @@ std::string one_line(std::string_view text) {
 
 class HledgerWriter : public ExportWriter {
 public:
-    explicit HledgerWriter(const std::filesystem::path& folder)
-        : file_(folder, "consolidated_statement.journal") {}
+    HledgerWriter(const std::filesystem::path& folder, const std::string& stem) : file_(folder, stem + ".journal") {}
 
     void begin_account(const ExportAccount& account, const ExportAccountSpan&) override {
         account_ = account.card
@@ -131,8 +130,8 @@ std::string beancount_currency(std::string_view currency) {
 
 class BeancountWriter : public ExportWriter {
 public:
-    explicit BeancountWriter(const std::filesystem::path& folder)
-        : file_(folder, "consolidated_statement.beancount") {}
+    BeancountWriter(const std::filesystem::path& folder, const std::string& stem)
+        : file_(folder, stem + ".beancount") {}
 
     void begin_account(const ExportAccount& account, const ExportAccountSpan& span) override {
         const std::string bank = beancount_piece(ascii_lower(account.bank), 'B');
@@ -220,12 +219,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ExportWriter> make_hledger_writer(const std::filesystem::path& folder) {
-    return std::make_unique<HledgerWriter>(folder);
+std::unique_ptr<ExportWriter> make_hledger_writer(const std::filesystem::path& folder, const std::string& stem) {
+    return std::make_unique<HledgerWriter>(folder, stem);
 }
 
-std::unique_ptr<ExportWriter> make_beancount_writer(const std::filesystem::path& folder) {
-    return std::make_unique<BeancountWriter>(folder);
+std::unique_ptr<ExportWriter> make_beancount_writer(const std::filesystem::path& folder, const std::string& stem) {
+    return std::make_unique<BeancountWriter>(folder, stem);
 }
 
 }  // namespace quillmere

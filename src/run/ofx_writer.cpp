@@ -41,8 +41,8 @@ std::string_view transaction_type(const AccountRow& row) {
 
 class OfxWriter : public ExportWriter {
 public:
-    OfxWriter(const std::filesystem::path& folder, const std::tm& now)
-        : file_(folder, "consolidated_statement.ofx") {
+    OfxWriter(const std::filesystem::path& folder, const std::string& stem, const std::tm& now)
+        : file_(folder, stem + ".ofx") {
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &now);
         std::string& out = file_.text();
@@ -150,8 +150,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ExportWriter> make_ofx_writer(const std::filesystem::path& folder, const std::tm& now) {
-    return std::make_unique<OfxWriter>(folder, now);
+std::unique_ptr<ExportWriter> make_ofx_writer(const std::filesystem::path& folder, const std::string& stem,
+                                              const std::tm& now) {
+    return std::make_unique<OfxWriter>(folder, stem, now);
 }
 
 }  // namespace quillmere

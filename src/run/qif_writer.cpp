@@ -17,7 +17,7 @@ void append_field(std::string& out, char code, std::string_view text) {
 
 class QifWriter : public ExportWriter {
 public:
-    explicit QifWriter(const std::filesystem::path& folder) : file_(folder, "consolidated_statement.qif") {
+    QifWriter(const std::filesystem::path& folder, const std::string& stem) : file_(folder, stem + ".qif") {
         file_.text() += "!Option:AutoSwitch\n";
     }
 
@@ -61,8 +61,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ExportWriter> make_qif_writer(const std::filesystem::path& folder) {
-    return std::make_unique<QifWriter>(folder);
+std::unique_ptr<ExportWriter> make_qif_writer(const std::filesystem::path& folder, const std::string& stem) {
+    return std::make_unique<QifWriter>(folder, stem);
 }
 
 }  // namespace quillmere

@@ -13,7 +13,7 @@ namespace {
 
 class YnabWriter : public ExportWriter {
 public:
-    explicit YnabWriter(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    YnabWriter(std::filesystem::path folder, std::string stem) : folder_(std::move(folder)), stem_(std::move(stem)) {}
 
     void begin_account(const ExportAccount& account, const ExportAccountSpan&) override {
         // An account in several currencies is several YNAB accounts.
@@ -24,7 +24,7 @@ public:
                 account_name_piece(account.card ? card_last_four(account.number) : account.number);
             file->second.currency = account.currency;
             file->second.file = std::make_unique<StagedFile>(
-                folder_, "consolidated_statement_" + file->second.suffix + ".csv");
+                folder_, stem_ + '_' + file->second.suffix + ".csv");
             file->second.file->text() += "Date,Payee,Memo,Outflow,Inflow\n";
             ++currencies_[key];
         }
@@ -73,6 +73,7 @@ private:
     };
 
     std::filesystem::path folder_;
+    std::string stem_;
     std::map<std::string, AccountFile> files_;
     std::map<std::string, int> currencies_;
     AccountFile* current_ = nullptr;
@@ -80,8 +81,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ExportWriter> make_ynab_writer(const std::filesystem::path& folder) {
-    return std::make_unique<YnabWriter>(folder);
+std::unique_ptr<ExportWriter> make_ynab_writer(const std::filesystem::path& folder, const std::string& stem) {
+    return std::make_unique<YnabWriter>(folder, stem);
 }
 
 }  // namespace quillmere
