@@ -139,6 +139,19 @@ TEST_F(CliTest, FormatAsksForTheFilesToWriteAndEachPathIsALine) {
     EXPECT_EQ(run({"--explain", pdf, "--format", "ofx"}), kCliUsageError);
 }
 
+TEST_F(CliTest, ARowTheOtherFormatsCannotHoldIsAFindingThatStrictRefuses) {
+    const std::string csv = folder.write(
+        "ocbc.csv",
+        "Account details for:,Statement Savings Account 601-123456-001\n"
+        "Available Balance,\"1,000.00\"\n"
+        "Transaction date,Value date,Description,Withdrawals (SGD),Deposits (SGD)\n"
+        "03/03/2024,03/03/2024,NOTHING MOVED,0.00,0.00\n"
+        "01/03/2024,01/03/2024,SALARY,,\"1,000.00\"\n");
+    EXPECT_EQ(run({"--quiet", "--strict", csv}), kCliWritten) << err.str();
+    EXPECT_EQ(run({"--strict", "--format", "consolidated,qif", csv}), kCliProblemsFound);
+    EXPECT_THAT(err.str(), HasSubstr("row 1 is left out of the QIF file: it has no amount in whole cents"));
+}
+
 TEST_F(CliTest, UsageErrorsAndHelp) {
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{

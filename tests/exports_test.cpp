@@ -152,7 +152,8 @@ protected:
                          row.balance, row.currency, {}});
     }
     RecordingWriter& write() {
-        exports.write_to({&writer}, report);
+        exports.note_rows_left_out(report, {std::begin(kAllOutputFormats), std::end(kAllOutputFormats)});
+        exports.write_to({&writer});
         return writer;
     }
 
@@ -222,7 +223,8 @@ TEST_F(ExportRowsTest, RowsNoFormatHoldsAreLeftOutWithAFindingAtTheirPlaceInTheF
     std::vector<std::size_t> places;
     for (const Finding& finding : report.files.back().findings) {
         EXPECT_EQ(finding.check, "not_exported");
-        EXPECT_THAT(finding.text, HasSubstr("left out of the OFX, QIF, YNAB, hledger and beancount files"));
+        EXPECT_THAT(finding.text,
+                    HasSubstr("left out of the OFX, QIF, YNAB CSV, hledger journal and beancount files"));
         places.push_back(finding.row);
     }
     EXPECT_THAT(places, ElementsAre(3, 4, 5));
@@ -247,7 +249,7 @@ TEST_F(ExportRowsTest, IdenticalRowsAreCountedAndTheSameRowOfAnOverlappingStatem
     again.start_file(0);
     again.add({"x", "12-3", "2024/03/02", "TEA", 1.0, 0.0, 9.0, "SGD", {}});
     RecordingWriter again_writer;
-    again.write_to({&again_writer}, again_report);
+    again.write_to({&again_writer});
     EXPECT_EQ(again_writer.rows.at(0).at(0).id, rows[3].id);
 }
 

@@ -114,7 +114,7 @@ void write_outputs(ConsolidatedFileWriter& consolidated, const ExportRows& expor
         writers.push_back(make_export_writer(format, consolidated.folder(), stem, now));
         feeding.push_back(writers.back().get());
     }
-    if (!feeding.empty()) exports.write_to(feeding, run);
+    if (!feeding.empty()) exports.write_to(feeding);
     const bool wants_consolidated =
         std::find(settings.formats.begin(), settings.formats.end(), OutputFormat::consolidated) !=
         settings.formats.end();
@@ -258,6 +258,7 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
         reading.stop = settings.stop;
         gather_transactions(file_paths, rows, reading, run, settings.skip_overlaps, settings.file_done);
         throw_if_cancelled(settings.stop);
+        if (exporting) exports.note_rows_left_out(run, settings.formats);
         if (settings.strict && has_problems(run)) throw ProblemsFound();
         if (writer.row_count() == 0) {
             run.run_failure = kNoTransactionsFound;

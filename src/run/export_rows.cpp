@@ -224,7 +224,7 @@ void ExportRows::add(const TransactionRowView& row) {
     ++row_count_;
 }
 
-void ExportRows::note_left_out(const HeldRow& row, RunReport& report) const {
+void ExportRows::note_left_out(const HeldRow& row, RunReport& report, const std::string& files) const {
     FileReport& file = report.files.at(row.file);
     // The row's place among all rows of its file, those that repeated an
     // earlier file's and were kept out of the run's files included.
@@ -241,19 +241,32 @@ void ExportRows::note_left_out(const HeldRow& row, RunReport& report) const {
     finding.row = place;
     finding.account = accounts_[row.account].number;
     finding.currency = accounts_[row.account].currency;
-    finding.text = "row " + std::to_string(place) + " is left out of the OFX, QIF, YNAB, hledger and " +
-                   "beancount files: " + why;
+    finding.text = "row " + std::to_string(place) + " is left out of " + files + ": " + why;
 }
 
-void ExportRows::write_to(const std::vector<ExportWriter*>& writers, RunReport& report) const {
+void ExportRows::note_rows_left_out(RunReport& report, const std::vector<OutputFormat>& formats) const {
+    // "the OFX file", "the OFX, QIF and beancount files"
+    std::vector<std::string_view> titles;
+    for (OutputFormat format : formats)
+        if (format != OutputFormat::consolidated) titles.push_back(output_format_title(format));
+    if (titles.empty()) return;
+    std::string files = "the ";
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        if (i > 0) files += i + 1 == titles.size() ? " and " : ", ";
+        files += titles[i];
+    }
+    files += titles.size() == 1 ? " file" : " files";
+    for (std::uint32_t index = 0; index < row_count_; ++index) {
+        const HeldRow& row = row_at(index);
+        if (row.date == 0 || !row.has_amount) note_left_out(row, report, files);
+    }
+}
+
+void ExportRows::write_to(const std::vector<ExportWriter*>& writers) const {
     std::vector<std::vector<std::uint32_t>> by_account(accounts_.size());
     for (std::uint32_t index = 0; index < row_count_; ++index) {
         const HeldRow& row = row_at(index);
-        if (row.date == 0 || !row.has_amount) {
-            note_left_out(row, report);
-            continue;
-        }
-        by_account[row.account].push_back(index);
+        if (row.date != 0 && row.has_amount) by_account[row.account].push_back(index);
     }
     std::vector<std::uint32_t> order(accounts_.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -104,9 +104,12 @@ public:
     void start_file(std::size_t file);
     void add(const TransactionRowView& row) override;
 
-    // Rows no export can hold (no date, no amount, no exact cents) are left
-    // out of them all, with a finding in their file's report.
-    void write_to(const std::vector<ExportWriter*>& writers, RunReport& report) const;
+    // Rows no format can hold (no date, no amount, no exact cents) are left
+    // out of them all: each gets a finding in its file's report. Once, after
+    // the last row.
+    // `formats` are those being written beside the consolidated file.
+    void note_rows_left_out(RunReport& report, const std::vector<OutputFormat>& formats) const;
+    void write_to(const std::vector<ExportWriter*>& writers) const;
 
 private:
     struct HeldRow {
@@ -128,7 +131,7 @@ private:
     };
 
     std::uint32_t account_of(const TransactionRowView& row, std::size_t file);
-    void note_left_out(const HeldRow& row, RunReport& report) const;
+    void note_left_out(const HeldRow& row, RunReport& report, const std::string& files) const;
     void write_account(std::uint32_t account, const std::vector<std::uint32_t>& rows,
                        const std::vector<ExportWriter*>& writers) const;
 
