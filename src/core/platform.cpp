@@ -36,6 +36,8 @@ void NewFile::write(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) throw_system_error(errno);
 }
 
+void NewFile::start_writing_out() { platform::start_writing_out(file_); }
+
 void NewFile::sync_and_close() {
     const bool synced = std::fflush(file_) == 0 && sync_to_disk(file_);
     const int sync_error = errno;

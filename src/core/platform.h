@@ -86,6 +86,10 @@ public:
     NewFile& operator=(const NewFile&) = delete;
 
     void write(std::string_view bytes);
+    // Starts writing what was written so far out to the disk, without
+    // waiting: a large file then has less left to wait for when it is
+    // synced. Its failures show at sync_and_close().
+    void start_writing_out();
     // Makes sure everything written reached the disk, and closes the file.
     void sync_and_close();
 

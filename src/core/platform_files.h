@@ -15,4 +15,8 @@ std::FILE* open_new_binary_file(const std::filesystem::path& path);
 // Makes what was written to `file` reach the disk.
 bool sync_to_disk(std::FILE* file);
 
+// Asks the system to start writing what was written to `file` so far out to
+// the disk, without waiting for it; nothing where the system has no way.
+void start_writing_out(std::FILE* file);
+
 }  // namespace quillmere::platform

@@ -89,6 +89,15 @@ std::FILE* open_new_binary_file(const std::filesystem::path& path) {
 
 bool sync_to_disk(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
+void start_writing_out(std::FILE* file) {
+#ifdef __linux__
+    // A failure here shows again at the sync, which reports it.
+    if (std::fflush(file) == 0) sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+#endif
+}
+
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }

@@ -130,6 +130,9 @@ std::FILE* open_new_binary_file(const std::filesystem::path& path) {
 
 bool sync_to_disk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
+// Windows writes out in the background by itself; its only flush waits.
+void start_writing_out(std::FILE*) {}
+
 std::vector<std::string> utf8_arguments(int, char**) {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);

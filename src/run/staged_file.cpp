@@ -37,6 +37,7 @@ void StagedFile::fail(const std::string& reason) const {
 void StagedFile::write_buffer() {
     try {
         file_->write(buffer_);
+        file_->start_writing_out();
     } catch (const std::system_error& failure) {
         fail(failure.code().message());
     }
