@@ -28,5 +28,13 @@ TEST(CalendarDate, AcceptsOnlyDaysOfTheGregorianCalendar) {
     EXPECT_EQ(why_not_a_date(2024, 2, 31), "day 31 does not exist in month 2 of 2024 (it has 29 days)");
 }
 
+TEST(CalendarDate, ReadsBackOnlyTheTextItWritesForADay) {
+    EXPECT_EQ(read_ymd_text("2024/02/29"), (CalendarDate{2024, 2, 29}));
+    EXPECT_EQ(read_ymd_text(CalendarDate{7, 1, 5}.to_ymd_text()), (CalendarDate{7, 1, 5}));
+    for (const char* text : {"2023/02/29", "2024/13/01", "29/02/2024", "2024-02-29", "2024/2/29", "31 Feb", ""})
+        EXPECT_EQ(read_ymd_text(text), std::nullopt) << text;
+    EXPECT_LT((CalendarDate{2023, 12, 31}), (CalendarDate{2024, 1, 1}));
+}
+
 }  // namespace
 }  // namespace quillmere

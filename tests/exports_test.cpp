@@ -196,7 +196,9 @@ TEST_F(ExportRowsTest, StatementsGivenOutOfOrderWithAMonthMissingBringTheDiffere
 
 TEST_F(ExportRowsTest, BalancesThatAreNotTheAccountsOwnAreNeverChecked) {
     add_file("ocbc-account-csv", {{"601", "2024/03/02", "A", 1.0, {}, 0.0}, {"601", "2024/03/01", "B", 2.0, {}, 1.0}});
-    report.files.back().findings.push_back({"available_balance_missing", "no available balance"});
+    Finding missing;
+    missing.check = "available_balance_missing";
+    report.files.back().findings.push_back(missing);
     // One balance over a main and a supplementary card.
     add_file("ocbc-card-pdf", {{"XXXX-XXXX-XXXX-0001", "2024/03/01", "C", 5.0, {}, -5.0},
                                {"XXXX-XXXX-XXXX-0002", "2024/03/02", "D", 7.0, {}, -12.0}});

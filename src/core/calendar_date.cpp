@@ -1,5 +1,7 @@
 #include "core/calendar_date.h"
 
+#include "core/text.h"
+
 
 namespace quillmere {
 namespace {
@@ -24,6 +26,18 @@ std::string CalendarDate::to_ymd_text() const {
     put(6, month, 2);
     put(9, day, 2);
     return text;
+}
+
+std::optional<CalendarDate> read_ymd_text(std::string_view text) {
+    if (!fits_shape(text, "9999/99/99")) return std::nullopt;
+    const auto number = [text](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const CalendarDate date{number(0, 4), number(5, 2), number(8, 2)};
+    if (!why_not_a_date(date.year, date.month, date.day).empty()) return std::nullopt;
+    return date;
 }
 
 std::string why_not_a_date(int year, int month, int day) {

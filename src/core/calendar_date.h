@@ -1,5 +1,7 @@
 #pragma once
 
+#include <compare>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,14 @@ struct CalendarDate {
 
     // The output form YYYY/MM/DD.
     std::string to_ymd_text() const;
+
+    // Earlier days first.
+    auto operator<=>(const CalendarDate&) const = default;
 };
+
+// The day that text in the output form YYYY/MM/DD names, or none for any
+// other text and for a day the calendar does not have.
+std::optional<CalendarDate> read_ymd_text(std::string_view text);
 
 // Why the given day, month and year name no day of the Gregorian calendar, or
 // empty text when they do.

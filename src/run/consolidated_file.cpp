@@ -48,12 +48,6 @@ void append_record(std::string& out, const TransactionRowView& row, std::string_
     out += line_end;
 }
 
-std::string file_name_stem(const std::tm& local_time) {
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local_time);
-    return std::string(kFileNamePrefix) + stamp;
-}
-
 }  // namespace
 
 std::string consolidated_csv(const std::vector<TransactionRow>& rows, std::string_view line_end) {
@@ -63,10 +57,14 @@ std::string consolidated_csv(const std::vector<TransactionRow>& rows, std::strin
     return out;
 }
 
-std::string consolidated_file_stem(const std::tm& local_time) { return file_name_stem(local_time); }
+std::string consolidated_file_stem(const std::tm& local_time) {
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local_time);
+    return std::string(kFileNamePrefix) + stamp;
+}
 
 std::string consolidated_file_name(const std::tm& local_time) {
-    return file_name_stem(local_time) + std::string(kFileExtension);
+    return consolidated_file_stem(local_time) + std::string(kFileExtension);
 }
 
 ConsolidatedFileWriter::ConsolidatedFileWriter(std::filesystem::path output_dir,
@@ -186,7 +184,7 @@ std::filesystem::path ConsolidatedFileWriter::finish(const std::tm& local_time) 
     try {
         file_->sync_and_close();
         const std::filesystem::path written =
-            claim_free_name(temporary_path_, output_dir_, file_name_stem(local_time), kFileExtension);
+            claim_free_name(temporary_path_, output_dir_, consolidated_file_stem(local_time), kFileExtension);
         finished_ = true;
         return written;
     } catch (const std::system_error& failure) {

@@ -15,18 +15,11 @@
 namespace quillmere {
 namespace {
 
+// The consolidated file's dates are YYYY/MM/DD; any other text is a date
+// the statement printed but that did not convert: 0.
 std::int32_t date_key(std::string_view date) {
-    // The consolidated file's dates are YYYY/MM/DD; any other text is a
-    // date the statement printed but that did not convert.
-    if (!fits_shape(date, "9999/99/99")) return 0;
-    const auto number = [&](std::size_t at, std::size_t size) {
-        int value = 0;
-        for (std::size_t i = at; i < at + size; ++i) value = value * 10 + (date[i] - '0');
-        return value;
-    };
-    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    if (!why_not_a_date(year, month, day).empty()) return 0;
-    return year * 10000 + month * 100 + day;
+    const std::optional<CalendarDate> day = read_ymd_text(date);
+    return day ? day->year * 10000 + day->month * 100 + day->day : 0;
 }
 
 CalendarDate date_of(std::int32_t key) { return {key / 10000, key / 100 % 100, key % 100}; }
@@ -38,9 +31,12 @@ enum class BalanceOwner {
     none,       // worked back from nothing: relative to 0
 };
 
+// The bank and whether it is a card, from the name of the form a file was
+// read as ("ocbc-card-pdf").
+std::string_view bank_of(std::string_view format) { return format.starts_with("ocbc") ? "OCBC" : "DBS"; }
+bool is_card(std::string_view format) { return contains(format, "-card-"); }
+
 struct FileFacts {
-    std::string bank;
-    bool card = false;
     bool newest_first = false;
     BalanceOwner balance = BalanceOwner::account;
 };
@@ -48,11 +44,9 @@ struct FileFacts {
 FileFacts facts_of(const FileReport& file, std::size_t accounts) {
     FileFacts facts;
     const std::string_view format = file.format;
-    facts.bank = format.starts_with("ocbc") ? "OCBC" : "DBS";
-    facts.card = contains(format, "-card-");
     const StatementFormat* known = format_named(format);
     facts.newest_first = known != nullptr && known->file_type == FileType::csv;
-    if (facts.card && facts.bank == "OCBC" && accounts > 1) facts.balance = BalanceOwner::statement;
+    if (is_card(format) && bank_of(format) == "OCBC" && accounts > 1) facts.balance = BalanceOwner::statement;
     for (const Finding& finding : file.findings)
         if (finding.check == "available_balance_missing") facts.balance = BalanceOwner::none;
     return facts;
@@ -152,38 +146,28 @@ PayeeAndMemo split_payee(std::string_view description) {
 void ExportRows::start_file(std::size_t file) {
     file_ = file;
     if (files_.size() <= file) files_.resize(file + 1);
-    has_last_account_ = false;
+    last_account_.reset();
 }
 
 std::uint32_t ExportRows::account_of(const TransactionRowView& row, std::size_t file) {
-    if (has_last_account_) {
-        const ExportAccount& last = accounts_[last_account_];
-        if (last.number == row.account_number && last.currency == row.currency) return last_account_;
+    if (last_account_) {
+        const ExportAccount& last = accounts_[*last_account_];
+        if (last.number == row.account_number && last.currency == row.currency) return *last_account_;
     }
-    const FileReport& report = report_.files.at(file);
-    const std::string_view format = report.format;
-    const bool card = contains(format, "-card-");
-    std::string key = format.starts_with("ocbc") ? "OCBC" : "DBS";
-    key += card ? "\x1f"
-                  "card\x1f"
-                : "\x1f"
-                  "bank\x1f";
-    key += row.account_number;
-    key += '\x1f';
-    key += row.currency;
+    const std::string_view format = report_.files.at(file).format;
+    ExportAccount account{std::string(bank_of(format)), repair_utf8(row.account_number),
+                          repair_utf8(row.currency), is_card(format)};
+    const std::string key = account.bank + (account.card ? "\x1f" "card" : "\x1f" "bank") + '\x1f' +
+                            account.number + '\x1f' + account.currency;
     auto [place, added] = account_keys_.try_emplace(key, static_cast<std::uint32_t>(accounts_.size()));
-    if (added)
-        accounts_.push_back({format.starts_with("ocbc") ? "OCBC" : "DBS", repair_utf8(row.account_number),
-                             repair_utf8(row.currency), card});
+    if (added) accounts_.push_back(std::move(account));
     last_account_ = place->second;
-    has_last_account_ = true;
     return place->second;
 }
 
 void ExportRows::add(const TransactionRowView& row) {
     if (files_.size() <= file_) files_.resize(file_ + 1);
     HeldFile& file = files_[file_];
-    if (file.rows == 0) file.source_file_name = row.source_file_name;
     HeldRow held{};
     // Kept as valid UTF-8, so that no format passes on a broken character.
     const std::string repaired = find_invalid_utf8(row.description) == std::string_view::npos
@@ -321,7 +305,6 @@ void ExportRows::write_account(std::uint32_t account_index, const std::vector<st
     ExportAccountSpan span;
     span.first_date = date_of(row_at(booked.front().index).date);
     span.last_date = date_of(last.date);
-    span.rows = booked.size();
     if (last.has_balance) span.closing_balance_cents = last.balance_cents;
     for (ExportWriter* writer : writers) writer->begin_account(account, span);
 
@@ -353,7 +336,6 @@ void ExportRows::write_account(std::uint32_t account_index, const std::vector<st
         const PayeeAndMemo parts = split_payee(row.description);
         row.payee = parts.payee;
         row.memo = parts.memo;
-        row.source_file_name = files_[held.file].source_file_name;
         row.amount_cents = held.amount_cents;
         if (held.has_balance) row.balance_cents = held.balance_cents;
         const bool own_balance = held.has_balance && facts[held.file].balance == BalanceOwner::account;

@@ -31,7 +31,6 @@ struct ExportAccount {
 struct ExportAccountSpan {
     CalendarDate first_date{};
     CalendarDate last_date{};
-    std::size_t rows = 0;
     // The last row's balance, when it is a whole number of cents.
     std::optional<long long> closing_balance_cents;
 };
@@ -44,7 +43,6 @@ struct AccountRow {
     // The description split for the formats that have a short payee.
     std::string_view payee;
     std::string_view memo;
-    std::string_view source_file_name;
     // From the customer's side: a deposit or card payment positive, a
     // withdrawal or card purchase negative.
     long long amount_cents = 0;
@@ -105,9 +103,8 @@ public:
     void add(const TransactionRowView& row) override;
 
     // Rows no format can hold (no date, no amount, no exact cents) are left
-    // out of them all: each gets a finding in its file's report. Once, after
-    // the last row.
-    // `formats` are those being written beside the consolidated file.
+    // out of them all: each gets a finding in its file's report, naming the
+    // `formats` being written. Once, after the last row.
     void note_rows_left_out(RunReport& report, const std::vector<OutputFormat>& formats) const;
     void write_to(const std::vector<ExportWriter*>& writers) const;
 
@@ -125,7 +122,6 @@ private:
         bool has_balance;
     };
     struct HeldFile {
-        std::string source_file_name;
         std::uint32_t rows = 0;
         std::vector<std::uint32_t> accounts;
     };
@@ -140,8 +136,7 @@ private:
     std::vector<HeldFile> files_;
     std::vector<ExportAccount> accounts_;
     std::unordered_map<std::string, std::uint32_t> account_keys_;
-    std::uint32_t last_account_ = 0;
-    bool has_last_account_ = false;
+    std::optional<std::uint32_t> last_account_;  // of the row before, for a quick match
     // Filled block by block, so that growing never moves what is kept.
     // Large blocks come in whole (huge) pages: filling them costs fewer
     // page faults.

@@ -7,9 +7,18 @@
 namespace quillmere {
 namespace {
 
-void put_digits(std::string& text, std::size_t last, int value, int digits) {
-    for (int i = 0; i < digits; ++i, value /= 10)
-        text[last - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+// The date with its digits in place of `layout`'s Y, M and D, each run
+// taking the number's last digits: "DD/MM/YYYY" gives "01/03/2024".
+std::string date_in_layout(const CalendarDate& date, std::string_view layout) {
+    std::string text(layout);
+    int year = date.year, month = date.month, day = date.day;
+    for (std::size_t i = text.size(); i-- > 0;) {
+        int* number = text[i] == 'Y' ? &year : text[i] == 'M' ? &month : text[i] == 'D' ? &day : nullptr;
+        if (number == nullptr) continue;
+        text[i] = static_cast<char>('0' + *number % 10);
+        *number /= 10;
+    }
+    return text;
 }
 
 }  // namespace
@@ -27,29 +36,9 @@ std::unique_ptr<ExportWriter> make_export_writer(OutputFormat format, const std:
     throw std::logic_error("the consolidated file has a writer of its own");
 }
 
-std::string iso_date_text(const CalendarDate& date) {
-    std::string text = "0000-00-00";
-    put_digits(text, 3, date.year, 4);
-    put_digits(text, 6, date.month, 2);
-    put_digits(text, 9, date.day, 2);
-    return text;
-}
-
-std::string compact_date_text(const CalendarDate& date) {
-    std::string text = "00000000";
-    put_digits(text, 3, date.year, 4);
-    put_digits(text, 5, date.month, 2);
-    put_digits(text, 7, date.day, 2);
-    return text;
-}
-
-std::string day_first_date_text(const CalendarDate& date) {
-    std::string text = "00/00/0000";
-    put_digits(text, 1, date.day, 2);
-    put_digits(text, 4, date.month, 2);
-    put_digits(text, 9, date.year, 4);
-    return text;
-}
+std::string iso_date_text(const CalendarDate& date) { return date_in_layout(date, "YYYY-MM-DD"); }
+std::string compact_date_text(const CalendarDate& date) { return date_in_layout(date, "YYYYMMDD"); }
+std::string day_first_date_text(const CalendarDate& date) { return date_in_layout(date, "DD/MM/YYYY"); }
 
 CalendarDate next_day(const CalendarDate& date) {
     if (why_not_a_date(date.year, date.month, date.day + 1).empty())

@@ -18,9 +18,8 @@ namespace quillmere {
 std::unique_ptr<ExportWriter> make_export_writer(OutputFormat format, const std::filesystem::path& folder,
                                                  const std::string& stem, const std::tm& now);
 
-// Texts the writers share, exposed for the tests.
-// "2024-03-01" and the like for a date, with `separator` between the parts
-// and in the order the form asks.
+// Texts the writers share, exposed for the tests: a date in each form's
+// own way.
 std::string iso_date_text(const CalendarDate& date);        // 2024-03-01
 std::string compact_date_text(const CalendarDate& date);    // 20240301
 std::string day_first_date_text(const CalendarDate& date);  // 01/03/2024

@@ -2,8 +2,7 @@
 // transaction between the bank account (or card) and an unknown expense or
 // income, with the bank's balances as checks the programs make.
 #include <algorithm>
-#include <optional>
-#include <tuple>
+#include <map>
 
 #include "core/number_text.h"
 #include "core/text.h"
@@ -139,19 +138,9 @@ public:
                                       beancount_piece(card_last_four(account.number), 'C')
                                 : "Assets:Bank:" + bank + ':' + beancount_piece(account.number, 'A');
         currency_ = beancount_currency(account.currency);
-        if (std::find(opened_.begin(), opened_.end(), account_) == opened_.end()) {
-            opened_.push_back(account_);
-            opening_dates_.push_back(span.first_date);
-        } else {
-            CalendarDate& opened =
-                opening_dates_[std::find(opened_.begin(), opened_.end(), account_) - opened_.begin()];
-            if (std::tie(span.first_date.year, span.first_date.month, span.first_date.day) <
-                std::tie(opened.year, opened.month, opened.day))
-                opened = span.first_date;
-        }
-        if (!earliest_ || std::tie(span.first_date.year, span.first_date.month, span.first_date.day) <
-                              std::tie(earliest_->year, earliest_->month, earliest_->day))
-            earliest_ = span.first_date;
+        // An account in several currencies is one beancount account.
+        const auto [opened, added] = opened_.try_emplace(account_, span.first_date);
+        if (!added) opened->second = std::min(opened->second, span.first_date);
     }
 
     void add(const AccountRow& row) override {
@@ -183,13 +172,16 @@ public:
         // Beancount takes its directives in any order: the accounts are
         // opened here, once every account's first day is known.
         std::string& out = file_.text();
-        if (earliest_) {
-            const std::string first = iso_date_text(*earliest_);
+        if (!opened_.empty()) {
+            const CalendarDate earliest =
+                std::min_element(opened_.begin(), opened_.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; })
+                    ->second;
             for (const char* common : {"Equity:Opening-Balances", "Expenses:Unknown", "Income:Unknown"})
-                out += first + " open " + common + '\n';
+                out += iso_date_text(earliest) + " open " + common + '\n';
         }
-        for (std::size_t i = 0; i < opened_.size(); ++i)
-            out += iso_date_text(opening_dates_[i]) + " open " + opened_[i] + '\n';
+        for (const auto& [account, first_day] : opened_)
+            out += iso_date_text(first_day) + " open " + account + '\n';
         file_.complete();
     }
 
@@ -211,9 +203,7 @@ private:
     StagedFile file_;
     std::string account_;
     std::string currency_;
-    std::vector<std::string> opened_;
-    std::vector<CalendarDate> opening_dates_;
-    std::optional<CalendarDate> earliest_;
+    std::map<std::string, CalendarDate> opened_;  // each account's first day
     std::size_t rows_ = 0;
 };
 

@@ -42,15 +42,6 @@ std::string year_before(std::string_view date) {
 // than this outside its period is a date misread or a year wrongly placed.
 constexpr long long kDaysOutsidePeriod = 45;
 
-CalendarDate date_of(std::string_view ymd) {
-    const auto number = [ymd](std::size_t at, std::size_t length) {
-        int value = 0;
-        for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (ymd[i] - '0');
-        return value;
-    };
-    return {number(0, 4), number(5, 2), number(8, 2)};
-}
-
 // A row's amount in whole cents: the rows' amounts are whole cents already
 // (DBS amounts come from printed balances, OCBC ones are noted when not).
 long long row_cents(double amount) { return std::llround(amount * 100.0); }
@@ -140,8 +131,11 @@ void FileReportBuilder::note_row(const TransactionRowView& row) {
         count_check(made.section);
         const auto& [first, last] = *period_;
         if (date < first || date > last) {
-            const CalendarDate day = date_of(date);
-            const long long outside = days_outside(day, {date_of(first), date_of(last)});
+            const auto day = read_ymd_text(date);
+            const auto first_day = read_ymd_text(first);
+            const auto last_day = read_ymd_text(last);
+            const long long outside =
+                day && first_day && last_day ? days_outside(*day, {*first_day, *last_day}) : 0;
             if (outside > kDaysOutsidePeriod) {
                 add_finding("date_out_of_range",
                             on_page(made.page) + std::string(date) + " is " + std::to_string(outside) +

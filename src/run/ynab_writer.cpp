@@ -22,6 +22,7 @@ public:
         if (added) {
             file->second.suffix =
                 account_name_piece(account.card ? card_last_four(account.number) : account.number);
+            file->second.account = key;
             file->second.currency = account.currency;
             file->second.file = std::make_unique<StagedFile>(
                 folder_, stem_ + '_' + file->second.suffix + ".csv");
@@ -55,10 +56,9 @@ public:
 
     std::vector<WrittenOutput> claim(std::string_view stem) override {
         std::vector<WrittenOutput> written;
-        for (auto& [full_key, file] : files_) {
-            const std::string account_key = full_key.substr(0, full_key.rfind('\x1f'));
+        for (auto& [key, file] : files_) {
             std::string name = std::string(stem) + '_' + file.suffix;
-            if (currencies_[account_key] > 1) name += '_' + account_name_piece(file.currency);
+            if (currencies_[file.account] > 1) name += '_' + account_name_piece(file.currency);
             written.push_back({OutputFormat::ynab, file.file->claim(name, ".csv"), file.rows});
         }
         return written;
@@ -66,6 +66,7 @@ public:
 
 private:
     struct AccountFile {
+        std::string account;  // without its currency
         std::string suffix;
         std::string currency;
         std::unique_ptr<StagedFile> file;
