@@ -11,8 +11,8 @@
 
 #include "core/pdf_pages.h"
 #include "dbs_statement_builder.h"
+#include "formats/statement_formats.h"
 #include "parsers/dbs/consolidated_pdf.h"
-#include "run/statement_formats.h"
 #include "statement_pdf_builder.h"
 
 namespace {

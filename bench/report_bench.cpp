@@ -27,14 +27,14 @@
 
 #include "bank_export_builder.h"
 #include "core/pdf_pages.h"
-#include "run/statement_formats.h"
+#include "formats/statement_formats.h"
 #include "statement_pdf_builder.h"
 
 #include "dbs_statement_builder.h"
 #include "parsers/dbs/consolidated_pdf.h"
 #include "parsers/ocbc/account_csv.h"
+#include "report/run_report.h"
 #include "run/consolidation.h"
-#include "run/run_report.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "app/rows_model.h"
 #include "app/statement_consolidator_app.h"
 #include "dbs_statement_builder.h"
+#include "outputs/consolidated_file.h"
 #include "parsers/transaction_row.h"
-#include "run/consolidated_file.h"
 #include "scripted_desktop.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "bank_export_builder.h"
+#include "formats/statement_formats.h"
 #include "ocbc_export_builder.h"
 #include "parsers/csv_export.h"
 #include "row_printer.h"
 #include "run/consolidation.h"
-#include "run/statement_formats.h"
 #include "temp_dir.h"
 
 namespace quillmere {

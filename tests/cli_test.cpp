@@ -12,9 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "run/consolidated_file.h"
 #include "core/platform.h"
 #include "dbs_statement_builder.h"
+#include "outputs/consolidated_file.h"
 #include "parsers/dbs/consolidated_pdf.h"
 #include "statement_pdf_builder.h"
 #include "temp_dir.h"

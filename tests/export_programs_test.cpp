@@ -16,9 +16,9 @@
 #include "core/csv_reader.h"
 #include "core/number_text.h"
 #include "ocbc_export_builder.h"
+#include "outputs/export_rows.h"
+#include "report/run_report.h"
 #include "run/consolidation.h"
-#include "run/export_rows.h"
-#include "run/run_report.h"
 #include "statement_pdf_builder.h"
 #include "temp_dir.h"
 

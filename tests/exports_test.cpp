@@ -11,14 +11,14 @@
 #include <map>
 #include <sstream>
 
-#include "core/number_text.h"
-#include "run/consolidation.h"
-#include "run/export_rows.h"
-#include "run/export_writers.h"
-#include "run/output_formats.h"
-#include "run/run_report.h"
 #include "bank_export_builder.h"
+#include "core/number_text.h"
 #include "ocbc_export_builder.h"
+#include "outputs/export_rows.h"
+#include "outputs/export_writers.h"
+#include "report/output_formats.h"
+#include "report/run_report.h"
+#include "run/consolidation.h"
 #include "statement_pdf_builder.h"
 #include "temp_dir.h"
 

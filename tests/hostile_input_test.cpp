@@ -21,7 +21,7 @@
 #include "core/text.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
-#include "run/consolidated_file.h"
+#include "outputs/consolidated_file.h"
 #include "temp_dir.h"
 
 namespace quillmere {

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "dbs_statement_builder.h"
+#include "formats/statement_formats.h"
 #include "parsers/statement_dates.h"
+#include "report/run_report.h"
 #include "row_printer.h"
 #include "run/consolidation.h"
-#include "run/run_report.h"
-#include "run/statement_formats.h"
 #include "statement_pdf_builder.h"
 #include "temp_dir.h"
 

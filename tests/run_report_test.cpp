@@ -1,4 +1,4 @@
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 #include <regex>
 #include <sstream>
@@ -15,7 +15,7 @@
 #include "dbs_statement_builder.h"
 #include "parsers/dbs/consolidated_pdf.h"
 #include "parsers/ocbc/account_csv.h"
-#include "run/report_json.h"
+#include "report/report_json.h"
 #include "temp_dir.h"
 
 namespace quillmere {

@@ -1,4 +1,4 @@
-#include "run/written_rows.h"
+#include "outputs/written_rows.h"
 
 #include <string>
 #include <vector>
@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "outputs/consolidated_file.h"
 #include "parsers/transaction_row.h"
-#include "run/consolidated_file.h"
 
 namespace quillmere {
 namespace {

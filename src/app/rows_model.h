@@ -12,7 +12,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "run/written_rows.h"
+#include "outputs/written_rows.h"
 
 class QFile;
 

@@ -43,8 +43,8 @@
 #include "core/cancellation.h"
 #include "core/failure_text.h"
 #include "core/text.h"
+#include "report/run_report.h"
 #include "run/consolidation.h"
-#include "run/run_report.h"
 
 namespace quillmere {
 

@@ -12,7 +12,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include "run/output_formats.h"
+#include "report/output_formats.h"
 
 class QAction;
 class QCheckBox;

@@ -12,13 +12,13 @@
 
 #include "core/failure_text.h"
 #include "core/number_text.h"
-#include "core/pdf_pages.h"
 #include "core/output_file.h"
+#include "core/pdf_pages.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "formats/format_explanation.h"
+#include "report/report_json.h"
 #include "run/consolidation.h"
-#include "run/report_json.h"
-#include "run/statement_formats.h"
 
 namespace quillmere {
 namespace {
@@ -154,18 +154,6 @@ void check_request(const CliRequest& request) {
 
 std::string rows_text(std::size_t rows) {
     return std::to_string(rows) + (rows == 1 ? " row" : " rows");
-}
-
-// What each form said of the file, and which one reads it.
-void print_format_explanation(const std::string& path, const PdfReading& pdf_reading, std::ostream& out) {
-    const FormatChoice choice = explain_format(path, pdf_reading);
-    out << path << ":\n";
-    for (const FormatAnswer& answer : choice.answers) {
-        out << "  " << answer.format->name << " (" << answer.format->title << "): "
-            << (answer.answer.recognised ? "yes, " : "no, ") << answer.answer.reason << '\n';
-    }
-    out << (choice.format != nullptr ? "read as " + std::string(choice.format->name) + ": " : "not read: ")
-        << choice.why << '\n';
 }
 
 // One line per file: what it gave, and whether its checks held.

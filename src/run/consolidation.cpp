@@ -10,28 +10,13 @@
 #include "core/failure_text.h"
 #include "core/platform.h"
 #include "core/text.h"
-#include "run/consolidated_file.h"
-#include "run/export_rows.h"
-#include "run/export_writers.h"
-#include "run/run_report.h"
-#include "run/statement_formats.h"
+#include "formats/statement_formats.h"
+#include "outputs/consolidated_file.h"
+#include "outputs/export_rows.h"
+#include "outputs/export_writers.h"
+#include "report/run_report.h"
 
 namespace quillmere {
-
-std::string file_extension(std::string_view path) {
-    const std::string_view name = base_name(path);
-    const std::size_t point = name.rfind('.');
-    if (point == std::string_view::npos) return {};
-    if (name.find_first_not_of('.') >= point) return {};
-    return ascii_lower(name.substr(point));
-}
-
-StatementKind statement_kind(std::string_view path) {
-    const std::string extension = file_extension(path);
-    if (extension == ".pdf") return StatementKind::dbs_pdf;
-    if (extension == ".csv") return StatementKind::ocbc_csv;
-    return StatementKind::unsupported;
-}
 
 namespace {
 

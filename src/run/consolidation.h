@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/pdf_pages.h"
-#include "run/output_formats.h"
-#include "run/run_report.h"
-#include "run/statement_kind.h"
+#include "formats/statement_kind.h"
 #include "parsers/transaction_row.h"
+#include "report/output_formats.h"
+#include "report/run_report.h"
 
 namespace quillmere {
 

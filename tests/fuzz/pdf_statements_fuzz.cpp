@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_report.h"
-#include "run/statement_formats.h"
+#include "formats/statement_formats.h"
+#include "report/run_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

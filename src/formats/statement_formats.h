@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/pdf_pages.h"
+#include "formats/statement_kind.h"
 #include "parsers/csv_export.h"
 #include "parsers/pdf_statement_forms.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
-#include "run/statement_kind.h"
 
 namespace quillmere {
 

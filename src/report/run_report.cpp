@@ -1,12 +1,12 @@
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/number_text.h"
 #include "core/text.h"
+#include "formats/statement_formats.h"
 #include "parsers/statement_dates.h"
-#include "run/statement_formats.h"
 
 namespace quillmere {
 namespace {

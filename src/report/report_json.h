@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 namespace quillmere {
 

@@ -1,4 +1,4 @@
-#include "run/export_rows.h"
+#include "outputs/export_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 
 #include "core/number_text.h"
 #include "core/text.h"
-#include "run/run_report.h"
-#include "run/statement_formats.h"
+#include "formats/statement_formats.h"
+#include "report/run_report.h"
 
 namespace quillmere {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/export_rows.h"
-#include "run/output_formats.h"
+#include "outputs/export_rows.h"
+#include "report/output_formats.h"
 
 namespace quillmere {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/statement_kind.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
-#include "run/output_formats.h"
-#include "run/overlaps.h"
-#include "run/statement_kind.h"
+#include "report/output_formats.h"
+#include "report/overlaps.h"
 
 namespace quillmere {
 

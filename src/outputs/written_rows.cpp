@@ -1,4 +1,4 @@
-#include "run/written_rows.h"
+#include "outputs/written_rows.h"
 
 #include <algorithm>
 #include <cctype>

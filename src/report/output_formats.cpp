@@ -1,4 +1,4 @@
-#include "run/output_formats.h"
+#include "report/output_formats.h"
 
 #include <algorithm>
 #include <stdexcept>

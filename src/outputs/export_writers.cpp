@@ -1,4 +1,4 @@
-#include "run/export_writers.h"
+#include "outputs/export_writers.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "run/overlaps.h"
+#include "report/overlaps.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "run/staged_file.h"
+#include "outputs/staged_file.h"
 
 #include <stdexcept>
 #include <system_error>

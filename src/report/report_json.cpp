@@ -1,4 +1,4 @@
-#include "run/report_json.h"
+#include "report/report_json.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,8 +6,8 @@
 
 #include "core/number_text.h"
 #include "core/text.h"
-#include "run/export_writers.h"
-#include "run/staged_file.h"
+#include "outputs/export_writers.h"
+#include "outputs/staged_file.h"
 
 namespace quillmere {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/statement_formats.h"
+#include "formats/statement_formats.h"
 
 #include <functional>
 #include <memory>

@@ -12,7 +12,7 @@
 #include "core/calendar_date.h"
 #include "core/platform.h"
 #include "parsers/transaction_row.h"
-#include "run/output_formats.h"
+#include "report/output_formats.h"
 
 namespace quillmere {
 

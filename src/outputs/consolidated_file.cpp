@@ -1,4 +1,4 @@
-#include "run/consolidated_file.h"
+#include "outputs/consolidated_file.h"
 
 #include <ctime>
 #include <future>

@@ -1,0 +1,22 @@
+#include "formats/statement_kind.h"
+
+#include "core/text.h"
+
+namespace quillmere {
+
+std::string file_extension(std::string_view path) {
+    const std::string_view name = base_name(path);
+    const std::size_t point = name.rfind('.');
+    if (point == std::string_view::npos) return {};
+    if (name.find_first_not_of('.') >= point) return {};
+    return ascii_lower(name.substr(point));
+}
+
+StatementKind statement_kind(std::string_view path) {
+    const std::string extension = file_extension(path);
+    if (extension == ".pdf") return StatementKind::dbs_pdf;
+    if (extension == ".csv") return StatementKind::ocbc_csv;
+    return StatementKind::unsupported;
+}
+
+}  // namespace quillmere
