@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "bank_export_builder.h"
 #include "core/platform.h"
 #include "dbs_statement_builder.h"
 #include "outputs/consolidated_file.h"
@@ -86,6 +87,25 @@ TEST_F(CliTest, ADbsStatementAndAnOcbcExportGiveOneFile) {
     EXPECT_EQ(testing::read_file(written), expected);
     EXPECT_EQ(err.str(), pdf + ": DBS consolidated statement, 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + csv +
                              ": OCBC account export, 2 rows, 1 account, 2024/03/01 to 2024/03/03 \u2713\n");
+}
+
+TEST_F(CliTest, TheSummaryCountsTheSectionsOfACardFileAsCards) {
+    using fixtures::PrintedCard;
+    using fixtures::PrintedEntry;
+    PrintedCard principal{"JOHN TAN", "4119 1100 2233 0001", 1200000, {}, 0};
+    principal.entries = {PrintedEntry{"02 MAY", "GRAB RIDES", 2550}};
+    PrintedCard supplementary{"MARY TAN", "4119 1100 2233 0019", std::nullopt, {}, 0};
+    supplementary.entries = {PrintedEntry{"10 MAY", "COLD STORAGE", 61500}};
+    const std::string cards = folder.file("cards.pdf");
+    fixtures::pdf_of_pages(fixtures::dbs_card_statement({principal, supplementary}, {"", "23 May 2024"})).save(cards);
+    fixtures::BankExport export_of_one_card(fixtures::BankExportForm::dbs_card);
+    export_of_one_card.entries = {{2026, 1, 30, "PAYMENT - THANK YOU", 0, 50000}, {2026, 1, 29, "AMAZON", 148750, 0}};
+    const std::string card = folder.write("card.csv", export_of_one_card.text());
+    const std::string account = statement("dbs_mar.pdf");
+    ASSERT_EQ(run({cards, card, account}), kCliWritten) << err.str();
+    EXPECT_THAT(err.str(), HasSubstr(cards + ": DBS card statement, 2 rows, 2 cards, 2024/05/02 to 2024/05/10"));
+    EXPECT_THAT(err.str(), HasSubstr(card + ": DBS card export, 2 rows, 1 card, 2026/01/29 to 2026/01/30"));
+    EXPECT_THAT(err.str(), HasSubstr(account + ": DBS consolidated statement, 2 rows, 1 account,"));
 }
 
 TEST_F(CliTest, OutputDirOptionChoosesTheFolder) {

@@ -17,6 +17,7 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "formats/format_explanation.h"
+#include "formats/statement_formats.h"
 #include "report/report_json.h"
 #include "run/consolidation.h"
 
@@ -180,10 +181,11 @@ void print_summary(const RunReport& report, std::ostream& err) {
                     if (first_date.empty() || section.first_date < first_date) first_date = section.first_date;
                     if (section.last_date > last_date) last_date = section.last_date;
                 }
-                const std::size_t accounts = file.sections.size();
-                err << rows_text(file.rows) << ", " << accounts
-                    << (accounts == 1 ? " account, " : " accounts, ") << first_date << " to "
-                    << last_date;
+                // A card statement's sections are its cards.
+                const std::size_t sections = file.sections.size();
+                const std::string_view section_name = is_card_format(file.format) ? " card" : " account";
+                err << rows_text(file.rows) << ", " << sections << section_name << (sections == 1 ? ", " : "s, ")
+                    << first_date << " to " << last_date;
                 if (file.pending_rows != 0) err << ", " << file.pending_rows << " pending";
                 break;
             }

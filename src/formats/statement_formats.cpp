@@ -5,6 +5,7 @@
 
 #include "core/csv_reader.h"
 #include "core/file_bytes.h"
+#include "core/text.h"
 #include "parsers/dbs/account_csv.h"
 #include "parsers/dbs/account_pdf.h"
 #include "parsers/dbs/card_csv.h"
@@ -161,5 +162,9 @@ const StatementFormat* format_named(std::string_view name) {
         if (format.name == name) return &format;
     return nullptr;
 }
+
+std::string_view bank_of_format(std::string_view name) { return name.starts_with("ocbc") ? "OCBC" : "DBS"; }
+
+bool is_card_format(std::string_view name) { return contains(name, "-card-"); }
 
 }  // namespace quillmere

@@ -91,4 +91,9 @@ private:
 // The format a name in the run report stands for, or none.
 const StatementFormat* format_named(std::string_view name);
 
+// The bank ("DBS", "OCBC") and whether it is a card, from the name of the
+// form a file was read as ("ocbc-card-pdf").
+std::string_view bank_of_format(std::string_view name);
+bool is_card_format(std::string_view name);
+
 }  // namespace quillmere

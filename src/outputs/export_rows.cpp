@@ -31,11 +31,6 @@ enum class BalanceOwner {
     none,       // worked back from nothing: relative to 0
 };
 
-// The bank and whether it is a card, from the name of the form a file was
-// read as ("ocbc-card-pdf").
-std::string_view bank_of(std::string_view format) { return format.starts_with("ocbc") ? "OCBC" : "DBS"; }
-bool is_card(std::string_view format) { return contains(format, "-card-"); }
-
 struct FileFacts {
     bool newest_first = false;
     BalanceOwner balance = BalanceOwner::account;
@@ -46,7 +41,7 @@ FileFacts facts_of(const FileReport& file, std::size_t accounts) {
     const std::string_view format = file.format;
     const StatementFormat* known = format_named(format);
     facts.newest_first = known != nullptr && known->file_type == FileType::csv;
-    if (is_card(format) && bank_of(format) == "OCBC" && accounts > 1) facts.balance = BalanceOwner::statement;
+    if (is_card_format(format) && bank_of_format(format) == "OCBC" && accounts > 1) facts.balance = BalanceOwner::statement;
     for (const Finding& finding : file.findings)
         if (finding.check == "available_balance_missing") facts.balance = BalanceOwner::none;
     return facts;
@@ -155,8 +150,8 @@ std::uint32_t ExportRows::account_of(const TransactionRowView& row, std::size_t 
         if (last.number == row.account_number && last.currency == row.currency) return *last_account_;
     }
     const std::string_view format = report_.files.at(file).format;
-    ExportAccount account{std::string(bank_of(format)), repair_utf8(row.account_number),
-                          repair_utf8(row.currency), is_card(format)};
+    ExportAccount account{std::string(bank_of_format(format)), repair_utf8(row.account_number),
+                          repair_utf8(row.currency), is_card_format(format)};
     const std::string key = account.bank + (account.card ? "\x1f" "card" : "\x1f" "bank") + '\x1f' +
                             account.number + '\x1f' + account.currency;
     auto [place, added] = account_keys_.try_emplace(key, static_cast<std::uint32_t>(accounts_.size()));
