@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFile>
 
+#include "app/shown_text.h"
 #include "core/platform.h"
 
 namespace quillmere {
@@ -15,11 +16,6 @@ namespace {
 bool is_amount_column(int column) { return column >= 4 && column <= 6; }
 
 }  // namespace
-
-QLocale reading_locale() {
-    const QLocale locale;
-    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
-}
 
 ConsolidatedRowsModel::ConsolidatedRowsModel(QObject* parent) : QAbstractTableModel(parent) {
     const QLocale locale = reading_locale();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <QAbstractTableModel>
-#include <QLocale>
 #include <QString>
 
 #include "outputs/written_rows.h"
@@ -17,10 +16,6 @@
 class QFile;
 
 namespace quillmere {
-
-// The person's language for numbers; English where the system names none
-// (the C locale), which would write them without separators.
-QLocale reading_locale();
 
 // The rows of a consolidated file for a table view: the file is mapped, not
 // read, and a row's cells are read when the view shows it, so that a file of

@@ -1,46 +1,44 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
+#include <exception>
 #include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 
-#include <QIcon>
-#include <QObject>
 #include <QStringList>
 
+#include "app/run_controller.h"
 #include "report/output_formats.h"
 
 class QAction;
 class QCheckBox;
-class QLineEdit;
-class QTabWidget;
-class QTableView;
 class QLabel;
+class QLineEdit;
 class QListWidget;
-class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
+class QTableView;
 class QWidget;
 
 namespace quillmere {
 
-class ConsolidatedRowsModel;
 class Desktop;
+class ResultPanel;
+class RowsTab;
+class StatementFileList;
 struct FileReport;
 struct RunReport;
 
 // The main window's contents: the list of picked statement files, the buttons
 // that change it, and the run that consolidates the files. It builds its
-// widgets inside a top-level window that its creator owns.
+// widgets inside a top-level window that its creator owns, from parts of
+// one job each: the file list, the run controller, the result panel and the
+// Rows tab.
 //
 // The run goes on a thread of its own, so that the window stays live: it
 // shows each file's outcome as the file is done, and the button that started
 // the run cancels it.
-class StatementConsolidatorApp {
+class StatementConsolidatorApp : private RunController::Listener {
 public:
     StatementConsolidatorApp(QWidget& root, Desktop& desktop);
     // A run still under way is cancelled and waited for.
@@ -48,7 +46,6 @@ public:
     StatementConsolidatorApp(const StatementConsolidatorApp&) = delete;
     StatementConsolidatorApp& operator=(const StatementConsolidatorApp&) = delete;
 
-    void create_widgets();
     void add_files();
     void clear_files();
     // Starts a run, or cancels the one under way.
@@ -69,78 +66,46 @@ public:
     // callers that drive the window as a script.
     void wait_for_run() const;
 
-    const QStringList& picked_paths() const { return file_paths; }
-    QListWidget& list() const { return *listbox; }
+    const QStringList& picked_paths() const;
+    QListWidget& list() const;
     QLabel& status_label() const { return *lbl_status; }
     // The file the last run wrote, under the status line.
-    QLabel& result_label() const { return *lbl_result; }
-    QPushButton& process_button() const { return *btn_process; }
-    QProgressBar& progress_bar() const { return *progress; }
+    QLabel& result_label() const;
+    QPushButton& process_button() const;
+    QProgressBar& progress_bar() const;
     QCheckBox& skip_overlaps_box() const { return *chk_skip_overlaps; }
     // "Also write": the formats written beside the consolidated file.
-    QPushButton& also_write_button() const { return *btn_also_write; }
+    QPushButton& also_write_button() const;
     QAction& also_write_action(OutputFormat format) const;
     // The rows of the file the last run wrote, in the "Rows" tab.
-    QTableView& rows_table() const { return *table_rows; }
-    QLabel& rows_summary() const { return *lbl_summary; }
-    QLineEdit& rows_filter() const { return *edit_filter; }
+    QTableView& rows_table() const;
+    QLabel& rows_summary() const;
+    QLineEdit& rows_filter() const;
 
 private:
     class CloseGuard;
-    class DropTarget;
-    class BackgroundRun;
 
-    void create_rows_tab();
-    void show_rows(const RunReport& report);
-    void hide_rows();
+    void create_widgets();
     void start_run();
-    void cancel_run();
-    void file_done(std::size_t index, const FileReport& file, std::size_t rows_so_far);
-    void run_ended();
-    // Whether the window may close now; asks when a run is under way.
-    bool may_close();
-    void set_running(bool running);
-    void list_changed();
-    QIcon blank_icon() const;
-    void show_written_file(const std::filesystem::path& file, const std::optional<std::string>& fallback_reason);
-    void open_written(bool folder);
-    void show_outcome(std::size_t index, const FileReport& file, const RunReport* whole_run);
+    // While a run reads the list and the settings, they take no input.
+    void lock_inputs(bool locked);
     void show_failure(const QString& text);
-    void create_also_write_menu(QWidget& parent);
-    // Under the file written: the files of the other formats beside it.
-    void show_also_written(const RunReport& report);
-    std::vector<OutputFormat> formats_to_write() const;
+
+    void file_done(std::size_t index, const FileReport& file) override;
+    void cancelling() override;
+    void run_ended(const RunReport& report, std::exception_ptr failure) override;
 
     QWidget& root;
     Desktop& desktop;
-    QStringList file_paths;
     QTabWidget* tabs = nullptr;
-    QListWidget* listbox = nullptr;
-    ConsolidatedRowsModel* rows_model = nullptr;
-    QTableView* table_rows = nullptr;
-    QLineEdit* edit_filter = nullptr;
-    QLabel* lbl_summary = nullptr;
     QPushButton* btn_add = nullptr;
     QPushButton* btn_clear = nullptr;
-    QPushButton* btn_process = nullptr;
     QCheckBox* chk_skip_overlaps = nullptr;
-    QPushButton* btn_also_write = nullptr;
-    std::vector<std::pair<OutputFormat, QAction*>> also_write_actions;
     QLabel* lbl_status = nullptr;
-    QLabel* lbl_result = nullptr;
-    QLabel* drop_hint = nullptr;
-    QProgressBar* progress = nullptr;
-    QPushButton* btn_open_file = nullptr;
-    QPushButton* btn_show_folder = nullptr;
-    std::filesystem::path written_file;
-    std::optional<QStringList> before_removal;
-    CloseGuard* close_guard = nullptr;
-    DropTarget* drop_target = nullptr;
-    std::unique_ptr<BackgroundRun> run;
-    // Receives what the run's thread hands to the window; dropped with any
-    // of its messages not yet delivered once the run has ended.
-    std::unique_ptr<QObject> run_messages;
-    bool close_after_run = false;
+    std::unique_ptr<StatementFileList> files;
+    std::unique_ptr<RowsTab> rows;
+    std::unique_ptr<RunController> runs;
+    std::unique_ptr<ResultPanel> result;
 };
 
 }  // namespace quillmere

@@ -76,9 +76,13 @@ public:
     std::optional<QString> ask_password(QWidget&, const QString& file_name, bool after_wrong_one) override {
         password_prompts.emplace_back(file_name, after_wrong_one);
         if (passwords.empty()) return std::nullopt;
-        std::optional<QString> next = passwords.front();
+        // Taken apart, not copied whole: GCC takes the copy of an optional
+        // QString for one that may be read uninitialised.
+        const bool given = passwords.front().has_value();
+        const QString password = passwords.front().value_or(QString());
         passwords.pop_front();
-        return next;
+        if (!given) return std::nullopt;
+        return password;
     }
 };
 

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+class QListWidget;
+class QLabel;
+class QTabWidget;
+class QWidget;
+
+namespace quillmere {
+
+struct FileReport;
+struct RunReport;
+
+// File names as people count: "9_june" before "10_july", case aside.
+bool natural_less(const QString& a, const QString& b);
+
+// The list of picked statement files and the widget that shows it: files
+// come in from the file dialog, as dropped files and folders, and from the
+// command line; the Delete key or "Remove" takes the selected rows out,
+// "Clear List" all of them, and Ctrl+Z or "Undo" puts back what the last of
+// those took. After a run each row shows what its file gave.
+class StatementFileList {
+public:
+    // The list widget goes into `tabs` (its caller adds the tab); Undo is a
+    // shortcut of the whole `window`. `changed` is told whenever the list
+    // changes.
+    StatementFileList(QTabWidget& tabs, QWidget& window, std::function<void()> changed);
+    ~StatementFileList();
+    StatementFileList(const StatementFileList&) = delete;
+    StatementFileList& operator=(const StatementFileList&) = delete;
+
+    QListWidget& widget() const { return *listbox; }
+    const QStringList& paths() const { return file_paths; }
+
+    // Adds paths as the file dialog's picks are added: in order, each once.
+    void add_paths(const QStringList& paths);
+    // The same for files and folders dropped onto the list: a folder adds
+    // its .pdf and .csv files in natural order, not those of its subfolders.
+    void add_dropped(const QStringList& paths);
+    void remove_selected();
+    void clear();
+    // Puts back what the last remove_selected() or clear() took out.
+    void undo_removal();
+
+    // While a run reads the list, it takes no input and Undo does nothing.
+    void set_enabled(bool enabled);
+
+    // Each row back to its file's name, for a run that starts.
+    void clear_outcomes();
+    // What the file at `index` gave; with `whole_run`, also which of its
+    // rows earlier files hold.
+    void show_outcome(std::size_t index, const FileReport& file, const RunReport* whole_run);
+
+private:
+    class DropTarget;
+
+    void list_changed();
+    QIcon blank_icon() const;
+
+    QListWidget* listbox = nullptr;
+    QLabel* drop_hint = nullptr;
+    QStringList file_paths;
+    std::optional<QStringList> before_removal;
+    bool accepting_undo = true;
+    std::function<void()> changed;
+};
+
+}  // namespace quillmere

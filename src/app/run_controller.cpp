@@ -1,0 +1,206 @@
+#include "app/run_controller.h"
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStringList>
+
+#include "app/desktop.h"
+#include "app/shown_text.h"
+#include "core/cancellation.h"
+#include "report/run_report.h"
+#include "run/consolidation.h"
+
+namespace quillmere {
+namespace {
+
+constexpr const char* kAlsoWriteSetting = "run/also_write";
+
+}  // namespace
+
+// A run on its own thread; its report and failure are read once it has ended.
+class RunController::BackgroundRun {
+public:
+    BackgroundRun() = default;
+    ~BackgroundRun() {
+        stop.request_stop();
+        if (thread.joinable()) thread.join();
+    }
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+    std::stop_source stop;
+    RunReport report;
+    std::exception_ptr failure;
+    std::thread thread;
+};
+
+RunController::RunController(QWidget& parent, QWidget& window, Desktop& desktop, Listener& listener)
+    : window(window), desktop(desktop), listener(listener), run_messages(std::make_unique<QObject>()) {
+    create_also_write_menu(parent);
+    btn_process = new QPushButton("&Process Statements", &parent);
+    btn_process->setObjectName("btn_process");
+    // The button says "Cancel" during a run, at the same size.
+    btn_process->setMinimumWidth(btn_process->sizeHint().width());
+    progress = new QProgressBar(&parent);
+    progress->setObjectName("progress");
+    progress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    progress->setVisible(false);
+}
+
+RunController::~RunController() {
+    // The run's thread is stopped and joined before its messages' receiver goes.
+    run.reset();
+    run_messages.reset();
+}
+
+void RunController::create_also_write_menu(QWidget& parent) {
+    btn_also_write = new QPushButton(&parent);
+    btn_also_write->setObjectName("btn_also_write");
+    btn_also_write->setText("Also &write");
+    btn_also_write->setToolTip(
+        "Files for accounting and budgeting programs, written beside the consolidated file under the same "
+        "name");
+    auto* menu = new QMenu(btn_also_write);
+    menu->setObjectName("menu_also_write");
+    const QStringList remembered = desktop.settings().value(kAlsoWriteSetting).toStringList();
+    for (OutputFormat format : kAllOutputFormats) {
+        if (format == OutputFormat::consolidated) continue;
+        const QString name = QString::fromUtf8(output_format_name(format));
+        QAction* action = menu->addAction(QString::fromUtf8(output_format_title(format)));
+        action->setObjectName("act_write_" + name);
+        action->setCheckable(true);
+        action->setChecked(remembered.contains(name));
+        also_write_actions.emplace_back(format, action);
+        QObject::connect(action, &QAction::toggled, action, [this] {
+            QStringList names;
+            for (OutputFormat chosen : formats_to_write())
+                if (chosen != OutputFormat::consolidated) names.append(QString::fromUtf8(output_format_name(chosen)));
+            this->desktop.settings().setValue(kAlsoWriteSetting, names);
+        });
+    }
+    btn_also_write->setMenu(menu);
+}
+
+QAction& RunController::also_write_action(OutputFormat format) const {
+    for (const auto& [each, action] : also_write_actions)
+        if (each == format) return *action;
+    throw std::logic_error("no such format in the menu");
+}
+
+std::vector<OutputFormat> RunController::formats_to_write() const {
+    std::vector<OutputFormat> formats{OutputFormat::consolidated};
+    for (const auto& [format, action] : also_write_actions)
+        if (action->isChecked()) formats.push_back(format);
+    return formats;
+}
+
+void RunController::wait_for_run() const {
+    while (running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void RunController::start(const std::vector<std::string>& paths, bool skip_overlaps) {
+    progress->setRange(0, static_cast<int>(paths.size()));
+    progress->setValue(0);
+    progress->setFormat("0 of " + count_text(paths.size()) + " files");
+    close_after_run = false;
+
+    const std::filesystem::path folder = desktop.output_dir();
+    run = std::make_unique<BackgroundRun>();
+    show_running(true);
+    QObject* messages = run_messages.get();
+    const std::stop_token stop = run->stop.get_token();
+
+    RunSettings settings{.pdf_reading = desktop.pdf_reading(),
+                         .strict = false,
+                         .skip_overlaps = skip_overlaps,
+                         .fallback_output_dir = desktop.fallback_output_dir(),
+                         .stop = stop,
+                         .file_done = {},
+                         .formats = formats_to_write()};
+    // Asked on the window's thread; the run waits for the answer, or a cancel.
+    settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {
+        auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+        std::future<std::optional<std::string>> answered = answer->get_future();
+        QMetaObject::invokeMethod(
+            messages,
+            [this, answer, path, after_wrong_one] {
+                const std::optional<QString> password = desktop.ask_password(
+                    window, base_name_of(QString::fromStdString(path)), after_wrong_one);
+                answer->set_value(password ? std::optional<std::string>(password->toStdString())
+                                           : std::nullopt);
+            },
+            Qt::QueuedConnection);
+        while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            throw_if_cancelled(stop);
+        return answered.get();
+    };
+    settings.file_done = [this, messages](const RunReport& report, std::size_t index) {
+        std::size_t rows = 0;
+        for (const FileReport& file : report.files) rows += file.rows;
+        QMetaObject::invokeMethod(
+            messages, [this, index, file = report.files[index], rows] { file_done(index, file, rows); },
+            Qt::QueuedConnection);
+    };
+    BackgroundRun& background = *run;
+    background.thread = std::thread([this, &background, messages, paths, folder, settings = std::move(settings)] {
+        try {
+            consolidate(paths, folder, settings, background.report);
+        } catch (...) {
+            background.failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(messages, [this] { run_ended(); }, Qt::QueuedConnection);
+    });
+}
+
+void RunController::cancel() {
+    if (!running()) return;
+    run->stop.request_stop();
+    btn_process->setEnabled(false);
+    listener.cancelling();
+}
+
+bool RunController::may_close() {
+    if (!running()) return true;
+    if (!close_after_run &&
+        desktop.confirm(window, "Cancel Run",
+                        "Statements are still being processed. Cancel the run and close Quillmere?")) {
+        close_after_run = true;
+        cancel();
+    }
+    return false;
+}
+
+void RunController::show_running(bool now_running) {
+    btn_process->setText(now_running ? "&Cancel" : "&Process Statements");
+    btn_process->setEnabled(true);
+    btn_also_write->setEnabled(!now_running);
+    progress->setVisible(now_running);
+}
+
+void RunController::file_done(std::size_t index, const FileReport& file, std::size_t rows_so_far) {
+    progress->setValue(static_cast<int>(index + 1));
+    progress->setFormat(count_text(index + 1) + " of " + count_text(static_cast<std::size_t>(progress->maximum())) +
+                        " files \u00B7 " + rows_text(rows_so_far));
+    listener.file_done(index, file);
+}
+
+void RunController::run_ended() {
+    run->thread.join();
+    const std::unique_ptr<BackgroundRun> ended = std::move(run);
+    show_running(false);
+    listener.run_ended(ended->report, ended->failure);
+    if (close_after_run) window.close();
+}
+
+}  // namespace quillmere
