@@ -658,6 +658,30 @@ private slots:
         QCOMPARE(rows.rowCount(), 0);
         QVERIFY(!tabs->isTabEnabled(1));
     }
+
+    // The person may move or delete the file while its rows are shown; on
+    // Windows, an open file would refuse both.
+    void theFileWhoseRowsAreShownCanBeRenamedAndRemoved() {
+        pick({file("ocbc.csv", fixtures::ocbc_export(3))});
+        process();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        const QAbstractItemModel& rows = *app->rows_table().model();
+        QCOMPARE(rows.rowCount(), 3);
+        const QString first = rows.data(rows.index(0, 3)).toString();
+        QVERIFY(!first.isEmpty());
+        rows.data(rows.index(2, 3));  // another row in the model's cache
+
+        const std::vector<std::filesystem::path> written = written_files();
+        QCOMPARE(written.size(), std::size_t{1});
+        const std::filesystem::path moved = written[0].parent_path() / "moved.csv";
+        std::error_code failure;
+        std::filesystem::rename(written[0], moved, failure);
+        QVERIFY2(!failure, failure.message().c_str());
+        std::filesystem::remove(moved, failure);
+        QVERIFY2(!failure, failure.message().c_str());
+        QVERIFY(written_files().empty());
+        QCOMPARE(rows.data(rows.index(0, 3)).toString(), first);
+    }
 };
 
 }  // namespace quillmere

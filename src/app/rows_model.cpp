@@ -4,9 +4,9 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFile>
 
 #include "app/shown_text.h"
+#include "core/failure_text.h"
 #include "core/platform.h"
 
 namespace quillmere {
@@ -27,18 +27,14 @@ ConsolidatedRowsModel::~ConsolidatedRowsModel() = default;
 
 void ConsolidatedRowsModel::open(const std::filesystem::path& path,
                                  std::map<std::size_t, std::vector<std::string>> findings) {
-    auto file = std::make_unique<QFile>(QString::fromStdU16String(path.u16string()));
-    if (!file->open(QIODevice::ReadOnly))
+    std::unique_ptr<platform::FileContents> file;
+    try {
+        file = std::make_unique<platform::FileContents>(path);
+    } catch (const std::exception& failure) {
         throw std::runtime_error("cannot show the rows of " + platform::utf8_from_path(path) + ": " +
-                                 file->errorString().toStdString());
-    std::string_view bytes;
-    if (file->size() > 0) {
-        const uchar* mapped = file->map(0, file->size());
-        if (mapped == nullptr)
-            throw std::runtime_error("cannot show the rows of " + platform::utf8_from_path(path) + ": " +
-                                     file->errorString().toStdString());
-        bytes = std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(file->size()));
+                                 failure_text(failure));
     }
+    const std::string_view bytes = file->bytes();
     beginResetModel();
     rows_.emplace(bytes);
     file_ = std::move(file);

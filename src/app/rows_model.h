@@ -11,15 +11,15 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include "core/platform.h"
 #include "outputs/written_rows.h"
-
-class QFile;
 
 namespace quillmere {
 
-// The rows of a consolidated file for a table view: the file is mapped, not
-// read, and a row's cells are read when the view shows it, so that a file of
-// a million rows opens at once. Amounts are shown as money in the person's
+// The rows of a consolidated file for a table view: the file is mapped (read
+// whole on Windows), and a row's cells are read when the view shows it, so
+// that a file of a million rows opens at once; the file stays free to be
+// renamed or removed meanwhile. Amounts are shown as money in the person's
 // language, right-aligned; rows that a check flagged are tinted, with the
 // findings as their tooltip. A filter shows the rows whose text holds it.
 class ConsolidatedRowsModel : public QAbstractTableModel {
@@ -46,7 +46,7 @@ private:
     std::size_t file_row(int shown_row) const;
     const std::vector<std::string>& cells_of(std::size_t row) const;
 
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<platform::FileContents> file_;
     std::optional<WrittenRows> rows_;
     std::vector<QString> titles_;
     std::map<std::size_t, std::vector<std::string>> findings_;

@@ -140,6 +140,26 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// A file's bytes to look at for as long as this lives, while the file
+// itself may be renamed or removed: mapped where a mapping keeps no hold on
+// the file's name (POSIX), read into memory on Windows, where a mapped file
+// can be neither renamed nor removed. Anything but a regular file is
+// refused with NotARegularFile; throws std::system_error with the system's
+// reason when the file cannot be read.
+class FileContents {
+public:
+    explicit FileContents(const std::filesystem::path& path);
+    ~FileContents();
+    FileContents(const FileContents&) = delete;
+    FileContents& operator=(const FileContents&) = delete;
+
+    std::string_view bytes() const { return {static_cast<const char*>(memory_), size_}; }
+
+private:
+    void* memory_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Appends `text` to the text file at `path` (created when absent), with the
 // platform's line-end translation, opening and closing it for this one call.
 // Anything but a regular file is refused with NotARegularFile, without

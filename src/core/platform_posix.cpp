@@ -156,6 +156,23 @@ std::size_t RegularFileReader::read_at(std::uint64_t offset, char* into, std::si
     }
 }
 
+FileContents::FileContents(const std::filesystem::path& path) {
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) throw_system_error(errno);
+    struct stat info;
+    if (fstat(file.get(), &info) != 0) throw_system_error(errno);
+    refuse_unless_regular(info.st_mode);
+    if (info.st_size == 0) return;
+    size_ = static_cast<std::size_t>(info.st_size);
+    void* mapped = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.get(), 0);
+    if (mapped == MAP_FAILED) throw_system_error(errno);
+    memory_ = mapped;
+}
+
+FileContents::~FileContents() {
+    if (memory_ != nullptr) munmap(memory_, size_);
+}
+
 void append_to_text_file(const std::filesystem::path& path, std::string_view text) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -142,11 +143,19 @@ std::vector<std::string> utf8_arguments(int, char**) {
     return arguments;
 }
 
+namespace {
+
+[[noreturn]] void throw_windows_error(DWORD error) {
+    throw std::system_error(static_cast<int>(error), std::system_category());
+}
+
+}  // namespace
+
 bool rename_unless_taken(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
-    throw std::system_error(static_cast<int>(error), std::system_category());
+    throw_windows_error(error);
 }
 
 namespace {
@@ -189,6 +198,31 @@ std::size_t RegularFileReader::read_at(std::uint64_t offset, char* into, std::si
     if (offset + got > max_size_) throw FileTooLarge();
     return got;
 }
+
+FileContents::FileContents(const std::filesystem::path& path) {
+    refuse_unless_regular(path, false);
+    // Every sharing mode, so that the file can be renamed or removed while
+    // it is being read, too.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw_windows_error(GetLastError());
+    const std::unique_ptr<void, decltype(&CloseHandle)> file(handle, &CloseHandle);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size)) throw_windows_error(GetLastError());
+    std::size_t length = static_cast<std::size_t>(size.QuadPart);
+    auto buffer = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(length, 1));
+    for (std::size_t done = 0; done < length;) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(length - done, std::size_t{1} << 30));
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer.get() + done, wanted, &got, nullptr)) throw_windows_error(GetLastError());
+        if (got == 0) length = done;  // it shrank since its size was taken
+        done += got;
+    }
+    memory_ = buffer.release();
+    size_ = length;
+}
+
+FileContents::~FileContents() { delete[] static_cast<char*>(memory_); }
 
 void append_to_text_file(const std::filesystem::path& path, std::string_view text) {
     refuse_unless_regular(path, true);
