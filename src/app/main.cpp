@@ -18,8 +18,11 @@ constexpr const char* kLogBesideOutput = "--log-beside-output";
 int main(int argc, char** argv) {
     quillmere::platform::declare_dpi_awareness();
     QApplication application(argc, argv);
-    // Ties the window to the menu entry and its icon on Linux desktops.
-    QGuiApplication::setDesktopFileName("app.quillmere.Quillmere");
+    // Ties the window to the menu entry and its icon on Linux desktops: by
+    // the entry's name on Wayland, by the window's X11 class (the
+    // application's name, which nothing else of Qt's shows here) on X11.
+    QGuiApplication::setDesktopFileName("app.quillmere.quillmere");
+    QCoreApplication::setApplicationName("app.quillmere.quillmere");
     QWidget root;
     quillmere::SystemDesktop desktop;
     quillmere::StatementConsolidatorApp app(root, desktop);

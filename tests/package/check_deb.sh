@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build and checks it: the files it
 # installs, the packages it depends on, lintian and the AppStream validator
-# without a word to say, the manual pages naming every option of --help, and
-# that the programs it installs run from where it puts them.
+# without a word to say, the manual pages naming every option of --help, the
+# window's X11 class that its menu entry names, and that the programs it
+# installs run from where it puts them.
 #   check_deb.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -16,13 +17,13 @@ deb=$(ls "$work"/out/quillmere_*.deb)
 expected="./usr/bin/quillmere
 ./usr/bin/quillmere-cli
 ./usr/libexec/quillmere/quillmere-page-reader
-./usr/share/applications/app.quillmere.Quillmere.desktop
+./usr/share/applications/app.quillmere.quillmere.desktop
 ./usr/share/doc/quillmere/changelog.gz
 ./usr/share/doc/quillmere/copyright
-./usr/share/icons/hicolor/scalable/apps/app.quillmere.Quillmere.svg
+./usr/share/icons/hicolor/scalable/apps/app.quillmere.quillmere.svg
 ./usr/share/man/man1/quillmere-cli.1.gz
 ./usr/share/man/man1/quillmere.1.gz
-./usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml"
+./usr/share/metainfo/app.quillmere.quillmere.metainfo.xml"
 actual=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 if [ "$actual" != "$expected" ]; then
   echo "the package holds other files than expected:"; echo "$actual"; exit 1
@@ -40,9 +41,13 @@ for package in libpoppler qt6-qpa-plugins libqt6widgets6; do
 done
 
 dpkg -x "$deb" "$work/root"
-grep -qx 'Exec=quillmere --log-beside-output %F' "$work/root/usr/share/applications/app.quillmere.Quillmere.desktop"
-appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml" >/dev/null || {
-  appstreamcli validate --pedantic --no-net "$work/root/usr/share/metainfo/app.quillmere.Quillmere.metainfo.xml"; exit 1; }
+grep -qx 'Exec=quillmere --log-beside-output %F' "$work/root/usr/share/applications/app.quillmere.quillmere.desktop"
+# Not even a pedantic note: each would be a line "P: ...", "I: ...", "W: ..." or "E: ...".
+if ! validation=$(appstreamcli validate --pedantic --no-net \
+    "$work/root/usr/share/metainfo/app.quillmere.quillmere.metainfo.xml" 2>&1) ||
+    printf '%s\n' "$validation" | grep -qE '^[EWIP]: '; then
+  printf '%s\n' "$validation"; echo "the AppStream validator has something to say"; exit 1
+fi
 
 # Every option that --help lists has its entry in the manual page.
 manual=$(zcat "$work/root/usr/share/man/man1/quillmere-cli.1.gz")
@@ -50,9 +55,17 @@ for option in $("$build/quillmere-cli" --help | grep -oE -- '--[a-z][a-z-]*' | s
   escaped=$(printf '%s' "$option" | sed 's/-/\\-/g')
   printf '%s' "$manual" | grep -qF -- "$escaped" || { echo "the manual page of quillmere-cli lacks $option"; exit 1; }
 done
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$work/root/usr/share/applications/app.quillmere.Quillmere.desktop"
-fi
+desktop-file-validate "$work/root/usr/share/applications/app.quillmere.quillmere.desktop"
+
+# The installed window's X11 class is the one its menu entry names, so that
+# the desktop ties the window to the entry and its icon.
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$work/root/usr/share/applications/app.quillmere.quillmere.desktop")
+window_class=$(XDG_CONFIG_HOME="$work/config" "$source/scripts/with-xvfb" \
+  "$source/tests/package/window_class.sh" "$work/root/usr/bin/quillmere")
+case "$window_class" in
+  *", \"$startup_class\""*) ;;
+  *) echo "the window's class is not $startup_class, as its menu entry says: $window_class"; exit 1 ;;
+esac
 
 # The installed command line reads the examples, its PDF pages read by the
 # installed page reader.
