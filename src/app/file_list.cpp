@@ -78,6 +78,9 @@ private:
     StatementFileList& files_;
 };
 
+namespace {
+
+// File names as people count: "9_june" before "10_july", case aside.
 bool natural_less(const QString& a, const QString& b) {
     qsizetype i = 0;
     qsizetype j = 0;
@@ -107,6 +110,8 @@ bool natural_less(const QString& a, const QString& b) {
     if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
     return a < b;  // the same but for case or leading zeros: a fixed order all the same
 }
+
+}  // namespace
 
 StatementFileList::StatementFileList(QTabWidget& tabs, QWidget& window, std::function<void()> changed)
     : changed(std::move(changed)) {

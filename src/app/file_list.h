@@ -18,9 +18,6 @@ namespace quillmere {
 struct FileReport;
 struct RunReport;
 
-// File names as people count: "9_june" before "10_july", case aside.
-bool natural_less(const QString& a, const QString& b);
-
 // The list of picked statement files and the widget that shows it: files
 // come in from the file dialog, as dropped files and folders, and from the
 // command line; the Delete key or "Remove" takes the selected rows out,
