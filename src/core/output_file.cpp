@@ -61,7 +61,10 @@ void remove_empty_folders(const std::vector<std::filesystem::path>& folders) {
 
 std::string numbered_file_name(std::string_view stem, std::string_view extension, int taken) {
     std::string name(stem);
-    if (taken > 1) name += "_" + std::to_string(taken);
+    if (taken > 1) {
+        name += '_';
+        name += std::to_string(taken);
+    }
     name += extension;
     return name;
 }

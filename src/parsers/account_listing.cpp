@@ -40,7 +40,7 @@ void AccountListing::read_header(const std::vector<std::string_view>& words) {
     for (const std::string_view title : form_.column_titles) {
         if (holds_phrase(words, title)) continue;
         if (!missing.empty()) missing += ", ";
-        missing += "\"" + std::string(title) + "\"";
+        missing.append("\"").append(title).append("\"");
     }
     page_unreadable_ = !missing.empty();
     if (page_unreadable_)

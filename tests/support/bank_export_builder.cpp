@@ -135,21 +135,24 @@ std::string export_line(BankExportForm form, const ExportEntry& entry) {
     const long long debit = entry.withdrawal_cents;
     const long long credit = entry.deposit_cents;
     const std::vector<std::string> refs = references(entry.description);
+    // Named, not a temporary: GCC 12 at -O3 takes "\"" + a temporary string
+    // for a copy that may overlap itself.
+    const std::string day = day_month_name_year(entry);
     switch (form) {
         case BankExportForm::dbs_account_2016:
-            return day_month_name_year(entry) + ",UMC-," + (debit ? " " + plain_amount(debit) : " ") + "," +
+            return day + ",UMC-," + (debit ? " " + plain_amount(debit) : " ") + "," +
                    (credit ? separated_amount(credit) : " ") + "," + refs[0] + "," + refs[1] + "," + refs[2] + ",";
         case BankExportForm::dbs_account_2022:
-            return day_month_name_year(entry) + ",,POS,BAT," + (debit ? " " + plain_amount(debit) : " ") + "," +
+            return day + ",,POS,BAT," + (debit ? " " + plain_amount(debit) : " ") + "," +
                    (credit ? " " + plain_amount(credit) : " ") + "," + refs[0] + "," + refs[1] + "," + refs[2] +
                    ",";
         case BankExportForm::dbs_account_2025:
-            return "\"" + day_month_name_year(entry) + "\",\"ICT\",\"" + joined_references(entry.description) +
+            return "\"" + day + "\",\"ICT\",\"" + joined_references(entry.description) +
                    "\",\"" + refs[0] + "\",\"" + refs[1] + "\",\"" + refs[2] + "\",\"" +
                    (entry.pending ? "Pending" : "Settled") + "\"," + (debit ? plain_amount(debit) : "") + "," +
                    (credit ? plain_amount(credit) : "");
         case BankExportForm::dbs_card:
-            return "\"" + day_month_name_year(entry) + "\",\"" + (entry.pending ? "" : day_month_name_year(entry)) +
+            return "\"" + day + "\",\"" + (entry.pending ? "" : day) +
                    "\",\"" + entry.description + "\",\"" + (credit ? "PAYMENT" : "PURCHASE") + "\",\"\",\"" +
                    (entry.pending ? "Pending" : "Settled") + "\",\"" + (debit ? plain_amount(debit) : "") +
                    "\",\"" + (credit ? plain_amount(credit) : "") + "\"";

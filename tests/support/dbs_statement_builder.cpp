@@ -118,11 +118,15 @@ std::vector<std::vector<Line>> paginate(const std::vector<Block>& blocks, std::s
 std::string money_text(long long cents) {
     const bool negative = cents < 0;
     const long long magnitude = std::llabs(cents);
-    std::string whole = std::to_string(magnitude / 100);
-    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(at, ",");
+    const std::string digits = std::to_string(magnitude / 100);
+    std::string text = negative ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
     char fraction[8];
     std::snprintf(fraction, sizeof fraction, ".%02lld", magnitude % 100);
-    return (negative ? "-" : "") + whole + fraction;
+    return text + fraction;
 }
 
 namespace {
