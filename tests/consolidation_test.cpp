@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
-#include <regex>
 #include <sstream>
 #include <stop_token>
-
-#include "core/cancellation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/cancellation.h"
+#include "core/text.h"
 #include "dbs_statement_builder.h"
 #include "temp_dir.h"
 
@@ -104,10 +103,8 @@ TEST_F(ConsolidationTest, WritesTheRowsOfAllFilesIntoOneFile) {
     const auto outcome = run({statement("a.pdf", 2), statement("b.pdf", 1)}, output);
     ASSERT_TRUE(outcome.written_file);
     EXPECT_EQ(outcome.written_file->parent_path(), output);
-    // std::regex, as GoogleTest's own is too simple on Windows for this one.
     const std::string name = outcome.written_file->filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex("consolidated_statement_[0-9]{8}_[0-9]{6}\\.csv")))
-        << name;
+    EXPECT_TRUE(fits_shape(name, "consolidated_statement_99999999_999999.csv")) << name;
     const std::string contents = testing::read_file(*outcome.written_file);
     EXPECT_EQ(std::count(contents.begin(), contents.end(), '\n'), 4);
 }
