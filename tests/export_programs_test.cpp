@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "bank_export_builder.h"
@@ -43,6 +42,19 @@ ProgramResult run_program(const std::string& command, const fs::path& folder) {
     const fs::path output = folder / "program-output.txt";
     const int status = std::system((command + " > '" + output.string() + "' 2>&1").c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(output)};
+}
+
+// The texts between each `before` and the next `after` in `text`, in order.
+std::vector<std::string> texts_between(const std::string& text, const std::string& before, const std::string& after) {
+    std::vector<std::string> found;
+    for (std::size_t at = text.find(before); at != std::string::npos; at = text.find(before, at)) {
+        at += before.size();
+        const std::size_t end = text.find(after, at);
+        if (end == std::string::npos) break;
+        found.push_back(text.substr(at, end - at));
+        at = end + after.size();
+    }
+    return found;
 }
 
 // A transaction as every format should give it: day, amount and payee.
@@ -137,9 +149,8 @@ protected:
         EXPECT_EQ(ofxdump.status, 0) << ofxdump.output;
         EXPECT_THAT(ofxdump.output, ::testing::Not(::testing::HasSubstr("ERROR"))) << ofxdump.output.substr(0, 4000);
         std::multiset<long long> dumped;
-        static const std::regex amount_line("Total money amount: (-?[0-9]+\\.[0-9]+)");
-        for (std::sregex_iterator at(ofxdump.output.begin(), ofxdump.output.end(), amount_line), end; at != end; ++at)
-            dumped.insert(read_cents((*at)[1].str()).value());
+        for (const std::string& amount : texts_between(ofxdump.output, "Total money amount: ", "\n"))
+            dumped.insert(read_cents(amount).value());
         EXPECT_EQ(dumped, amounts);
 
         long long ynab_sum = 0, amounts_sum = 0;
@@ -256,12 +267,8 @@ TEST_F(ExportProgramsTest, StatementsOfManyAccountsAndCurrenciesImportWithEveryB
     // A second run of the same statements names every transaction alike.
     RunReport again;
     const auto rewritten = run_all(again, output.path() / "second");
-    static const std::regex fitid("<FITID>([^<]*)</FITID>");
     const auto ids = [](const fs::path& file) {
-        const std::string text = testing::read_file(file);
-        std::vector<std::string> found;
-        for (std::sregex_iterator at(text.begin(), text.end(), fitid), end; at != end; ++at) found.push_back((*at)[1]);
-        return found;
+        return texts_between(testing::read_file(file), "<FITID>", "</FITID>");
     };
     EXPECT_EQ(ids(rewritten.at(OutputFormat::ofx).at(0)), ids(written.at(OutputFormat::ofx).at(0)));
 }

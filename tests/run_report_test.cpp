@@ -1,6 +1,5 @@
 #include "report/run_report.h"
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "cli/cli.h"
 #include "core/platform.h"
 #include "core/sha256.h"
+#include "core/text.h"
 #include "dbs_statement_builder.h"
 #include "parsers/dbs/consolidated_pdf.h"
 #include "parsers/ocbc/account_csv.h"
@@ -397,8 +397,7 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
                             "written", "fallback_reason", "failure", "files", "overlaps"));
     EXPECT_EQ(document["program"]["name"], "quillmere-cli");
     EXPECT_EQ(document["schema"], 1);
-    EXPECT_TRUE(std::regex_match(document["started"].get<std::string>(),
-                                 std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z")));
+    EXPECT_TRUE(fits_shape(document["started"].get<std::string>(), "9999-99-99T99:99:99Z"));
     EXPECT_EQ(document["options"]["skip_overlaps"], true);
     EXPECT_EQ(document["options"]["strict"], false);
     EXPECT_EQ(document["options"]["pdf_time_limit_seconds"], 2.5);
