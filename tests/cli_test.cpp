@@ -91,17 +91,11 @@ TEST_F(CliTest, ADbsStatementAndAnOcbcExportGiveOneFile) {
 
 TEST_F(CliTest, TheSummaryCountsTheSectionsOfACardFileAsCards) {
     using fixtures::PrintedCard;
-    using fixtures::PrintedEntry;
-    const auto purchase = [](const std::string& date, const std::string& description, long long cents) {
-        PrintedEntry entry;
-        entry.date = date;
-        entry.description = description;
-        entry.amount_cents = cents;
-        return entry;
-    };
-    const PrintedCard principal{"JOHN TAN", "4119 1100 2233 0001", 1200000, {purchase("02 MAY", "GRAB RIDES", 2550)}, 0};
+    using fixtures::printed_entry;
+    const PrintedCard principal{
+        "JOHN TAN", "4119 1100 2233 0001", 1200000, {printed_entry("02 MAY", "GRAB RIDES", 2550)}, 0};
     const PrintedCard supplementary{
-        "MARY TAN", "4119 1100 2233 0019", std::nullopt, {purchase("10 MAY", "COLD STORAGE", 61500)}, 0};
+        "MARY TAN", "4119 1100 2233 0019", std::nullopt, {printed_entry("10 MAY", "COLD STORAGE", 61500)}, 0};
     const std::string cards = folder.file("cards.pdf");
     fixtures::pdf_of_pages(fixtures::dbs_card_statement({principal, supplementary}, {"", "23 May 2024"})).save(cards);
     fixtures::BankExport export_of_one_card(fixtures::BankExportForm::dbs_card);

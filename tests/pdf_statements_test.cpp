@@ -24,6 +24,7 @@ using fixtures::PrintedAccount;
 using fixtures::PrintedCard;
 using fixtures::PrintedEntry;
 using fixtures::PrintedPages;
+using fixtures::printed_entry;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -61,30 +62,19 @@ TEST(StatementDates, AStatementDateCoversTheMonthUpToIt) {
     EXPECT_EQ(text(month_up_to({2024, 3, 31})), "2024/03/01-2024/03/31");
 }
 
-PrintedEntry entry(std::string date, std::string description, long long cents, bool credit = false,
-                   std::vector<std::string> more = {}) {
-    PrintedEntry printed;
-    printed.date = std::move(date);
-    printed.description = std::move(description);
-    printed.amount_cents = cents;
-    printed.credit = credit;
-    printed.more_lines = std::move(more);
-    return printed;
-}
-
 // A small statement of each form, with what makes it hard.
 PrintedPages dbs_accounts() {
     PrintedAccount savings{"120-34567-8", 123456, {}};
-    savings.entries = {entry("01 Oct", "FAST Collection", 10000, true, {"FROM JOHN TAN", "OTHR"}),
-                       entry("03 Oct", "NETS QR PAYMENT", 2550)};
-    PrintedAccount dollars{"120-99999-0", 50000, {entry("15 Oct", "Interest Earned", 12, true)}, "US DOLLAR"};
+    savings.entries = {printed_entry("01 Oct", "FAST Collection", 10000, true, {"FROM JOHN TAN", "OTHR"}),
+                       printed_entry("03 Oct", "NETS QR PAYMENT", 2550)};
+    PrintedAccount dollars{"120-99999-0", 50000, {printed_entry("15 Oct", "Interest Earned", 12, true)}, "US DOLLAR"};
     return fixtures::dbs_account_statement({savings, dollars});
 }
 
 PrintedPages ocbc_account() {
     PrintedAccount account{"123456789012", 5786997, {}};
-    account.entries = {entry("01 JUL", "FAST PAYMENT", 70000, false, {"to MERCHANT 123"}),
-                       entry("01 AUG", "INTEREST CREDIT", 2354, true)};
+    account.entries = {printed_entry("01 JUL", "FAST PAYMENT", 70000, false, {"to MERCHANT 123"}),
+                       printed_entry("01 AUG", "INTEREST CREDIT", 2354, true)};
     account.entries.back().value_date = "31 JUL";
     return fixtures::ocbc_account_statement({account}, {"1 JUL 2024", "31 JUL 2024"});
 }
@@ -93,23 +83,23 @@ PrintedPages dbs_cards() {
     // Part of the previous balance paid: the sub-total is of the new
     // transactions only, the total of everything the card owes.
     PrintedCard principal{"JOHN TAN", "4119 1100 2233 0001", 1200000, {}, 1};
-    principal.entries = {entry("20 MAY", "AUTO-PYT FROM ACCT#123456789012345", 1050000, true),
-                         entry("28 APR", "AMAZON WEB SERVICES", 13575, false, {"U. S. DOLLAR 100.00"}),
-                         entry("02 MAY", "GRAB RIDES", 2550, false, {"REF NO: 1168 4400 2211"})};
+    principal.entries = {printed_entry("20 MAY", "AUTO-PYT FROM ACCT#123456789012345", 1050000, true),
+                         printed_entry("28 APR", "AMAZON WEB SERVICES", 13575, false, {"U. S. DOLLAR 100.00"}),
+                         printed_entry("02 MAY", "GRAB RIDES", 2550, false, {"REF NO: 1168 4400 2211"})};
     PrintedCard supplementary{"MARY TAN", "4119 1100 2233 0019", std::nullopt,
-                              {entry("10 MAY", "COLD STORAGE", 61500)}, 0};
+                              {printed_entry("10 MAY", "COLD STORAGE", 61500)}, 0};
     return fixtures::dbs_card_statement({principal, supplementary}, {"", "23 May 2024"});
 }
 
 PrintedPages ocbc_cards_over_new_year() {
     PrintedCard principal{"DJ PARANCA", "5488-2926-6730-9473", 41216, {}, 0};
-    principal.entries = {entry("28/12", "AMAZON MARKETPLACE", 2000, false, {"FOREIGN CURRENCY USD 15.00"}),
-                         entry("02/01", "PAYMENT BY INTERNET", 41216, true),
-                         entry("05/01", "CCY CONVERSION FEE", 250, false, {"FOR: 250.00 SGD"}),
-                         entry("06/01", "REFUND SHOPEE", 75000, true)};
+    principal.entries = {printed_entry("28/12", "AMAZON MARKETPLACE", 2000, false, {"FOREIGN CURRENCY USD 15.00"}),
+                         printed_entry("02/01", "PAYMENT BY INTERNET", 41216, true),
+                         printed_entry("05/01", "CCY CONVERSION FEE", 250, false, {"FOR: 250.00 SGD"}),
+                         printed_entry("06/01", "REFUND SHOPEE", 75000, true)};
     principal.entries.back().parenthesis_apart = true;
     PrintedCard supplementary{"AN PARANCA", "5488-2926-6730-9481", std::nullopt,
-                              {entry("07/01", "NTUC FAIRPRICE", 144960)}, 0};
+                              {printed_entry("07/01", "NTUC FAIRPRICE", 144960)}, 0};
     return fixtures::ocbc_card_statement({principal, supplementary}, {"", "15 JAN 2025"});
 }
 

@@ -13,7 +13,8 @@ function(write_tree root)
   file(WRITE "${root}/app/window.cpp" "#include \"run/run.h\"\n#include \"app/part.h\"\n")
 endfunction()
 
-function(check root expect_success expected_text)
+# Each argument after the first two is a text the check must print.
+function(check root expect_success)
   execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${root} -P ${CHECKER}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(expect_success AND NOT status EQUAL 0)
@@ -21,7 +22,7 @@ function(check root expect_success expected_text)
   elseif(NOT expect_success AND status EQUAL 0)
     message(FATAL_ERROR "a tree out of order passed")
   endif()
-  foreach(text IN LISTS expected_text)
+  foreach(text IN LISTS ARGN)
     string(FIND "${out}" "${text}" found)
     if(found LESS 0)
       message(FATAL_ERROR "the check does not say \"${text}\":\n${out}")
@@ -30,7 +31,7 @@ function(check root expect_success expected_text)
 endfunction()
 
 write_tree("${WORK}/in_order")
-check("${WORK}/in_order" TRUE "")
+check("${WORK}/in_order" TRUE)
 
 write_tree("${WORK}/upwards")
 file(APPEND "${WORK}/upwards/report/run_report.h" "#include \"outputs/writer.h\"\n")

@@ -201,18 +201,13 @@ void StatementFileList::clear() {
 }
 
 void StatementFileList::undo_removal() {
-    if (!accepting_undo || !before_removal) return;
+    if (!listbox->isEnabled() || !before_removal) return;
     QStringList restored = *before_removal;
     for (const QString& path : file_paths)
         if (!restored.contains(path)) restored.append(path);  // added since
     file_paths = restored;
     before_removal.reset();
     list_changed();
-}
-
-void StatementFileList::set_enabled(bool enabled) {
-    listbox->setEnabled(enabled);
-    accepting_undo = enabled;
 }
 
 void StatementFileList::list_changed() {

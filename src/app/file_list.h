@@ -43,11 +43,9 @@ public:
     void add_dropped(const QStringList& paths);
     void remove_selected();
     void clear();
-    // Puts back what the last remove_selected() or clear() took out.
+    // Puts back what the last remove_selected() or clear() took out; nothing
+    // while the list widget is disabled, as it is while a run reads the list.
     void undo_removal();
-
-    // While a run reads the list, it takes no input and Undo does nothing.
-    void set_enabled(bool enabled);
 
     // Each row back to its file's name, for a run that starts.
     void clear_outcomes();
@@ -65,7 +63,6 @@ private:
     QLabel* drop_hint = nullptr;
     QStringList file_paths;
     std::optional<QStringList> before_removal;
-    bool accepting_undo = true;
     std::function<void()> changed;
 };
 

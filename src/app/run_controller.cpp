@@ -86,7 +86,7 @@ void RunController::create_also_write_menu(QWidget& parent) {
             QStringList names;
             for (OutputFormat chosen : formats_to_write())
                 if (chosen != OutputFormat::consolidated) names.append(QString::fromUtf8(output_format_name(chosen)));
-            this->desktop.settings().setValue(kAlsoWriteSetting, names);
+            desktop.settings().setValue(kAlsoWriteSetting, names);
         });
     }
     btn_also_write->setMenu(menu);

@@ -240,8 +240,7 @@ void StatementConsolidatorApp::start_run() {
 }
 
 void StatementConsolidatorApp::lock_inputs(bool locked) {
-    files->set_enabled(!locked);
-    for (QWidget* input : std::initializer_list<QWidget*>{btn_add, btn_clear, chk_skip_overlaps})
+    for (QWidget* input : std::initializer_list<QWidget*>{&files->widget(), btn_add, btn_clear, chk_skip_overlaps})
         input->setEnabled(!locked);
     result->label().setVisible(!locked);
     if (locked) {

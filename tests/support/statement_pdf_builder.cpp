@@ -192,6 +192,17 @@ SimplePdf pdf_of_pages(const PrintedPages& pages) {
     return pdf;
 }
 
+PrintedEntry printed_entry(std::string date, std::string description, long long cents, bool credit,
+                           std::vector<std::string> more_lines) {
+    PrintedEntry printed;
+    printed.date = std::move(date);
+    printed.description = std::move(description);
+    printed.amount_cents = cents;
+    printed.credit = credit;
+    printed.more_lines = std::move(more_lines);
+    return printed;
+}
+
 std::vector<PrintedEntry> synthetic_entries_of(PrintedForm form, int count, int month, unsigned seed) {
     return synthetic_entries(count, month, form == PrintedForm::ocbc_card, form != PrintedForm::dbs_account, seed);
 }

@@ -20,6 +20,11 @@ struct PrintedEntry {
     bool parenthesis_apart = false;
 };
 
+// An entry as the tests write one out: its date as printed, its words, its
+// amount, and any lines printed under it.
+PrintedEntry printed_entry(std::string date, std::string description, long long cents, bool credit = false,
+                           std::vector<std::string> more_lines = {});
+
 struct PrintedAccount {
     std::string number;
     long long brought_forward_cents = 0;
