@@ -210,10 +210,6 @@ TEST_F(BankExportsTest, ALayoutThatDoesNotFitFailsNamingTheLayoutAndWhatWasMissi
     no_debit.header.replace(no_debit.header.find("\"Debit Amount\""), 14, "\"Debit\"");
     BankExport no_header = dbs_account_2025();
     no_header.header = "\"Date\",\"Text\"";
-    BankExport extra_cell = dbs_account_2016();
-    extra_cell.entries.push_back(entry(2018, 2, 25, "CASH||", 500, 0));
-    std::string extra_text = extra_cell.text();
-    extra_text.insert(extra_text.size() - 1, "1.00");
     std::string not_utf8 = ocbc_cards().text();
     not_utf8.insert(not_utf8.find("PAYMENT"), "\xC3(");
     const struct {
@@ -224,8 +220,6 @@ TEST_F(BankExportsTest, ALayoutThatDoesNotFitFailsNamingTheLayoutAndWhatWasMissi
         {"a missing amount column", no_debit.text(), "DBS card export: no \"Debit Amount\" column"},
         {"no header", no_header.text(),
          "DBS/POSB account export: no header with a \"Transaction Date\" column"},
-        {"text beyond the header's columns", extra_text,
-         "DBS/POSB account export: line 20: a cell beyond the 7 columns of the header holds \"1.00\""},
         {"bytes that are not UTF-8", not_utf8, "OCBC card export: invalid UTF-8 at byte"},
     };
     for (const auto& c : cases) {
@@ -281,6 +275,76 @@ TEST_F(BankExportsTest, WhatCannotBeTrustedIsAFindingNeverASilentZero) {
     }
 }
 
+TEST_F(BankExportsTest, ACellBeyondTheHeaderJoinsTheDescriptionAndCostsNothingElse) {
+    BankExport file = dbs_account_2022();
+    file.entries.push_back(entry(2022, 7, 13, "CASHBACK||", 0, 10000));
+    std::string text = file.text();
+    // Every row ends with a comma, as real ones do; one carries a cell more.
+    text.insert(text.rfind('\n'), "CSHBACK 100.00,");
+    const GatheredTransactions read_back = read(text);
+    ASSERT_EQ(read_back.transactions.size(), 3u);
+    EXPECT_EQ(read_back.transactions[2].description, "CASHBACK CSHBACK 100.00");
+    EXPECT_EQ(read_back.transactions[2].deposit_amount, 100.0);
+    EXPECT_EQ(read_back.transactions[0].description, "INCONTRO JA KA 13JUL 4628-4500-4718-4826 IDR1039500.00");
+    const std::vector<Finding>& findings = read_back.report.files[0].findings;
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].check, "extra_cell");
+    EXPECT_EQ(findings[0].line, 22u);
+    EXPECT_EQ(findings[0].text,
+              "line 22: a cell beyond the header's columns holds \"CSHBACK 100.00\"; it joins the description");
+}
+
+TEST_F(BankExportsTest, ARowWithBlankDescriptionsTakesItsTransactionCode) {
+    const struct {
+        const char* code;
+        const char* description;
+    } cases[] = {{"INT", "Interest"}, {"SAL", "Salary"}, {"AWL", "ATM withdrawal"}, {"XYZ", "XYZ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        BankExport file = dbs_account_2025();
+        std::string text = file.text() + "\"15 Jan 2026\",\"" + c.code + "\",\"  \",\"\",\"\",\"\",\"Settled\",,1.25\n";
+        const GatheredTransactions read_back = read(text);
+        ASSERT_EQ(read_back.transactions.size(), 3u);
+        EXPECT_EQ(read_back.transactions[2].description, c.description);
+        EXPECT_EQ(read_back.transactions[1].description, "SALARY ACME");  // described rows keep their text
+    }
+}
+
+TEST_F(BankExportsTest, AnExportSavedAgainByASpreadsheetIsStillRead) {
+    // The preamble gone, the header first, dates as the spreadsheet shows
+    // them, blank amounts a space, a long reference in scientific form.
+    const std::string posb =
+        "Transaction Date,Reference,Debit Amount,Credit Amount,Transaction Ref1,Transaction Ref2,"
+        "Transaction Ref3\n"
+        "21-Nov-17,ICT, ,250.00,7.22E+11,FROM SAVINGS,\n"
+        "20-Nov-17,POS,12.30, ,NETS QR,SHOP,\n";
+    const std::string dbs_card_two_digit_years =
+        "\"Transaction Date\",\"Transaction Posting Date\",\"Transaction Description\",\"Transaction Type\","
+        "\"Payment Type\",\"Transaction Status\",\"Debit Amount\",\"Credit Amount\"\n"
+        "\"22 Oct 25\",\"23 Oct 25\",\"GRAB\",\"PURCHASE\",\"\",\"Settled\",\"8.40\",\"\"\n";
+    const struct {
+        const char* file;
+        std::string text;
+        std::vector<TransactionRow> rows;
+    } cases[] = {
+        {"a POSB export",
+         posb,
+         {row("Unknown", "2017/11/21", "7.22E+11 FROM SAVINGS", {}, 250.0, 0.0),
+          row("Unknown", "2017/11/20", "NETS QR SHOP", 12.3, {}, -250.0)}},
+        {"a DBS card export with two-digit years",
+         dbs_card_two_digit_years,
+         {row("Unknown", "2025/10/22", "GRAB", 8.4, {}, 0.0)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const GatheredTransactions read_back = read(c.text);
+        EXPECT_THAT(read_back.transactions, ElementsAreArray(c.rows));
+        const std::vector<Finding>& findings = read_back.report.files[0].findings;
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].check, "available_balance_missing");
+    }
+}
+
 TEST(BankExportText, CardNumbersAreMaskedAndAccountNumbersFound) {
     EXPECT_EQ(masked_card_number("5420-1234-5678-0002"), "XXXX-XXXX-XXXX-0002");
     EXPECT_EQ(masked_card_number("4111111111111111"), "XXXXXXXXXXXX1111");
@@ -290,11 +354,27 @@ TEST(BankExportText, CardNumbersAreMaskedAndAccountNumbersFound) {
     EXPECT_EQ(account_number_in("OCBC 365 Credit Card"), std::nullopt);
 }
 
-TEST(BankExportText, DatesAndAmountsReadAsTheExportsPrintThem) {
-    EXPECT_EQ(read_day_month_name_year("27 Jan 2026"), 20260127);
-    EXPECT_EQ(read_day_month_name_year("1 feb 2018"), 20180201);
-    for (const char* no_day : {"31 Feb 2026", "27 January 2026", "27/01/2026", "27 Jan 26", ""})
-        EXPECT_EQ(read_day_month_name_year(no_day), std::nullopt) << no_day;
+TEST(BankExportText, DatesReadDayFirstInEveryFormTheExportsAndSpreadsheetsPrint) {
+    const struct {
+        const char* cell;
+        std::optional<int> date;
+    } cases[] = {
+        {"27 Jan 2026", 20260127},  {"1 feb 2018", 20180201},   {" 22 Oct 25 ", 20251022},
+        {"22  OCT   2025", 20251022}, {"21-Nov-17", 20171121},   {"21-nov-2017", 20171121},
+        {"27/01/2026", 20260127},   {"7/1/2026", 20260107},     {"27-01-2026", 20260127},
+        {"2026-01-27", 20260127},   {"29 Feb 24", 20240229},
+        // Never month first, and no day that does not exist.
+        {"12/31/2025", std::nullopt}, {"31 Feb 2026", std::nullopt}, {"29-Feb-25", std::nullopt},
+        // Not a form a bank or a spreadsheet prints.
+        {"27 January 2026", std::nullopt}, {"27/01/26", std::nullopt},  {"27-Jan/2026", std::nullopt},
+        {"2026/01/27", std::nullopt},      {"2026-1-27", std::nullopt}, {"27 01 2026", std::nullopt},
+        {"127/01/2026", std::nullopt},     {"27 Jan 2026 x", std::nullopt}, {"Transaction Date", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_day_first_date(c.cell), c.date) << c.cell;
+}
+
+TEST(BankExportText, AmountsReadAsTheExportsPrintThem) {
     const struct {
         const char* cell;
         long long cents;
@@ -303,7 +383,7 @@ TEST(BankExportText, DatesAndAmountsReadAsTheExportsPrintThem) {
     } amounts[] = {
         {" 16.30", 1630, true, true}, {"640", 64000, true, true},      {"1.8", 180, true, true},
         {"1,500.00", 150000, true, true}, {"SGD 5,000.00", 500000, true, true}, {" ", 0, true, true},
-        {"0.125", 12, true, false},      {"abc", 0, false, true}, {"1e3", 100000, true, false},
+        {"0.125", 12, true, false},      {"abc", 0, false, true}, {"1e3", 0, false, true}, {"7.22E+11", 0, false, true},
         {"100000000000.00", 10000000000000, true, true}, {"100000000000.01", 0, false, true},
     };
     for (const auto& a : amounts) {

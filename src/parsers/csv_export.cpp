@@ -71,6 +71,7 @@ struct ExportColumns {
     std::size_t withdrawal = kNoColumn;
     std::size_t deposit = kNoColumn;
     std::size_t status = kNoColumn;
+    std::size_t code = kNoColumn;
 };
 
 std::size_t column_titled(const std::vector<std::string_view>& cells, std::string_view title) {
@@ -100,6 +101,10 @@ ExportColumns columns_of(const std::vector<std::string_view>& header, const Expo
         throw ExportLayoutMismatch(layout.title,
                                    "no " + in_quotes(layout.description_titles.front().front()) + " column");
     if (!layout.status_title.empty()) columns.status = column_titled(header, layout.status_title);
+    for (const std::string_view title : layout.code_titles) {
+        columns.code = column_titled(header, title);
+        if (columns.code != kNoColumn) break;
+    }
     return columns;
 }
 
@@ -199,24 +204,77 @@ std::string collapsed_text(std::string_view cell) {
     return text;
 }
 
-std::optional<int> read_day_month_name_year(std::string_view cell) {
+namespace {
+
+// The digits at the start of `text`, taken off it: their value and count.
+struct LeadingNumber {
+    int value = 0;
+    std::size_t digits = 0;
+};
+LeadingNumber take_number(std::string_view& text) {
+    LeadingNumber number;
+    while (number.digits < text.size() && is_ascii_digit(text[number.digits])) {
+        if (number.digits < 4) number.value = number.value * 10 + (text[number.digits] - '0');
+        ++number.digits;
+    }
+    text.remove_prefix(number.digits);
+    return number;
+}
+
+// One separator of a date's parts: "-", "/" or white space.
+bool take_separator(std::string_view& text, char& kind) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '/')) {
+        kind = text.front();
+        text.remove_prefix(1);
+        return true;
+    }
+    const std::size_t start = text.size();
+    while (const std::size_t space = space_length_at(text)) text.remove_prefix(space);
+    kind = ' ';
+    return text.size() != start;
+}
+
+int as_date_number(int year, int month, int day) {
+    if (!why_not_a_date(year, month, day).empty()) return 0;
+    return year * 10000 + month * 100 + day;
+}
+
+}  // namespace
+
+std::optional<int> read_day_first_date(std::string_view cell) {
     std::string_view rest = trimmed(cell);
-    // The next word, and the white space after it gone.
-    const auto word = [&rest]() {
-        std::size_t end = 0;
-        while (end < rest.size() && space_length_at(rest.substr(end)) == 0) ++end;
-        const std::string_view taken = rest.substr(0, end);
-        rest.remove_prefix(end);
-        while (const std::size_t space = space_length_at(rest)) rest.remove_prefix(space);
-        return taken;
-    };
-    const std::string_view day = word();
-    const std::string_view month = word();
-    const std::string_view year = word();
+    char first_separator = 0;
+    char second_separator = 0;
+    const LeadingNumber first = take_number(rest);
+    if (first.digits == 0 || !take_separator(rest, first_separator)) return std::nullopt;
+    int month = 0;
+    LeadingNumber middle;
+    if (!rest.empty() && !is_ascii_digit(rest.front())) {
+        if (rest.size() < 3) return std::nullopt;
+        const auto named = month_of_name(rest.substr(0, 3));
+        if (!named) return std::nullopt;
+        month = *named;
+        rest.remove_prefix(3);
+    } else {
+        middle = take_number(rest);
+        if (middle.digits == 0 || middle.digits > 2) return std::nullopt;
+        month = middle.value;
+    }
+    if (!take_separator(rest, second_separator) || second_separator != first_separator) return std::nullopt;
+    const LeadingNumber last = take_number(rest);
     if (!rest.empty()) return std::nullopt;
-    const auto date = read_printed_date(day, month, year);
-    if (!date) return std::nullopt;
-    return date->year * 10000 + date->month * 100 + date->day;
+    int date = 0;
+    if (first.digits == 4) {  // 2026-01-27: the only form that starts with its year
+        if (first_separator != '-' || middle.digits != 2 || last.digits != 2) return std::nullopt;
+        date = as_date_number(first.value, month, last.value);
+    } else if (first.digits <= 2 && (last.digits == 4 || last.digits == 2)) {
+        // Numbers alone are D/M/YYYY or DD-MM-YYYY: a two-digit year only
+        // with the month's name.
+        if (middle.digits != 0 && (last.digits != 4 || first_separator == ' ')) return std::nullopt;
+        date = as_date_number(last.digits == 2 ? 2000 + last.value : last.value, month, first.value);
+    }
+    if (date == 0) return std::nullopt;
+    return date;
 }
 
 AmountCell read_amount_cell(std::string_view cell) {
@@ -225,6 +283,7 @@ AmountCell read_amount_cell(std::string_view cell) {
         text = trim(text.substr(3));
     AmountCell amount;
     if (text.empty()) return amount;
+    if (text.find_first_of("eE") != std::string_view::npos) return {0, false, true};
     if (const auto cents = read_cents(text)) {
         amount.cents = *cents;
     } else if (const auto value = read_decimal_ignoring_commas(text);
@@ -329,13 +388,6 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
                 }
                 continue;
             }
-            for (std::size_t extra = columns->titles; extra < cells.size(); ++extra) {
-                if (trimmed(cells[extra]).empty()) continue;  // a trailing comma
-                throw ExportLayoutMismatch(layout.title,
-                                           "line " + std::to_string(scanner.line()) + ": a cell beyond the " +
-                                               std::to_string(columns->titles) + " columns of the header holds " +
-                                               in_quotes(one_line_text(trimmed(cells[extra]))));
-            }
             ExportRow row;
             row.date = *date;
             row.line = static_cast<std::uint32_t>(scanner.line());
@@ -360,11 +412,24 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
                                                              "can hold to the cent");
             row.pending = columns->status != kNoColumn && same_ignoring_case(trimmed(cell_of(columns->status)), "pending");
             row.description_offset = static_cast<std::uint32_t>(listing.descriptions.size());
-            for (const std::size_t column : columns->descriptions) {
-                const std::string_view cell = trimmed(cell_of(column));
-                if (cell.empty()) continue;
+            const auto describe = [&](std::string_view cell) {
+                if (cell.empty()) return;
                 if (listing.descriptions.size() != row.description_offset) listing.descriptions += ' ';
                 append_collapsed_text(listing.descriptions, cell);
+            };
+            for (const std::size_t column : columns->descriptions) describe(trimmed(cell_of(column)));
+            if (listing.descriptions.size() == row.description_offset && columns->code != kNoColumn) {
+                const std::string_view code = trimmed(cell_of(columns->code));
+                const std::string_view spelled = layout.spell_code != nullptr ? layout.spell_code(code) : "";
+                describe(spelled.empty() ? code : spelled);
+            }
+            // Real exports end rows with a comma, and now and then carry one
+            // more reference after the last column: its text is kept.
+            for (std::size_t extra = columns->titles; extra < cells.size(); ++extra) {
+                const std::string_view cell = trimmed(cells[extra]);
+                if (cell.empty()) continue;
+                describe(cell);
+                listing.extra_cells.push_back({scanner.line(), one_line_text(cell)});
             }
             if (row.pending) {
                 if (listing.descriptions.size() != row.description_offset) listing.descriptions += ' ';
@@ -452,6 +517,7 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
     if (pending != 0) facts.pending_rows(pending);
     if (listing.open_quote_line != 0) facts.ends_inside_quote(listing.open_quote_line);
     for (const std::size_t line : listing.dropped_lines) facts.record_dropped(line);
+    for (const ExportExtraCell& extra : listing.extra_cells) facts.extra_cell(extra.line, extra.text);
     for (const ExportAmountNote& note : listing.amount_notes) {
         if (note.unreadable) {
             facts.amount_unreadable(note.line, note.cell);

@@ -73,14 +73,18 @@ bool same_ignoring_case(std::string_view a, std::string_view b);
 // exports write " Misc Reference" and "Withdrawals(SGD)".
 bool is_column_title(std::string_view cell, std::string_view title);
 
-// "27 Jan 2026" (day of one or two digits, the month's English three-letter
-// name in any case, four-digit year), a real day: YYYYMMDD as a number.
-std::optional<int> read_day_month_name_year(std::string_view cell);
+// A date as the banks' exports and spreadsheets that saved them again print
+// it, always day first (Singapore's order): "27 Jan 2026", "27 Jan 26",
+// "27-Jan-26", "27-Jan-2026", "27/01/2026", "7/1/2026", "27-01-2026" and
+// "2026-01-27". A month's English three-letter name in any case; a two-digit
+// year is 20YY. A real day: YYYYMMDD as a number.
+std::optional<int> read_day_first_date(std::string_view cell);
 
 // An amount cell in whole cents: empty or blank is 0; "SGD " before the
 // number is allowed. `exact` is false for more than two decimals (rounded
-// half to even) and `readable` false for text that is no number, or a
-// number beyond a hundred billion (0).
+// half to even) and `readable` false for text that is no number, a number
+// in scientific form (a spreadsheet's "7.22E+11" is a reference it
+// reformatted, not money) or a number beyond a hundred billion (0).
 struct AmountCell {
     long long cents = 0;
     bool readable = true;
@@ -108,6 +112,11 @@ struct ExportTableLayout {
     std::string_view deposit_title;
     // "Settled" or "Pending", where a header has such a column.
     std::string_view status_title;
+    // The column of the bank's transaction code ("INT"), the first of these
+    // titles a header has: it describes a row whose description cells are
+    // blank, spelled out by `spell_code` where that knows the code.
+    std::vector<std::string_view> code_titles;
+    std::string_view (*spell_code)(std::string_view code) = nullptr;
     std::function<std::optional<int>(std::string_view)> read_date;
     // A record that starts another part of the table with its own account,
     // as a card export's "Main credit card ..." line: that account, or none
@@ -136,6 +145,13 @@ struct ExportAmountNote {
     bool unreadable;
 };
 
+// A cell with text beyond the header's columns: it joins its row's
+// description.
+struct ExportExtraCell {
+    std::size_t line;
+    std::string text;
+};
+
 // What a table gave: its rows in file order and what was wrong with it.
 struct ExportListing {
     // The records above the first header (and section line), as read.
@@ -144,6 +160,7 @@ struct ExportListing {
     std::basic_string<char, std::char_traits<char>, platform::LargeBlockAllocator<char>> descriptions;
     std::vector<ExportRow, platform::LargeBlockAllocator<ExportRow>> rows;
     std::vector<ExportAmountNote> amount_notes;
+    std::vector<ExportExtraCell> extra_cells;
     std::vector<std::size_t> dropped_lines;
     std::size_t open_quote_line = 0;
 
@@ -154,9 +171,8 @@ struct ExportListing {
 
 // Reads the table of an export laid out as `layout`: its header is a record
 // whose first cell is the date column's title. Throws
-// ExportLayoutMismatch when no header is found, a header lacks a column the
-// layout needs, or a record has more cells than its header with text in the
-// extra ones; std::runtime_error for bytes that are not CSV text.
+// ExportLayoutMismatch when no header is found or a header lacks a column
+// the layout needs; std::runtime_error for bytes that are not CSV text.
 ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& layout);
 
 // A preamble record's value: the cell after its label, trimmed.

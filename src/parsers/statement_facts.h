@@ -112,6 +112,9 @@ public:
     // A record after the header without a readable date that is no detail
     // of the transaction above it; `line` is where it starts in the file.
     virtual void record_dropped(std::size_t /*line*/) {}
+    // Text in a cell beyond the header's columns, which joined the row's
+    // description.
+    virtual void extra_cell(std::size_t /*line*/, std::string_view /*text*/) {}
     // An amount cell that did not read (counted as 0), or that has more than
     // two decimals.
     virtual void amount_unreadable(std::size_t /*line*/, std::string_view /*cell*/) {}

@@ -368,6 +368,13 @@ void FileReportBuilder::record_dropped(std::size_t line) {
                 line);
 }
 
+void FileReportBuilder::extra_cell(std::size_t line, std::string_view text) {
+    add_finding("extra_cell",
+                "line " + std::to_string(line) + ": a cell beyond the header's columns holds \"" + shown_line(text) +
+                    "\"; it joins the description",
+                0, line);
+}
+
 void FileReportBuilder::amount_unreadable(std::size_t line, std::string_view cell) {
     std::string text = "line " + std::to_string(line) + ": the amount \"" + shown_line(cell) +
                        "\" does not read and counts as 0";

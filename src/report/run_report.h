@@ -26,7 +26,7 @@ struct Finding {
                         // "date_not_converted", "section_sum", "currency_unknown", "page_footer",
                         // "line_without_row", "available_balance", "available_balance_missing",
                         // "column_missing", "header_repeated", "ends_inside_quote",
-                        // "record_dropped", "amount_unreadable", "amount_beyond_cents",
+                        // "record_dropped", "extra_cell", "amount_unreadable", "amount_beyond_cents",
                         // "statement_total", "page_layout"
     std::string text;   // in words, with the page or line it is on
     // The section it is in, counted from 1, with its account and currency;
@@ -137,6 +137,7 @@ public:
     void header_repeated(std::size_t line, std::size_t rows_before) override;
     void ends_inside_quote(std::size_t line) override;
     void record_dropped(std::size_t line) override;
+    void extra_cell(std::size_t line, std::string_view text) override;
     void amount_unreadable(std::size_t line, std::string_view cell) override;
     void amount_beyond_cents(std::size_t line, std::string_view cell) override;
     void export_failed(std::string_view reason) override { export_failure_ = reason; }

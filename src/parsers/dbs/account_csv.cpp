@@ -1,6 +1,7 @@
 #include "parsers/dbs/account_csv.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/text.h"
 
@@ -19,6 +20,31 @@ std::string currency_of(std::string_view value) {
 }
 
 }  // namespace
+
+std::string_view spelled_dbs_code(std::string_view code) {
+    // The codes DBS/POSB print in a statement's and an export's code
+    // column, as DBS's own "transaction codes" help page and its statements'
+    // reverse explain them.
+    static constexpr std::pair<std::string_view, std::string_view> kCodes[] = {
+        {"ADV", "Advice"},
+        {"ATM", "ATM withdrawal"},
+        {"AWL", "ATM withdrawal"},
+        {"BILL", "Bill payment"},
+        {"CHQ", "Cheque"},
+        {"DEP", "Cash deposit"},
+        {"IBG", "Interbank GIRO"},
+        {"ICT", "Incoming funds transfer"},
+        {"INT", "Interest"},
+        {"ITR", "Funds transfer"},
+        {"MST", "Debit card transaction"},
+        {"POS", "Point-of-sale"},
+        {"SAL", "Salary"},
+        {"UMC", "Debit card transaction"},
+    };
+    for (const auto& [known, spelled] : kCodes)
+        if (known == code) return spelled;
+    return {};
+}
 
 Recognition recognise_dbs_account_export(const CsvHead& head) {
     if (head.labelled(kAccountLabel) != nullptr)
@@ -65,7 +91,9 @@ const ExportTableLayout& dbs_account_export_layout() {
         .withdrawal_title = "Debit Amount",
         .deposit_title = "Credit Amount",
         .status_title = "Status",
-        .read_date = read_day_month_name_year,
+        .code_titles = {"Transaction Code", "Statement Code", "Reference"},
+        .spell_code = spelled_dbs_code,
+        .read_date = read_day_first_date,
         .section_account = {},
     };
     return kLayout;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "parsers/csv_export.h"
 #include "parsers/statement_facts.h"
@@ -32,5 +33,9 @@ Recognition recognise_dbs_account_export(const CsvHead& head);
 const ExportTableLayout& dbs_account_export_layout();
 
 ExportSummary summarise_dbs_account_export(const ExportListing& listing);
+
+// A DBS transaction code spelled out ("INT" gives "Interest"); empty for a
+// code it does not know.
+std::string_view spelled_dbs_code(std::string_view code);
 
 }  // namespace quillmere

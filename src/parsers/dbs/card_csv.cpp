@@ -63,7 +63,9 @@ const ExportTableLayout& dbs_card_export_layout() {
         .withdrawal_title = "Debit Amount",
         .deposit_title = "Credit Amount",
         .status_title = "Transaction Status",
-        .read_date = read_day_month_name_year,
+        .code_titles = {},
+        .spell_code = nullptr,
+        .read_date = read_day_first_date,
         .section_account = {},
     };
     return kLayout;

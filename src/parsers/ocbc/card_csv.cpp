@@ -67,7 +67,9 @@ const ExportTableLayout& ocbc_card_export_layout() {
         .withdrawal_title = "Withdrawals (SGD)",
         .deposit_title = "Deposits (SGD)",
         .status_title = {},
-        .read_date = read_export_date,
+        .code_titles = {},
+        .spell_code = nullptr,
+        .read_date = read_day_first_date,
         .section_account = ocbc_card_section,
     };
     return kLayout;
