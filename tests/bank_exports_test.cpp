@@ -134,6 +134,34 @@ TEST(BankExportRecognition, OnlyTheFirstKilobytesAreLookedAt) {
     EXPECT_EQ(choose_csv_format(text).format->name, "ocbc-account-csv");
 }
 
+TEST_F(BankExportsTest, AFileWithACsvNameIsNamedForWhatItsBytesAre) {
+    using namespace std::string_literals;
+    const struct {
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0[Content_Types].xml...PK\x03\x04xl/workbook.xml"s,
+         "report.csv is an Excel workbook (.xlsx), not a CSV file: open it and save it as CSV"},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0"s,
+         "report.csv is an Excel workbook (.xls), not a CSV file: open it and save it as CSV"},
+        {"%PDF-1.7\n%\xE2\xE3\n"s, "report.csv is a PDF file, not a CSV file"},
+        {"\x89PNG\r\n\x1A\n"s, "report.csv is a PNG image, not a CSV file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        // The files around it are read as ever.
+        const GatheredTransactions read_back = gather_transactions(
+            {folder.write("report.csv", c.bytes), folder.write("cards.csv", dbs_card().text())});
+        ASSERT_EQ(read_back.report.files.size(), 2u);
+        EXPECT_EQ(read_back.report.files[0].outcome, FileOutcome::failed);
+        EXPECT_EQ(read_back.report.files[0].reason, c.reason);
+        EXPECT_EQ(read_back.report.files[1].outcome, FileOutcome::ok);
+        EXPECT_EQ(read_back.transactions.size(), 3u);
+    }
+    // Text is never mistaken for one: a CSV file starting "PK" is read.
+    EXPECT_NE(choose_csv_format("PK,Date\n").format, nullptr);
+}
+
 TEST_F(BankExportsTest, EachFormGivesItsRowsNewestFirstWithBalancesWorkedBack) {
     const struct {
         const char* layout;

@@ -5,6 +5,7 @@
 
 #include "core/csv_reader.h"
 #include "core/file_bytes.h"
+#include "core/file_signature.h"
 #include "core/text.h"
 #include "parsers/dbs/account_csv.h"
 #include "parsers/dbs/account_pdf.h"
@@ -102,7 +103,14 @@ const std::vector<StatementFormat>& statement_formats() {
     return kFormats;
 }
 
-FormatChoice choose_csv_format(std::string_view head_bytes) {
+FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view file_name) {
+    if (const auto signature = file_signature(head_bytes)) {
+        FormatChoice refused;
+        refused.refusal = std::string(file_name) + " is " + std::string(signature->kind) + ", not a CSV file";
+        if (signature->workbook) refused.refusal += ": open it and save it as CSV";
+        refused.why = refused.refusal;
+        return refused;
+    }
     const CsvHead head = CsvHead::read(head_bytes);
     return choose_among(FileType::csv, [&head](const StatementFormat& format) { return format.recognise(head); });
 }
@@ -121,9 +129,9 @@ FormatChoice choose_format(const std::string& path) {
             return choice;
         }
         case StatementKind::unsupported:
-            return {nullptr, {}, "not a .pdf or .csv file"};
+            return {nullptr, {}, "not a .pdf or .csv file", {}};
         default:
-            return choose_csv_format(head_of(path));
+            return choose_csv_format(head_of(path), base_name(path));
     }
 }
 

@@ -48,16 +48,20 @@ struct FormatAnswer {
 // Which format reads a file, and what each format asked said. The
 // extension tells a PDF from a CSV file; among its forms the first whose
 // recogniser says yes reads it, else the fallback. No format for a file that
-// is neither (`why` says so).
+// is neither (`why` says so), nor for a file with a CSV name whose bytes are
+// of another kind (a workbook, a PDF): `refusal` then says what it is, in
+// words a person can act on, and the file fails with it.
 struct FormatChoice {
     const StatementFormat* format = nullptr;
     std::vector<FormatAnswer> answers;
     std::string why;
+    std::string refusal;
 };
 FormatChoice choose_format(const std::string& path);
 
-// The same for a CSV file's first bytes, without the file.
-FormatChoice choose_csv_format(std::string_view head_bytes);
+// The same for a CSV file's first bytes, without the file; `file_name`
+// names it in a refusal.
+FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view file_name = "the file");
 
 // Among the PDF forms, by a first page's lines. A PDF file's form is told
 // only once its first page is read: choose_format() gives the PDF fallback,

@@ -155,7 +155,9 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
         const FormatChoice choice = choose_format(path);
         FileReport& file = run.files.emplace_back();
         file.path = path;
-        file.kind = choice.format != nullptr ? choice.format->kind : StatementKind::unsupported;
+        file.kind = choice.format != nullptr  ? choice.format->kind
+                    : choice.refusal.empty() ? StatementKind::unsupported
+                                              : statement_kind(path);
         if (choice.format != nullptr) {
             file.format = choice.format->name;
             file.format_title = choice.format->title;
@@ -165,6 +167,7 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
             overlaps.start_file(index, index + 1 == file_paths.size());
             if (per_file != nullptr) per_file->start_file(index);
             if (choice.format != nullptr) choice.format->parse(path, builder, builder, pdf_reading);
+            if (!choice.refusal.empty()) builder.export_failed(choice.refusal);
             builder.finish();
         } catch (const PdfPasswordNotGiven& unlocked) {
             // The person chose to leave this file out; the others are read.
