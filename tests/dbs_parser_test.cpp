@@ -158,7 +158,9 @@ struct AccountCurrencyCase {
 TEST_F(DBSLineRulesTest, AccountAndCurrencyLines) {
     const AccountCurrencyCase cases[] = {
         // A currency the table does not know: its rows carry the name as printed.
-        {"CURRENCY: JAPANESE YEN", "1-1", "JAPANESE YEN", true},
+        {"CURRENCY: BRUNEI DOLLAR", "1-1", "BRUNEI DOLLAR", true},
+        // One that multi-currency accounts hold, after the first five.
+        {"CURRENCY: JAPANESE YEN", "1-1", "JPY", true},
         {"Currency:", "1-1", "Unknown", true},
         {"Currency: Euro", "1-1", "EUR", true},
         {"CURRENCY: EURO AND GBP", "1-1", "EUR", true},

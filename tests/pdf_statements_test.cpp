@@ -62,6 +62,20 @@ TEST(StatementDates, AStatementDateCoversTheMonthUpToIt) {
     EXPECT_EQ(text(month_up_to({2024, 3, 31})), "2024/03/01-2024/03/31");
 }
 
+TEST(StatementCurrencies, TheNamesMultiCurrencyAccountsPrintAreCodes) {
+    const struct {
+        const char* line;
+        std::optional<std::string_view> code;
+    } cases[] = {
+        {"CURRENCY: SINGAPORE DOLLAR", "SGD"},   {"CURRENCY: US DOLLAR", "USD"},
+        {"CURRENCY: HONG KONG DOLLAR", "HKD"},   {"CURRENCY: JAPANESE YEN", "JPY"},
+        {"CURRENCY: NEW ZEALAND DOLLAR", "NZD"}, {"CURRENCY: CHINESE YUAN", "CNH"},
+        {"CURRENCY: CHINESE RENMINBI", "CNH"},   {"CURRENCY: NEW TAIWAN DOLLAR", "TWD"},
+        {"CURRENCY: SWEDISH KRONA", "SEK"},      {"CURRENCY: BRUNEI DOLLAR", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(currency_code_of(c.line), c.code) << c.line;
+}
+
 // A small statement of each form, with what makes it hard.
 PrintedPages dbs_accounts() {
     PrintedAccount savings{"120-34567-8", 123456, {}};
@@ -246,6 +260,82 @@ PrintedPages with_line(PrintedPages pages, const std::string& start, const std::
     return pages;
 }
 
+// The line that starts with `start` made the lines `replacement`.
+PrintedPages with_lines(PrintedPages pages, const std::string& start, const std::vector<std::string>& replacement) {
+    for (auto& page : pages)
+        for (auto line = page.begin(); line != page.end(); ++line)
+            if (line->rfind(start, 0) == 0) {
+                line = page.erase(line);
+                page.insert(line, replacement.begin(), replacement.end());
+                return pages;
+            }
+    ADD_FAILURE() << "no line starts with " << start;
+    return pages;
+}
+
+// The headers and footers of real statements, each on a statement whose
+// rows are known: the rows come out the same, with nothing to report.
+TEST(PdfStatements, HeadersAsRealStatementsPrintThemAreRead) {
+    const std::string ocbc_card_labels =
+        "STATEMENT DATE PAYMENT DUE DATE TOTAL CREDIT LIMIT TOTAL AVAILABLE CREDIT LIMIT TOTAL MINIMUM DUE";
+    PrintedPages real_ocbc_cards =
+        with_lines(ocbc_cards_over_new_year(), "STATEMENT DATE", {ocbc_card_labels, "15-01-2025 07-02-2025 S$22,800 S$22,058.11 S$50.00"});
+    real_ocbc_cards = with_lines(real_ocbc_cards, "AN PARANCA", {"OCBC 365 CREDIT CARD", "AN PARANCA 5488-2926-6730-9481"});
+    real_ocbc_cards = with_lines(real_ocbc_cards, "05/01", {"05 /01 CCY CONVERSION FEE 2.50"});
+    real_ocbc_cards = with_lines(real_ocbc_cards, "SUBTOTAL", {"SUBTOTAL", "(727.50)"});
+    real_ocbc_cards = with_lines(real_ocbc_cards, "Page 1 of 1", {"PAGE 1 OF 1"});
+    real_ocbc_cards.back().insert(real_ocbc_cards.back().end(),
+                                  {"STATEMENT DATE : 15 JAN 25", "PAYMENT SLIP", "TOTAL 722.10 50.00"});
+    const struct {
+        const char* name;
+        PrintedPages pages;
+        PrintedPages same_as;
+    } cases[] = {
+        {"a DBS account's date with its colon stuck to the label",
+         with_line(dbs_accounts(), "01 Oct 2024 to", "Statement of Account Statement Date: 31 Oct 2024"), dbs_accounts()},
+        {"a DBS account's period below its label",
+         with_lines(dbs_accounts(), "01 Oct 2024 to", {"Statement Period:", "01 Oct 2024 to 31 Oct 2024"}),
+         dbs_accounts()},
+        {"an OCBC account's column header over two lines, its period with two spaces",
+         with_lines(with_line(ocbc_account(), "1 JUL 2024 TO", "1  JUL 2024 TO 31 JUL 2024"), "Transaction Date",
+                    {"Transaction Value", "Date Date Description Cheque Withdrawal Deposit Balance"}),
+         ocbc_account()},
+        {"an OCBC account's column header over three lines",
+         with_lines(ocbc_account(), "Transaction Date",
+                    {"Transaction Value", "Date Date", "Description Cheque Withdrawal Deposit Balance"}),
+         ocbc_account()},
+        {"a real OCBC card statement's header, product line, OCR date, sub-total, footers and payment slip",
+         real_ocbc_cards, ocbc_cards_over_new_year()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadStatement expected = read(c.same_as);
+        const ReadStatement got = read(c.pages);
+        EXPECT_EQ(got.report.format, expected.report.format);
+        EXPECT_THAT(got.rows, ElementsAreArray(expected.rows));
+        EXPECT_EQ(got.checks(), std::vector<std::string>{}) << (got.report.findings.empty() ? "" : got.report.findings[0].text);
+        EXPECT_EQ(got.report.checks_made, expected.report.checks_made);
+    }
+    // A payment slip whose amount due is not the statement's says so.
+    const ReadStatement slip = read(with_line(real_ocbc_cards, "TOTAL 722.10 50.00", "TOTAL 702.10 50.00"));
+    EXPECT_EQ(slip.checks(), std::vector<std::string>{"statement_total"});
+}
+
+// A card that prints its own previous balance is an account of its own; a
+// supplementary card without one is billed with the card above it.
+TEST(PdfStatements, OcbcCardsThatPrintTheirOwnPreviousBalanceRunTheirOwnBalance) {
+    PrintedCard first{"DJ PARANCA", "5488-2926-6730-9473", 10000, {printed_entry("02/01", "SHOP", 2000)}, 0};
+    PrintedCard supplementary{"AN PARANCA", "5488-2926-6730-9481", std::nullopt, {printed_entry("03/01", "CAFE", 500)}, 0};
+    PrintedCard second{"DJ PARANCA", "4119-1100-2233-0001", 30000, {printed_entry("04/01", "TAXI", 1000)}, 0};
+    const ReadStatement got =
+        read(fixtures::ocbc_card_statement({first, supplementary, second}, {"", "15 JAN 2025"}));
+    ASSERT_EQ(got.rows.size(), 3u);
+    EXPECT_EQ(got.rows[0].balance, -120.0);
+    EXPECT_EQ(got.rows[1].balance, -125.0);
+    EXPECT_EQ(got.rows[2].balance, -310.0);
+    EXPECT_THAT(got.checks(), IsEmpty());
+}
+
 TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
     fixtures::PrintedStatementLayout three_pages{"01 Oct 2024", "31 Oct 2024", 12, true};
     PrintedAccount long_account{"120-34567-8", 9000000, fixtures::synthetic_entries(24, 10, false, false)};
@@ -273,7 +363,7 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
          with_line(dbs_accounts(), "03 Oct", "03 Oct NETS QR PAYMENT 25.05 1,309.06"), {"amount", "statement_total"},
          1},
         {"a currency the reader does not know",
-         with_line(dbs_accounts(), "CURRENCY: US DOLLAR", "CURRENCY: JAPANESE YEN"), {"currency_unknown"}, 1},
+         with_line(dbs_accounts(), "CURRENCY: US DOLLAR", "CURRENCY: BRUNEI DOLLAR"), {"currency_unknown"}, 1},
         {"a row far from the period", with_line(ocbc_account(), "01 JUL", "15 MAR 15 MAR FAST PAYMENT 700.00 57,169.97"),
          {"date_out_of_range"}, 1},
         {"a missing page",

@@ -102,15 +102,29 @@ bool AccountListing::read_row(std::string_view line, const std::vector<std::stri
     return true;
 }
 
+std::optional<std::vector<std::string>> AccountListing::header_before(std::string_view line,
+                                                                    const std::vector<std::string_view>& words) {
+    std::optional<std::vector<std::string>> header;
+    if (lines_before_.empty()) {
+        if (holds_phrase(words, form_.header_start, true)) header.emplace(words.begin(), words.end());
+    } else {
+        std::vector<std::vector<std::string_view>> lines;
+        for (const std::string& before : lines_before_) lines.push_back(split_tokens(before));
+        lines.push_back(words);
+        header = header_starting(lines, lines.size() - 1, form_.header_start, form_.column_titles);
+    }
+    // Only short lines can hold a header's stacked titles.
+    if (words.size() > 4) {
+        lines_before_.clear();
+    } else {
+        if (lines_before_.size() == 2) lines_before_.erase(lines_before_.begin());
+        lines_before_.emplace_back(line);
+    }
+    return header;
+}
+
 void AccountListing::read_line(std::string_view line, const std::vector<std::string_view>& words) {
-    if (const auto period = period_in(words)) {
-        set_period(*period);
-        return;
-    }
-    if (const auto closing = date_after_label(words, "Statement Date")) {
-        set_period(month_up_to(*closing));
-        return;
-    }
+    if (read_statement_date(words, true)) return;
     const std::string upper = ascii_upper(line);
     if (contains(upper, "CURRENCY:")) {
         const auto code = currency_code_of(upper);
@@ -126,8 +140,8 @@ void AccountListing::read_line(std::string_view line, const std::vector<std::str
             return;
         }
     }
-    if (holds_phrase(words, form_.header_start, true)) {
-        read_header(words);
+    if (const auto header = header_before(line, words)) {
+        read_header(std::vector<std::string_view>(header->begin(), header->end()));
         return;
     }
     if (!in_listing_) return;

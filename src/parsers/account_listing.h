@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,9 @@ protected:
     void read_line(std::string_view line, const std::vector<std::string_view>& words) override;
 
 private:
+    // The column header this line ends, alone or with the lines above it.
+    std::optional<std::vector<std::string>> header_before(std::string_view line,
+                                                          const std::vector<std::string_view>& words);
     void read_header(const std::vector<std::string_view>& words);
     void read_total(std::string_view line, const std::vector<std::string_view>& words);
     bool read_row(std::string_view line, const std::vector<std::string_view>& words);
@@ -50,6 +54,8 @@ private:
     // apart from their neighbours' columns.
     bool page_unreadable_ = false;
     std::optional<long long> last_balance_;
+    // The lines before this one, for a header printed over several.
+    std::vector<std::string> lines_before_;
     long long withdrawals_ = 0;  // the section's, from the rows
     long long deposits_ = 0;
 };

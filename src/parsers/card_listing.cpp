@@ -69,6 +69,7 @@ void CardListing::read_previous_balance(const std::vector<std::string_view>& wor
     const long long owed = amount->credit ? -amount->cents : amount->cents;
     card_owed_ += owed;
     statement_owed_ += owed;
+    if (form_.previous_balance_starts_balance) balance_ = 0;
     balance_ -= owed;
     facts.balance_brought_forward(page, balance_, std::nullopt);
 }
@@ -78,18 +79,56 @@ bool CardListing::read_total(std::string_view line, const std::vector<std::strin
         if (!holds_phrase(words, total.label, true)) continue;
         stop_description();
         const std::size_t first = split_tokens(total.label).size();
-        const auto amount = card_amount_at_end(words, first);
+        if (words.size() == first) {  // "SUBTOTAL" with its figure on the next line
+            total_without_amount_.emplace(&total, std::string(line));
+            return true;
+        }
+        // The amounts after the label: one, or a payment slip's amount due
+        // and minimum payment.
+        std::vector<CardAmount> amounts;
+        for (std::size_t end = words.size(); end > first;) {
+            const std::vector<std::string_view> before(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(end));
+            const auto amount = card_amount_at_end(before, first);
+            if (!amount) break;
+            amounts.insert(amounts.begin(), *amount);
+            end = amount->first_word;
+        }
         std::optional<long long> printed;
-        if (amount && amount->first_word == first) printed = amount->credit ? -amount->cents : amount->cents;
-        std::string_view label = total.label;
-        if (label.ends_with(':')) label.remove_suffix(1);
-        const std::string what = std::string(label) + (total.whole_statement ? "" : " of card " + account);
-        const long long rows_give = total.whole_statement                         ? statement_owed_
-                                    : total.sub_total && new_transactions_owed_ ? *new_transactions_owed_
-                                                                                : card_owed_;
-        facts.total_printed(page, line, what, printed, rows_give);
+        if (!amounts.empty() && amounts.front().first_word == first)
+            printed = amounts.front().credit ? -amounts.front().cents : amounts.front().cents;
+        if (total.whole_statement && amounts.size() > 1 && amount_due_printed_) {
+            // The slip repeats the amount due: checked against the statement's.
+            if (printed != amount_due_printed_)
+                facts.total_printed(page, line, "amount due on the payment slip", printed, statement_owed_);
+            return true;
+        }
+        check_total(total, line, printed);
         return true;
     }
+    return false;
+}
+
+void CardListing::check_total(const CardTotalLine& total, std::string_view line, std::optional<long long> printed) {
+    std::string_view label = total.label;
+    if (label.ends_with(':')) label.remove_suffix(1);
+    const std::string what = std::string(label) + (total.whole_statement ? "" : " of card " + account);
+    const long long rows_give = total.whole_statement                         ? statement_owed_
+                                : total.sub_total && new_transactions_owed_ ? *new_transactions_owed_
+                                                                            : card_owed_;
+    if (total.whole_statement && printed) amount_due_printed_ = printed;
+    facts.total_printed(page, line, what, printed, rows_give);
+}
+
+bool CardListing::read_pending_total(std::string_view line, const std::vector<std::string_view>& words) {
+    if (!total_without_amount_) return false;
+    const auto [total, label_line] = std::move(*total_without_amount_);
+    total_without_amount_.reset();
+    const auto amount = card_amount_at_end(words, 0);
+    if (amount && amount->first_word == 0) {
+        check_total(*total, label_line + " " + std::string(line), amount->credit ? -amount->cents : amount->cents);
+        return true;
+    }
+    check_total(*total, label_line, std::nullopt);
     return false;
 }
 
@@ -97,11 +136,18 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
     int day = 0;
     int month = 0;
     std::size_t first = 0;
+    std::string printed_date;
     if (form_.slash_dates) {
-        const auto day_month = read_day_slash_month(words[0]);
+        auto day_month = read_day_slash_month(words[0]);
+        first = 1;
+        // A text layer from OCR splits "21/07" into "21 /07" or "21/ 07".
+        if (!day_month && words.size() > 2 && (words[1].starts_with('/') || words[0].ends_with('/'))) {
+            printed_date = std::string(words[0]) + std::string(words[1]);
+            day_month = read_day_slash_month(printed_date);
+            first = 2;
+        }
         if (!day_month) return false;
         std::tie(day, month) = *day_month;
-        first = 1;
     } else {
         if (words.size() < 2) return false;
         const auto day_number = day_of_month(words[0]);
@@ -132,16 +178,14 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
     std::optional<long long> withdrawal;
     std::optional<long long> deposit;
     (amount->credit ? deposit : withdrawal) = amount->cents;
-    std::string date = row_date(day, month, joined(words, 0, first));
+    if (printed_date.empty()) printed_date = joined(words, 0, first);
+    std::string date = row_date(day, month, printed_date);
     add_row(std::move(date), joined(words, first, amount->first_word), withdrawal, deposit, balance_, made);
     return true;
 }
 
 void CardListing::read_line(std::string_view line, const std::vector<std::string_view>& words) {
-    if (const auto closing = date_after_label(words, "Statement Date")) {
-        set_period(month_up_to(*closing));
-        return;
-    }
+    if (read_statement_date(words, false)) return;
     if (const auto number = form_.card_number_in(line, words)) {
         start_card(*number);
         return;
@@ -152,7 +196,14 @@ void CardListing::read_line(std::string_view line, const std::vector<std::string
         return;
     }
     if (!in_listing_) return;
+    if (read_pending_total(line, words)) return;
     if (read_total(line, words)) return;
+    // A product's name above a card's line ("OCBC 365 CREDIT CARD") is no
+    // part of the row before it.
+    if (words.size() >= 2 && words.back() == "CARD" && (words[words.size() - 2] == "CREDIT" || words[words.size() - 2] == "DEBIT")) {
+        stop_description();
+        return;
+    }
     if (!form_.new_transactions.empty() && holds_phrase(words, form_.new_transactions, true)) {
         stop_description();
         new_transactions_owed_ = 0;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "parsers/printed_statement.h"
@@ -31,8 +32,12 @@ struct CardListingForm {
     std::vector<CardTotalLine> totals;  // a longer label before one it starts with
     bool slash_dates = false;           // "02/07", else "20 MAY"
     // Each card owes a balance of its own; else all cards share the
-    // statement's.
+    // statement's...
     bool balance_per_card = false;
+    // ...but for a card that prints its own previous balance, which is an
+    // account of its own (a supplementary card without one is billed with
+    // the main card).
+    bool previous_balance_starts_balance = false;
     // The card number of a line that starts a card, as printed.
     std::optional<std::string> (*card_number_in)(std::string_view line, const std::vector<std::string_view>& words);
 };
@@ -59,6 +64,8 @@ private:
     void start_card(const std::string& number);
     void read_previous_balance(const std::vector<std::string_view>& words, std::size_t first);
     bool read_total(std::string_view line, const std::vector<std::string_view>& words);
+    void check_total(const CardTotalLine& total, std::string_view line, std::optional<long long> printed);
+    bool read_pending_total(std::string_view line, const std::vector<std::string_view>& words);
     bool read_row(std::string_view line, const std::vector<std::string_view>& words);
 
     const CardListingForm& form_;
@@ -68,6 +75,10 @@ private:
     // A DBS sub-total adds up the new transactions after their line only.
     std::optional<long long> new_transactions_owed_;
     long long statement_owed_ = 0;
+    // A total whose label printed no amount: its figure is on the next line.
+    std::optional<std::pair<const CardTotalLine*, std::string>> total_without_amount_;
+    // The amount due the statement printed, which a payment slip repeats.
+    std::optional<long long> amount_due_printed_;
 };
 
 // A card number masked to its last four digits, groups joined by hyphens:

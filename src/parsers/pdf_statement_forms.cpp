@@ -17,13 +17,18 @@ bool any_line_holds(const std::vector<std::vector<std::string_view>>& lines, std
     return false;
 }
 
+bool any_header_starts(const std::vector<std::vector<std::string_view>>& lines, std::string_view phrase) {
+    for (std::size_t last = 0; last < lines.size(); ++last)
+        if (header_starting(lines, last, phrase)) return true;
+    return false;
+}
+
 std::string printed_period_text(const std::vector<std::vector<std::string_view>>& lines) {
     for (const auto& words : lines) {
         if (const auto period = period_in(words))
             return "the period " + period->first.to_ymd_text() + " to " + period->last.to_ymd_text();
-        if (const auto closing = date_after_label(words, "Statement Date"))
-            return "the statement date " + closing->to_ymd_text();
     }
+    if (const auto closing = statement_date_in(lines)) return "the statement date " + closing->to_ymd_text();
     return {};
 }
 

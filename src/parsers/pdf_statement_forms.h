@@ -24,6 +24,10 @@ std::vector<std::vector<std::string_view>> words_of_lines(const std::vector<std:
 bool any_line_holds(const std::vector<std::vector<std::string_view>>& lines, std::string_view phrase,
                     bool at_start = false);
 
+// Whether any line, or a header stacked over two or three lines, starts
+// with `phrase` (case ignored).
+bool any_header_starts(const std::vector<std::vector<std::string_view>>& lines, std::string_view phrase);
+
 // The period a first page prints, "from … to …" or a statement date, in
 // words; empty when it prints none.
 std::string printed_period_text(const std::vector<std::vector<std::string_view>>& lines);

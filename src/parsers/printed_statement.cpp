@@ -1,6 +1,7 @@
 #include "parsers/printed_statement.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/text.h"
 #include "parsers/csv_export.h"
@@ -13,6 +14,19 @@ std::optional<std::string_view> currency_code_of(std::string_view upper_line) {
     if (contains(upper_line, "AUSTRALIAN DOLLAR")) return "AUD";
     if (contains(upper_line, "EURO")) return "EUR";
     if (contains(upper_line, "STERLING POUND") || contains(upper_line, "GBP")) return "GBP";
+    // The other currencies DBS and OCBC multi-currency accounts hold, by the
+    // names their statements print; asked after the five above, so that a
+    // line those name keeps its code.
+    static constexpr std::pair<std::string_view, std::string_view> kMoreNames[] = {
+        {"HONG KONG DOLLAR", "HKD"},   {"JAPANESE YEN", "JPY"},       {"CANADIAN DOLLAR", "CAD"},
+        {"NEW ZEALAND DOLLAR", "NZD"}, {"SWISS FRANC", "CHF"},        {"CHINESE RENMINBI", "CNH"},
+        {"CHINESE YUAN", "CNH"},       {"THAI BAHT", "THB"},          {"NORWEGIAN KRONE", "NOK"},
+        {"SWEDISH KRONA", "SEK"},      {"DANISH KRONE", "DKK"},       {"INDONESIAN RUPIAH", "IDR"},
+        {"MALAYSIAN RINGGIT", "MYR"},  {"PHILIPPINE PESO", "PHP"},    {"INDIAN RUPEE", "INR"},
+        {"KOREAN WON", "KRW"},         {"NEW TAIWAN DOLLAR", "TWD"},
+    };
+    for (const auto& [name, code] : kMoreNames)
+        if (contains(upper_line, name)) return code;
     return std::nullopt;
 }
 
@@ -30,9 +44,11 @@ std::optional<int> page_count_number(std::string_view word) {
 
 }  // namespace
 
-std::optional<PrintedPageNumber> page_number_in(const std::vector<std::string_view>& words) {
+std::optional<PrintedPageNumber> page_number_in(const std::vector<std::string_view>& words, bool any_case) {
     for (std::size_t i = 0; i + 3 < words.size(); ++i) {
-        if (words[i] != "Page" || words[i + 2] != "of") continue;
+        const bool labelled = any_case ? same_ignoring_case(words[i], "Page") && same_ignoring_case(words[i + 2], "of")
+                                       : words[i] == "Page" && words[i + 2] == "of";
+        if (!labelled) continue;
         const auto page = page_count_number(words[i + 1]);
         const auto count = page_count_number(words[i + 3]);
         if (page && count) return PrintedPageNumber{*page, *count};
@@ -61,16 +77,125 @@ bool holds_phrase(const std::vector<std::string_view>& words, std::string_view p
     return false;
 }
 
+namespace {
+
+std::optional<CalendarDate> as_calendar_date(std::optional<int> date) {
+    if (!date) return std::nullopt;
+    return CalendarDate{*date / 10000, *date / 100 % 100, *date % 100};
+}
+
+// Where the words of `label` stand among `words` from `start` on, ignoring
+// case and a colon stuck to the last of them: the index after them.
+std::optional<std::size_t> label_end(const std::vector<std::string_view>& words, std::size_t start,
+                                     const std::vector<std::string_view>& label) {
+    if (label.empty() || start + label.size() > words.size()) return std::nullopt;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        std::string_view word = words[start + i];
+        if (i + 1 == label.size() && word.size() > 1 && word.back() == ':') word.remove_suffix(1);
+        if (!same_ignoring_case(word, label[i])) return std::nullopt;
+    }
+    return start + label.size();
+}
+
+}  // namespace
+
+std::optional<CalendarDate> printed_date_at(const std::vector<std::string_view>& words, std::size_t at,
+                                            std::size_t* taken) {
+    if (at >= words.size()) return std::nullopt;
+    std::size_t used = 1;
+    std::optional<CalendarDate> date;
+    if (at + 3 <= words.size() && month_of_name(words[at + 1])) {
+        const std::string three = std::string(words[at]) + ' ' + std::string(words[at + 1]) + ' ' +
+                                  std::string(words[at + 2]);
+        date = as_calendar_date(read_day_first_date(three));
+        used = 3;
+    } else if (words[at].size() >= 8) {  // "01-08-2023", "1/8/2023"
+        date = as_calendar_date(read_day_first_date(words[at]));
+    }
+    if (date && taken != nullptr) *taken = used;
+    return date;
+}
+
 std::optional<CalendarDate> date_after_label(const std::vector<std::string_view>& words, std::string_view label) {
     const std::vector<std::string_view> wanted = split_tokens(label);
-    for (std::size_t start = 0; start + wanted.size() + 3 <= words.size(); ++start) {
-        if (!std::equal(wanted.begin(), wanted.end(), words.begin() + static_cast<std::ptrdiff_t>(start), same_ignoring_case))
-            continue;
-        const std::size_t at = start + wanted.size();
-        // "Statement Date: 23 May 2024"
-        const std::size_t day_at = at < words.size() && words[at] == ":" ? at + 1 : at;
-        if (day_at + 3 > words.size()) return std::nullopt;
-        return read_printed_date(words[day_at], words[day_at + 1], words[day_at + 2]);
+    for (std::size_t start = 0; start + wanted.size() < words.size(); ++start) {
+        const auto end = label_end(words, start, wanted);
+        if (!end) continue;
+        // "Statement Date : 23 May 2024"
+        const std::size_t at = words[*end] == ":" ? *end + 1 : *end;
+        return printed_date_at(words, at);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> date_label_index(const std::vector<std::string_view>& words, std::string_view label) {
+    const std::vector<std::string_view> wanted = split_tokens(label);
+    std::size_t dates_before = 0;
+    for (std::size_t start = 0; start < words.size(); ++start) {
+        if (const auto end = label_end(words, start, wanted)) {
+            // A date right after the label is no value below it.
+            const std::size_t at = *end < words.size() && words[*end] == ":" ? *end + 1 : *end;
+            if (printed_date_at(words, at)) return std::nullopt;
+            return dates_before;
+        }
+        std::string_view word = words[start];
+        if (word.ends_with(':')) word.remove_suffix(1);
+        if (same_ignoring_case(word, "DATE")) ++dates_before;
+    }
+    return std::nullopt;
+}
+
+std::optional<CalendarDate> nth_printed_date(const std::vector<std::string_view>& words, std::size_t index) {
+    std::size_t found = 0;
+    for (std::size_t at = 0; at < words.size();) {
+        std::size_t taken = 1;
+        const auto date = printed_date_at(words, at, &taken);
+        if (date && found++ == index) return date;
+        at += date ? taken : 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<CalendarDate> statement_date_in(const std::vector<std::vector<std::string_view>>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (const auto date = date_after_label(lines[i], "Statement Date")) return date;
+        if (const auto index = date_label_index(lines[i], "Statement Date"); index && i + 1 < lines.size())
+            if (const auto date = nth_printed_date(lines[i + 1], *index)) return date;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> stacked_titles(const std::vector<std::string_view>& above,
+                                        const std::vector<std::string_view>& below) {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < std::max(above.size(), below.size()); ++i) {
+        if (i < above.size()) words.emplace_back(above[i]);
+        if (i < below.size()) words.emplace_back(below[i]);
+    }
+    return words;
+}
+
+std::optional<std::vector<std::string>> header_starting(const std::vector<std::vector<std::string_view>>& lines,
+                                                        std::size_t last, std::string_view phrase,
+                                                        const std::vector<std::string_view>& titles) {
+    const auto starts = [phrase, &titles](const std::vector<std::string>& words) {
+        const std::vector<std::string_view> views(words.begin(), words.end());
+        return holds_phrase(views, phrase, true) &&
+               std::all_of(titles.begin(), titles.end(),
+                           [&views](std::string_view title) { return holds_phrase(views, title); });
+    };
+    if (holds_phrase(lines[last], phrase, true)) return std::vector<std::string>(lines[last].begin(), lines[last].end());
+    std::vector<std::string> words;
+    // Stacked titles are short lines of one or two words each above the rest.
+    if (last >= 1 && lines[last - 1].size() <= 4) {
+        words = stacked_titles(lines[last - 1], lines[last]);
+        if (starts(words)) return words;
+        if (last >= 2 && lines[last - 2].size() <= 4) {
+            // Three lines: the first two stacked, the third after them.
+            words = stacked_titles(lines[last - 2], lines[last - 1]);
+            words.insert(words.end(), lines[last].begin(), lines[last].end());
+            if (starts(words)) return words;
+        }
     }
     return std::nullopt;
 }
@@ -112,7 +237,7 @@ void PrintedListing::apply(std::string_view untrimmed_line) {
     if (line.empty()) return;
     const std::vector<std::string_view> words = split_tokens(line);
     if (footer_page_ != page) {
-        if (const auto printed = page_number_in(words)) {
+        if (const auto printed = page_number_in(words, true)) {
             footer_page_ = page;
             facts.page_footer(page, printed->page, printed->count);
             stop_description();
@@ -131,6 +256,28 @@ void PrintedListing::set_period(const StatementPeriod& period) {
     if (period_) return;  // the first one printed; page headers repeat it
     period_ = period;
     facts.statement_period(period.first.to_ymd_text(), period.last.to_ymd_text());
+}
+
+bool PrintedListing::read_statement_date(const std::vector<std::string_view>& words, bool with_period) {
+    const auto below = std::exchange(statement_date_below_, std::nullopt);
+    if (with_period) {
+        if (const auto period = period_in(words)) {
+            set_period(*period);
+            return true;
+        }
+    }
+    if (const auto closing = date_after_label(words, "Statement Date")) {
+        set_period(month_up_to(*closing));
+        return true;
+    }
+    if (below) {
+        if (const auto closing = nth_printed_date(words, *below)) {
+            set_period(month_up_to(*closing));
+            return true;
+        }
+    }
+    statement_date_below_ = date_label_index(words, "Statement Date");
+    return statement_date_below_.has_value();
 }
 
 std::string PrintedListing::row_date(int day, int month, std::string_view printed) {

@@ -17,6 +17,7 @@ const CardListingForm kForm{
     .totals = {{"GRAND TOTAL FOR ALL CARD ACCOUNTS:", true}, {"SUB-TOTAL:", false, true}, {"TOTAL:", false}},
     .slash_dates = false,
     .balance_per_card = true,
+    .previous_balance_starts_balance = false,
     .card_number_in = card_number_in,
 };
 
@@ -27,8 +28,7 @@ Recognition recognise_dbs_card_statement(const std::vector<std::string>& first_p
     for (const std::string& line : first_page_lines) card = card || card_number_in(line, {}).has_value();
     if (!card) return {false, "no line \"CARD NO.:\" with a card number"};
     const auto lines = words_of_lines(first_page_lines);
-    for (const auto& words : lines)
-        if (date_after_label(words, "Statement Date")) return {true, "a \"CARD NO.:\" line and a statement date"};
+    if (statement_date_in(lines)) return {true, "a \"CARD NO.:\" line and a statement date"};
     return {false, "no \"STATEMENT DATE\" such as \"23 May 2024\""};
 }
 

@@ -19,7 +19,7 @@ const AccountListingForm kForm{
 
 Recognition recognise_ocbc_account_statement(const std::vector<std::string>& first_page_lines) {
     const auto lines = words_of_lines(first_page_lines);
-    if (!any_line_holds(lines, kForm.header_start, true))
+    if (!any_header_starts(lines, kForm.header_start))
         return {false, "no column header \"Transaction Date Value Date Description ...\""};
     const std::string period = printed_period_text(lines);
     if (period.empty()) return {false, "no statement period such as \"1 JUL 2024 TO 31 JUL 2024\""};

@@ -18,6 +18,7 @@ const CardListingForm kForm{
     .totals = {{"TOTAL AMOUNT DUE", true}, {"SUBTOTAL", false, true}, {"TOTAL", true}},
     .slash_dates = true,
     .balance_per_card = false,
+    .previous_balance_starts_balance = true,
     .card_number_in = card_number_in,
 };
 
