@@ -24,6 +24,7 @@ namespace quillmere {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class CliTest : public ::testing::Test {
@@ -182,6 +183,8 @@ TEST_F(CliTest, UsageErrorsAndHelp) {
              {"--dump-text", "a.pdf", "--skip-overlaps"}, {"--dump-text", "a.pdf", "--quiet"},
              {"--explain", "a.csv", "b.csv"}, {"--explain", "a.csv", "--strict"},
              {"--explain", "a.csv", "--dump-text", "b.pdf"},
+             {"--redact", "a.csv"}, {"--redact", "a.csv", "b.csv", "--strict"}, {"--redact", "a.csv", "a.csv"},
+             {"--redact", "a.csv", "b.csv", "c.csv"}, {"--explain", "a.csv", "--redact", "a.csv", "b.csv"},
              // A limit below a millisecond would round to none at all.
              {"--pdf-time-limit", "0.0004", "a.pdf"}, {"--pdf-time-limit", "-1", "a.pdf"}}) {
         err.str("");
@@ -253,6 +256,18 @@ TEST_F(CliTest, ExplainTellsWhichFormReadsAFileAndWhy) {
     out.str("");
     ASSERT_EQ(run({"--explain", folder.write("notes.txt", "x")}), kCliWritten);
     EXPECT_THAT(out.str(), HasSubstr("not read: not a .pdf or .csv file"));
+}
+
+TEST_F(CliTest, RedactWritesACopyAndPrintsWhereItWent) {
+    const std::string pdf = statement("a.pdf");
+    ASSERT_EQ(run({"--redact", pdf, folder.file("a-words.txt")}), kCliWritten) << err.str();
+    EXPECT_EQ(out.str(), folder.file("a-words.txt") + "\n");
+    const std::string words = testing::read_file(folder.path() / "a-words.txt");
+    EXPECT_THAT(words, HasSubstr(" Balance\n"));
+    EXPECT_THAT(words, Not(HasSubstr("SALARY")));
+    out.str("");
+    EXPECT_EQ(run({"--redact", folder.file("missing.csv"), folder.file("b.csv")}), kCliFailed);
+    EXPECT_THAT(err.str(), StartsWith("An error occurred: cannot redact " + folder.file("missing.csv")));
 }
 
 TEST_F(CliTest, PasswordStdinOpensLockedStatements) {

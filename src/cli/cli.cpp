@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "formats/format_explanation.h"
 #include "formats/statement_formats.h"
+#include "outputs/redacted_copy.h"
 #include "report/report_json.h"
 #include "run/consolidation.h"
 
@@ -46,6 +47,7 @@ struct CliRequest {
     std::string report_file;
     std::string dump_text_file;
     std::string explain_file;
+    std::vector<std::string> redact;  // the file and the name of its copy
     std::string formats = "consolidated";
     bool quiet = false;
     bool strict = false;
@@ -103,6 +105,12 @@ void define_options(CLI::App& app, CliRequest& request) {
                    "print which forms of statement or export were tried on a file, why each "
                    "took it or not, and which one reads it")
         ->type_name("FILE");
+    app.add_option("--redact", request.redact,
+                   "write a copy of a statement that fails, to share: its layout, dates and amounts "
+                   "without names, descriptions, references or account numbers (a PDF gives the "
+                   "text its readers see, with each word's place)")
+        ->type_name("FILE OUT")
+        ->expected(2);
     app.add_option("FILE", request.files, "statement files")->type_name("FILE...");
     app.set_version_flag("--version", "quillmere-cli " QUILLMERE_VERSION);
 }
@@ -125,8 +133,18 @@ void check_request(const CliRequest& request) {
     if (!request.explain_file.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
             request.strict || request.skip_overlaps || request.quiet || request.password_stdin ||
-            request.pdf_time_limit || !request.dump_text_file.empty() || request.formats != "consolidated")
+            request.pdf_time_limit || !request.dump_text_file.empty() || !request.redact.empty() ||
+            request.formats != "consolidated")
             throw UsageError("--explain takes one file and no other option");
+        return;
+    }
+    if (!request.redact.empty()) {
+        if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
+            request.strict || request.skip_overlaps || request.quiet || request.pdf_time_limit ||
+            !request.dump_text_file.empty() || request.formats != "consolidated")
+            throw UsageError("--redact takes a file and the name of its copy, and only --password-stdin besides");
+        if (same_file(request.redact[0], request.redact[1]))
+            throw UsageError("--redact " + request.redact[1] + " names the file to redact itself");
         return;
     }
     if (!request.dump_text_file.empty()) {
@@ -288,6 +306,13 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     try {
         if (!request.explain_file.empty()) {
             print_format_explanation(request.explain_file, settings.pdf_reading, out);
+            return kCliWritten;
+        }
+        if (!request.redact.empty()) {
+            out << platform::utf8_from_path(save_redacted_copy(request.redact[0],
+                                                               platform::path_from_utf8(request.redact[1]),
+                                                               settings.pdf_reading.password))
+                << '\n';
             return kCliWritten;
         }
         if (!request.dump_text_file.empty()) {

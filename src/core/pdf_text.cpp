@@ -21,10 +21,14 @@
 
 namespace quillmere {
 
-std::vector<std::string> assemble_lines(std::vector<PlacedWord> words, double tolerance) {
+namespace {
+
+// Sorts `words` into lines, top to bottom, each line's words left to right,
+// and hands each line's range to `on_line`.
+template <typename OnLine>
+void for_each_line(std::vector<PlacedWord>& words, double tolerance, OnLine&& on_line) {
     std::stable_sort(words.begin(), words.end(),
                      [](const PlacedWord& a, const PlacedWord& b) { return a.top < b.top; });
-    std::vector<std::string> lines;
     std::size_t line_start = 0;
     while (line_start < words.size()) {
         std::size_t line_end = line_start + 1;
@@ -35,14 +39,31 @@ std::vector<std::string> assemble_lines(std::vector<PlacedWord> words, double to
         std::stable_sort(first, last, [](const PlacedWord& a, const PlacedWord& b) {
             return a.left < b.left;
         });
+        on_line(first, last);
+        line_start = line_end;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> assemble_lines(std::vector<PlacedWord> words, double tolerance) {
+    std::vector<std::string> lines;
+    for_each_line(words, tolerance, [&lines](auto first, auto last) {
         std::string line;
         for (auto word = first; word != last; ++word) {
             if (!line.empty()) line += ' ';
             line += word->text;
         }
         lines.push_back(std::move(line));
-        line_start = line_end;
-    }
+    });
+    return lines;
+}
+
+std::vector<std::vector<PlacedWord>> placed_lines(std::vector<PlacedWord> words, double tolerance) {
+    std::vector<std::vector<PlacedWord>> lines;
+    for_each_line(words, tolerance, [&lines](auto first, auto last) {
+        lines.emplace_back(std::make_move_iterator(first), std::make_move_iterator(last));
+    });
     return lines;
 }
 
@@ -172,7 +193,7 @@ PdfTextLines::~PdfTextLines() = default;
 
 int PdfTextLines::page_count() const { return document_->pdf->getNumPages(); }
 
-std::vector<std::string> PdfTextLines::page_lines(int index) const {
+std::vector<PlacedWord> PdfTextLines::placed_words(int index) const {
     if (index < 0 || index >= page_count()) {
         throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " +
                                  document_->path);
@@ -192,7 +213,9 @@ std::vector<std::string> PdfTextLines::page_lines(int index) const {
                                  ": the PDF file is damaged (page " + std::to_string(index + 1) +
                                  ": " + errors.front() + ")");
     }
-    return assemble_lines(std::move(words));
+    return words;
 }
+
+std::vector<std::string> PdfTextLines::page_lines(int index) const { return assemble_lines(placed_words(index)); }
 
 }  // namespace quillmere

@@ -25,6 +25,10 @@ inline constexpr double kLineTolerance = 3.0;
 std::vector<std::string> assemble_lines(std::vector<PlacedWord> words,
                                         double tolerance = kLineTolerance);
 
+// The same lines, each as its placed words.
+std::vector<std::vector<PlacedWord>> placed_lines(std::vector<PlacedWord> words,
+                                                  double tolerance = kLineTolerance);
+
 // A PDF that a password protects, opened without it or with a wrong one.
 class PdfPasswordNeeded : public std::runtime_error {
 public:
@@ -49,6 +53,8 @@ public:
 
     // The lines of page `index` (0-based), top to bottom.
     std::vector<std::string> page_lines(int index) const;
+    // The words of page `index` with their places, in poppler's order.
+    std::vector<PlacedWord> placed_words(int index) const;
 
 private:
     struct Document;
