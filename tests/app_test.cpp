@@ -356,6 +356,40 @@ private slots:
         }
     }
 
+    void aFileThatFailedOrHasFindingsOffersARedactedCopy() {
+        const QString failing = file("cards.csv",
+                                     "\"Card Transaction Details For:\",\"DBS Visa 4111-1111-1111-1234\"\n"
+                                     "\"Transaction Date\",\"Transaction Posting Date\",\"Transaction "
+                                     "Description\",\"Debit Amount\",\"Credit Amount\"\n"
+                                     "\"01 Feb 2026\",\"02 Feb 2026\",\"TAN AH KOW\",\"20\",\"\"\n");
+        pick({statement_pdf(), failing});
+        process();
+        QAction* save_redacted = root->findChild<QAction*>("act_save_redacted");
+        QVERIFY(save_redacted != nullptr);
+        QCOMPARE(save_redacted->text(), QString::fromUtf8("Save a redacted copy\u2026"));
+        app->list().setCurrentRow(0);  // read with nothing to say
+        QVERIFY(!save_redacted->isVisible());
+        app->list().setCurrentRow(1);
+        QVERIFY(save_redacted->isVisible());
+
+        desktop->save_paths = {QString(), file("mine.csv", "mine")};
+        save_redacted->trigger();  // cancelled
+        QCOMPARE(desktop->save_suggested, QString::fromStdString(folder.file("cards-redacted.csv")));
+        QVERIFY(desktop->boxes.empty());
+        save_redacted->trigger();
+        QCOMPARE(desktop->boxes.size(), std::size_t{1});
+        QCOMPARE(desktop->boxes[0].kind, MessageKind::information);
+        // The name taken stays as it was; the copy gets a free one.
+        QVERIFY(desktop->boxes[0].text.contains(QString::fromStdString(folder.file("mine_2.csv"))));
+        QCOMPARE(testing::read_file(folder.path() / "mine.csv"), std::string("mine"));
+        const std::string copy = testing::read_file(folder.path() / "mine_2.csv");
+        QVERIFY(copy.find("AH KOW") == std::string::npos);
+        QVERIFY(copy.find("\"01 Feb 2026\"") != std::string::npos);
+
+        app->clear_files();
+        QVERIFY(!save_redacted->isVisible());
+    }
+
     void enterPressesTheFocusedButton() {
         pick({"/a/x.pdf"});
         QWidget* clear = child("btn_clear");

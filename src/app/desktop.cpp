@@ -27,6 +27,13 @@ QStringList SystemDesktop::pick_files(QWidget& owner, const QString& title,
     return picked;
 }
 
+QString SystemDesktop::pick_save_path(QWidget& owner, const QString& title, const QString& suggested) {
+    // A copy never replaces a file: a name that is taken gets a number, and
+    // the message after it names the file written.
+    return QFileDialog::getSaveFileName(&owner, title, suggested, QString(), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
 void SystemDesktop::show_message(QWidget& owner, MessageKind kind, const QString& title,
                                  const QString& text) {
     switch (kind) {

@@ -25,6 +25,9 @@ public:
     // The files picked in a modal dialog, or none when it was cancelled.
     virtual QStringList pick_files(QWidget& owner, const QString& title,
                                    const QString& filters) = 0;
+    // A path to save a file under, picked in a modal dialog that starts at
+    // `suggested`; empty when it was cancelled.
+    virtual QString pick_save_path(QWidget& owner, const QString& title, const QString& suggested) = 0;
     // A modal box with one OK button; returns when it was dismissed.
     virtual void show_message(QWidget& owner, MessageKind kind, const QString& title,
                               const QString& text) = 0;
@@ -55,6 +58,7 @@ public:
 class SystemDesktop : public Desktop {
 public:
     QStringList pick_files(QWidget& owner, const QString& title, const QString& filters) override;
+    QString pick_save_path(QWidget& owner, const QString& title, const QString& suggested) override;
     void show_message(QWidget& owner, MessageKind kind, const QString& title,
                       const QString& text) override;
     bool confirm(QWidget& owner, const QString& title, const QString& text) override;

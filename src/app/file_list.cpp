@@ -111,9 +111,13 @@ bool natural_less(const QString& a, const QString& b) {
     return a < b;  // the same but for case or leading zeros: a fixed order all the same
 }
 
+// An item's mark that its file failed or has findings.
+constexpr int kWorthRedactingRole = Qt::UserRole + 1;
+
 }  // namespace
 
-StatementFileList::StatementFileList(QTabWidget& tabs, QWidget& window, std::function<void()> changed)
+StatementFileList::StatementFileList(QTabWidget& tabs, QWidget& window, std::function<void()> changed,
+                                     std::function<void(const QString& path)> save_redacted)
     : changed(std::move(changed)) {
     listbox = new QListWidget(&tabs);
     listbox->setObjectName("listbox");
@@ -138,6 +142,15 @@ StatementFileList::StatementFileList(QTabWidget& tabs, QWidget& window, std::fun
     listbox->addAction(undo);
     window.addAction(undo);
     QObject::connect(undo, &QAction::triggered, listbox, [this] { undo_removal(); });
+    save_redacted_action = new QAction(QString::fromUtf8("Save a redacted copy\u2026"), listbox);
+    save_redacted_action->setObjectName("act_save_redacted");
+    save_redacted_action->setVisible(false);
+    listbox->addAction(save_redacted_action);
+    QObject::connect(save_redacted_action, &QAction::triggered, listbox, [this, save_redacted] {
+        const int row = listbox->currentRow();
+        if (row >= 0 && row < file_paths.size()) save_redacted(file_paths[row]);
+    });
+    QObject::connect(listbox, &QListWidget::currentRowChanged, listbox, [this] { offer_redaction_for_current(); });
     listbox->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     drop_hint = new QLabel("Drop statements here", listbox->viewport());
@@ -234,7 +247,14 @@ void StatementFileList::clear_outcomes() {
         listbox->item(i)->setText(base_name_of(file_paths.value(i)));
         listbox->item(i)->setIcon(blank_icon());
         listbox->item(i)->setToolTip(file_paths.value(i));
+        listbox->item(i)->setData(kWorthRedactingRole, false);
     }
+    offer_redaction_for_current();
+}
+
+void StatementFileList::offer_redaction_for_current() {
+    const QListWidgetItem* current = listbox->currentItem();
+    save_redacted_action->setVisible(current != nullptr && current->data(kWorthRedactingRole).toBool());
 }
 
 void StatementFileList::show_outcome(std::size_t index, const FileReport& file, const RunReport* whole_run) {
@@ -290,6 +310,12 @@ void StatementFileList::show_outcome(std::size_t index, const FileReport& file, 
         icon = QStyle::SP_FileLinkIcon;
     }
     item.setText(base_name_of(file_paths.value(static_cast<int>(index))) + " \u2014 " + outcome);
+    // A file that read with nothing to say, or was never read as a
+    // statement, has nothing to share.
+    const bool worth_redacting = file.outcome == FileOutcome::failed || file.outcome == FileOutcome::no_rows ||
+                                 (file.outcome == FileOutcome::ok && !file.findings.empty());
+    item.setData(kWorthRedactingRole, worth_redacting);
+    offer_redaction_for_current();
     item.setIcon(listbox->style()->standardIcon(icon));
     // The whole outcome, which the row may show shortened, then the details.
     const int first_line_end = details.indexOf('\n');

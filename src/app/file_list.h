@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QListWidget;
 class QLabel;
 class QTabWidget;
@@ -22,13 +23,16 @@ struct RunReport;
 // come in from the file dialog, as dropped files and folders, and from the
 // command line; the Delete key or "Remove" takes the selected rows out,
 // "Clear List" all of them, and Ctrl+Z or "Undo" puts back what the last of
-// those took. After a run each row shows what its file gave.
+// those took. After a run each row shows what its file gave, and a row of a
+// file that failed or has findings offers "Save a redacted copy…" in its
+// context menu.
 class StatementFileList {
 public:
     // The list widget goes into `tabs` (its caller adds the tab); Undo is a
     // shortcut of the whole `window`. `changed` is told whenever the list
-    // changes.
-    StatementFileList(QTabWidget& tabs, QWidget& window, std::function<void()> changed);
+    // changes, `save_redacted` the file whose redacted copy is asked for.
+    StatementFileList(QTabWidget& tabs, QWidget& window, std::function<void()> changed,
+                      std::function<void(const QString& path)> save_redacted);
     ~StatementFileList();
     StatementFileList(const StatementFileList&) = delete;
     StatementFileList& operator=(const StatementFileList&) = delete;
@@ -58,9 +62,13 @@ private:
 
     void list_changed();
     QIcon blank_icon() const;
+    // "Save a redacted copy…" shows for the current row when its file
+    // failed or has findings.
+    void offer_redaction_for_current();
 
     QListWidget* listbox = nullptr;
     QLabel* drop_hint = nullptr;
+    QAction* save_redacted_action = nullptr;
     QStringList file_paths;
     std::optional<QStringList> before_removal;
     std::function<void()> changed;

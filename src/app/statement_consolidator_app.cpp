@@ -22,6 +22,7 @@
 #include "app/box_layout.h"
 #include "app/desktop.h"
 #include "app/file_list.h"
+#include "app/redacted_copy_offer.h"
 #include "app/result_panel.h"
 #include "app/rows_tab.h"
 #include "core/cancellation.h"
@@ -101,7 +102,9 @@ void StatementConsolidatorApp::create_widgets() {
     tabs->setDocumentMode(true);
     place(top_layout, *tabs, 5, 5, 5, 5, 1);
     // Outcomes and the file written belong to the list as it was run.
-    files = std::make_unique<StatementFileList>(*tabs, root, [this] { result->clear(); });
+    files = std::make_unique<StatementFileList>(
+        *tabs, root, [this] { result->clear(); },
+        [this](const QString& path) { offer_redacted_copy(root, desktop, path); });
     tabs->addTab(&files->widget(), "&Statements");
     rows = std::make_unique<RowsTab>(*tabs);
 

@@ -28,6 +28,8 @@ public:
     };
 
     std::deque<QStringList> picks;  // an empty list cancels the dialog
+    std::deque<QString> save_paths;  // an empty one cancels the dialog
+    QString save_suggested;
     QString dialog_title;
     QString dialog_filters;
     std::vector<Box> boxes;
@@ -49,6 +51,12 @@ public:
         dialog_filters = filters;
         QStringList next = picks.front();
         picks.pop_front();
+        return next;
+    }
+    QString pick_save_path(QWidget&, const QString&, const QString& suggested) override {
+        save_suggested = suggested;
+        QString next = save_paths.front();
+        save_paths.pop_front();
         return next;
     }
     void show_message(QWidget&, MessageKind kind, const QString& title, const QString& text) override {
