@@ -14,8 +14,8 @@ namespace quillmere {
 
 void offer_redacted_copy(QWidget& owner, Desktop& desktop, const QString& statement_path) {
     const std::string path = statement_path.toStdString();
-    const QString suggested =
-        QFileInfo(statement_path).dir().filePath(QString::fromStdString(redacted_copy_name(path)));
+    const QString suggested = QDir::toNativeSeparators(
+        QFileInfo(statement_path).dir().filePath(QString::fromStdString(redacted_copy_name(path))));
     const QString target = desktop.pick_save_path(owner, "Save a Redacted Copy", suggested);
     if (target.isEmpty()) return;
     try {
