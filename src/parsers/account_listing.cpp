@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/text.h"
+#include "parsers/csv_export.h"
 
 namespace quillmere {
 
@@ -105,20 +106,23 @@ bool AccountListing::read_row(std::string_view line, const std::vector<std::stri
 std::optional<std::vector<std::string>> AccountListing::header_before(std::string_view line,
                                                                     const std::vector<std::string_view>& words) {
     std::optional<std::vector<std::string>> header;
-    if (lines_before_.empty()) {
-        if (holds_phrase(words, form_.header_start, true)) header.emplace(words.begin(), words.end());
-    } else {
+    if (holds_phrase(words, form_.header_start, true)) {
+        header.emplace(words.begin(), words.end());
+    } else if (!lines_before_.empty()) {
         std::vector<std::vector<std::string_view>> lines;
         for (const std::string& before : lines_before_) lines.push_back(split_tokens(before));
         lines.push_back(words);
         header = header_starting(lines, lines.size() - 1, form_.header_start, form_.column_titles);
     }
-    // Only short lines can hold a header's stacked titles.
-    if (words.size() > 4) {
-        lines_before_.clear();
-    } else {
+    // Stacked titles are short lines, the first starting as the header
+    // does ("Transaction"), the one under it its second line of three.
+    const std::string_view first_title_word = form_.header_start.substr(0, form_.header_start.find(' '));
+    const bool starts_as_header = !words.empty() && same_ignoring_case(words.front(), first_title_word);
+    if (words.size() <= 4 && (starts_as_header || lines_before_.size() == 1)) {
         if (lines_before_.size() == 2) lines_before_.erase(lines_before_.begin());
         lines_before_.emplace_back(line);
+    } else {
+        lines_before_.clear();
     }
     return header;
 }

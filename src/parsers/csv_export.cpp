@@ -243,6 +243,19 @@ int as_date_number(int year, int month, int day) {
 
 std::optional<int> read_day_first_date(std::string_view cell) {
     std::string_view rest = trimmed(cell);
+    // "27/01/2026" and "27-01-2026", most rows of the exports that print
+    // numbers alone, read at once.
+    if (rest.size() == 10 && (rest[2] == '/' || rest[2] == '-') && rest[5] == rest[2]) {
+        const auto digit = [&rest](std::size_t at) { return rest[at] - '0'; };
+        bool digits = true;
+        for (const std::size_t at : {0, 1, 3, 4, 6, 7, 8, 9}) digits = digits && is_ascii_digit(rest[at]);
+        if (digits) {
+            const int date = as_date_number(digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9),
+                                            digit(3) * 10 + digit(4), digit(0) * 10 + digit(1));
+            if (date == 0) return std::nullopt;
+            return date;
+        }
+    }
     char first_separator = 0;
     char second_separator = 0;
     const LeadingNumber first = take_number(rest);
@@ -283,9 +296,10 @@ AmountCell read_amount_cell(std::string_view cell) {
         text = trim(text.substr(3));
     AmountCell amount;
     if (text.empty()) return amount;
-    if (text.find_first_of("eE") != std::string_view::npos) return {0, false, true};
-    if (const auto cents = read_cents(text)) {
+    if (const auto cents = read_cents(text)) {  // which takes no exponent
         amount.cents = *cents;
+    } else if (text.find_first_of("eE") != std::string_view::npos) {
+        amount.readable = false;
     } else if (const auto value = read_decimal_ignoring_commas(text);
                value && std::isfinite(*value) && std::fabs(*value) * 100 <= kLargestAmountCents) {
         amount.exact = false;

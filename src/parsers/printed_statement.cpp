@@ -266,15 +266,20 @@ bool PrintedListing::read_statement_date(const std::vector<std::string_view>& wo
             return true;
         }
     }
-    if (const auto closing = date_after_label(words, "Statement Date")) {
-        set_period(month_up_to(*closing));
-        return true;
-    }
     if (below) {
         if (const auto closing = nth_printed_date(words, *below)) {
             set_period(month_up_to(*closing));
             return true;
         }
+    }
+    // Most lines are rows: a line without the word is no statement date's.
+    const bool labelled = std::any_of(words.begin(), words.end(), [](std::string_view word) {
+        return word.size() >= 9 && same_ignoring_case(word.substr(0, 9), "Statement");
+    });
+    if (!labelled) return false;
+    if (const auto closing = date_after_label(words, "Statement Date")) {
+        set_period(month_up_to(*closing));
+        return true;
     }
     statement_date_below_ = date_label_index(words, "Statement Date");
     return statement_date_below_.has_value();
