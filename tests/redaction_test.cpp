@@ -170,7 +170,7 @@ TEST_F(RedactedCopyTest, ACopyNeverReplacesAFileAndAWorkbookIsRefused) {
     EXPECT_EQ(save_redacted_copy(original, taken).filename(), "copy_2.csv");
     EXPECT_EQ(testing::read_file(taken), "mine");
     EXPECT_EQ(redacted_copy_name(original), "export-redacted.csv");
-    const std::string workbook = folder.write("book.csv", std::string("PK\x03\x04xl/workbook.xml", 21));
+    const std::string workbook = folder.write("book.csv", std::string("PK\x03\x04xl/workbook.xml"));
     try {
         save_redacted_copy(workbook, folder.path() / "out.csv");
         ADD_FAILURE() << "a workbook was redacted";
