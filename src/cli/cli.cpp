@@ -110,7 +110,8 @@ void define_options(CLI::App& app, CliRequest& request) {
                    "without names, descriptions, references or account numbers (a PDF gives the "
                    "text its readers see, with each word's place)")
         ->type_name("FILE OUT")
-        ->expected(2);
+        ->type_size(2)
+        ->expected(1);
     app.add_option("FILE", request.files, "statement files")->type_name("FILE...");
     app.set_version_flag("--version", "quillmere-cli " QUILLMERE_VERSION);
 }
