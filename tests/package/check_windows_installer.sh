@@ -17,7 +17,9 @@ work=$(mktemp -d)
 export WINEPREFIX="$work/wine"
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "check_windows_installer: $*" >&2; exit 1; }
-wine() { "$source/scripts/wine" "$@"; }
+# The installed window is ended by the Wine server's end, which must not
+# start it again.
+wine() { QUILLMERE_WINE_TESTS= "$source/scripts/wine" "$@"; }
 windows_path() { echo "Z:$1" | tr / '\\'; }
 
 (cd "$build" && cpack -G NSIS -B "$work/out" >/dev/null)
