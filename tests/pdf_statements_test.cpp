@@ -248,19 +248,7 @@ TEST(PdfStatements, BalancesChainOverLongStatementsOfEveryForm) {
     }
 }
 
-// Replaces the first line that starts with `start` on any page.
-PrintedPages with_line(PrintedPages pages, const std::string& start, const std::string& replacement) {
-    for (auto& page : pages)
-        for (auto& line : page)
-            if (line.rfind(start, 0) == 0) {
-                line = replacement;
-                return pages;
-            }
-    ADD_FAILURE() << "no line starts with " << start;
-    return pages;
-}
-
-// The line that starts with `start` made the lines `replacement`.
+// The first line that starts with `start` on any page made the lines `replacement`.
 PrintedPages with_lines(PrintedPages pages, const std::string& start, const std::vector<std::string>& replacement) {
     for (auto& page : pages)
         for (auto line = page.begin(); line != page.end(); ++line)
@@ -271,6 +259,11 @@ PrintedPages with_lines(PrintedPages pages, const std::string& start, const std:
             }
     ADD_FAILURE() << "no line starts with " << start;
     return pages;
+}
+
+// Replaces the first line that starts with `start` on any page.
+PrintedPages with_line(PrintedPages pages, const std::string& start, const std::string& replacement) {
+    return with_lines(std::move(pages), start, {replacement});
 }
 
 // The headers and footers of real statements, each on a statement whose

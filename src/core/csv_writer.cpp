@@ -13,6 +13,10 @@ void append_csv_field(std::string& out, std::string_view text) {
         out += text;
         return;
     }
+    append_quoted_csv_field(out, text);
+}
+
+void append_quoted_csv_field(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {
         if (c == '"') out += '"';

@@ -10,4 +10,8 @@ namespace quillmere {
 // or LF.
 void append_csv_field(std::string& out, std::string_view text);
 
+// Appends a field enclosed in double quotes, inner quotes doubled, whatever
+// it holds.
+void append_quoted_csv_field(std::string& out, std::string_view text);
+
 }  // namespace quillmere

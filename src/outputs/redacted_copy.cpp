@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "core/csv_reader.h"
 #include "core/csv_writer.h"
@@ -36,9 +37,7 @@ std::string redacted_csv(std::string_view bytes) {
             if (cell != 0) out += ',';
             const std::string redacted = redactor.cell(records.cell(record, cell));
             if (quotes_cells && !redacted.empty()) {
-                out += '"';
-                for (const char c : redacted) out.append(c == '"' ? "\"\"" : std::string(1, c));
-                out += '"';
+                append_quoted_csv_field(out, redacted);
             } else {
                 append_csv_field(out, redacted);
             }
@@ -48,8 +47,9 @@ std::string redacted_csv(std::string_view bytes) {
     return out;
 }
 
-std::string redacted_pdf_lines(const std::string& path, const std::optional<std::string>& password) {
-    const PdfTextLines document(path, password);
+std::string redacted_pdf_lines(const std::string& path, std::string bytes,
+                               const std::optional<std::string>& password) {
+    const PdfTextLines document(path, std::move(bytes), password);
     Redactor redactor;
     std::string out = "# The words of " + repair_utf8(base_name(path)) +
                       " as Quillmere reads them, redacted. \"page N\" starts a page; each word is "
@@ -100,7 +100,7 @@ std::filesystem::path save_redacted_copy(const std::string& path, const std::fil
     }
     std::string redacted;
     if (is_pdf(bytes)) {
-        redacted = redacted_pdf_lines(path, password);
+        redacted = redacted_pdf_lines(path, std::move(bytes), password);
     } else if (const auto signature = file_signature(bytes)) {
         throw std::runtime_error("cannot redact " + path + ": it is " + std::string(signature->kind) +
                                  ", not a CSV or PDF file");

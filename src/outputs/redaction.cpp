@@ -169,12 +169,11 @@ std::string Redactor::cell(std::string_view cell) {
     const std::string_view trimmed = trim(cell);
     if (trimmed.empty() || read_day_first_date(trimmed)) return std::string(cell);
     const AmountCell amount = read_amount_cell(trimmed);
-    const bool has_digit = std::any_of(trimmed.begin(), trimmed.end(), is_ascii_digit);
-    const std::size_t digits = static_cast<std::size_t>(std::count_if(trimmed.begin(), trimmed.end(), is_ascii_digit));
+    const auto digits = std::count_if(trimmed.begin(), trimmed.end(), is_ascii_digit);
     // A bare whole number of many digits is more likely a reference than money.
     const bool money_shaped = trimmed.find('.') != std::string_view::npos || digits <= 6 ||
                               ascii_upper(trimmed).starts_with("SGD");
-    if (amount.readable && has_digit && money_shaped) return std::string(cell);
+    if (amount.readable && digits > 0 && money_shaped) return std::string(cell);
     return text(cell);
 }
 
