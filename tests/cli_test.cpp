@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "bank_export_builder.h"
 #include "core/platform.h"
@@ -138,6 +139,37 @@ TEST_F(CliTest, AFailureWritesNothingAndSaysWhy) {
     EXPECT_FALSE(std::filesystem::exists(default_output));
 }
 
+TEST_F(CliTest, KeepGoingSkipsAFileThatFailsAndWritesTheOthers) {
+    const std::string good = statement("good.pdf");
+    const std::string bad = folder.write("bad.pdf", "Date,Amount\n");
+    const std::string report = folder.file("report.json");
+    ASSERT_EQ(run({"--keep-going", "--report", report, bad, good}), kCliWritten) << err.str();
+    const std::filesystem::path written = out.str().substr(0, out.str().size() - 1);
+    EXPECT_EQ(testing::read_file(written), consolidated_csv(DBSParser().parse(good)));
+    EXPECT_EQ(err.str(), bad + ": skipped (cannot open " + bad + ": not a PDF file)\n" + good +
+                             ": DBS consolidated statement, 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n");
+    const auto document = nlohmann::json::parse(testing::read_file(report));
+    EXPECT_EQ(document["options"]["keep_going"], true);
+    EXPECT_EQ(document["files"][0]["outcome"], "skipped");
+    EXPECT_EQ(document["files"][0]["reason"], "cannot open " + bad + ": not a PDF file");
+
+    // A skipped file is a problem that --strict refuses.
+    out.str("");
+    EXPECT_EQ(run({"--quiet", "--keep-going", "--strict", bad, good}), kCliProblemsFound);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(CliTest, WildcardsAreExpandedWhereTheShellLeavesThem) {
+    if constexpr (platform::kShellExpandsWildcards) GTEST_SKIP() << "the shell expands wildcards here";
+    statement("b_feb.pdf");
+    statement("a_jan.pdf");
+    ASSERT_EQ(run({"--quiet", "*.pdf"}), kCliWritten) << err.str();
+    const std::string rows = testing::read_file(std::filesystem::path(out.str().substr(0, out.str().size() - 1)));
+    EXPECT_LT(rows.find("a_jan.pdf"), rows.find("b_feb.pdf"));
+    EXPECT_EQ(run({"--quiet", "*.xyz"}), kCliFailed);
+    EXPECT_EQ(err.str(), "An error occurred: no file matches *.xyz\n");
+}
+
 TEST_F(CliTest, FormatAsksForTheFilesToWriteAndEachPathIsALine) {
     const std::string pdf = statement("dbs_mar.pdf");
     ASSERT_EQ(run({"--quiet", "--format", "ofx,ynab", pdf}), kCliWritten) << err.str();
@@ -146,7 +178,7 @@ TEST_F(CliTest, FormatAsksForTheFilesToWriteAndEachPathIsALine) {
     for (std::string line; std::getline(lines, line);) printed.push_back(line);
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(printed[0].extension(), ".ofx");
-    EXPECT_EQ(printed[1].filename().string(), printed[0].stem().string() + "_120-345678-9.csv");
+    EXPECT_EQ(printed[1].filename().string(), printed[0].stem().string() + "_ynab_120-345678-9.csv");
     // Only what was asked for, and nothing half-written, is in the folder.
     std::set<std::filesystem::path> in_folder;
     for (const auto& entry : std::filesystem::directory_iterator(default_output)) in_folder.insert(entry.path());
@@ -155,7 +187,7 @@ TEST_F(CliTest, FormatAsksForTheFilesToWriteAndEachPathIsALine) {
     for (const char* formats : {"csv", "ofx,,qif", ""}) {
         err.str("");
         EXPECT_EQ(run({"--format", formats, pdf}), kCliUsageError) << formats;
-        EXPECT_THAT(err.str(), HasSubstr("the formats are consolidated, ofx, qif, ynab, hledger, beancount"));
+        EXPECT_THAT(err.str(), HasSubstr("the formats are consolidated, xlsx, ofx, qif, ynab, hledger, beancount"));
     }
     EXPECT_EQ(run({"--explain", pdf, "--format", "ofx"}), kCliUsageError);
 }
@@ -182,7 +214,7 @@ TEST_F(CliTest, UsageErrorsAndHelp) {
              {"--dump-text", "a.pdf", "--strict"}, {"--dump-text", "a.pdf", "--report", "r.json"},
              {"--dump-text", "a.pdf", "--skip-overlaps"}, {"--dump-text", "a.pdf", "--quiet"},
              {"--explain", "a.csv", "b.csv"}, {"--explain", "a.csv", "--strict"},
-             {"--explain", "a.csv", "--dump-text", "b.pdf"},
+             {"--explain", "a.csv", "--dump-text", "b.pdf"}, {"--explain", "a.csv", "--keep-going"},
              {"--redact", "a.csv"}, {"--redact", "a.csv", "b.csv", "--strict"}, {"--redact", "a.csv", "a.csv"},
              {"--redact", "a.csv", "b.csv", "c.csv"}, {"--explain", "a.csv", "--redact", "a.csv", "b.csv"},
              // A limit below a millisecond would round to none at all.

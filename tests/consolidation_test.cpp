@@ -12,13 +12,16 @@
 #include "core/cancellation.h"
 #include "core/text.h"
 #include "dbs_statement_builder.h"
+#include "simple_pdf.h"
 #include "temp_dir.h"
 
 namespace quillmere {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::Field;
+using ::testing::HasSubstr;
 
 TEST(FileExtension, TakesTheLastPointOfTheFinalComponent) {
     const std::pair<const char*, const char*> cases[] = {
@@ -175,6 +178,67 @@ TEST_F(ConsolidationTest, FindingsPointAtTheirRowsInTheWrittenFile) {
         for (std::size_t i = 0; i <= row + 1; ++i) std::getline(written, line);  // after the header
         EXPECT_THAT(line, ::testing::HasSubstr("2024/02/05,GIRO")) << skip_overlaps;
     }
+}
+
+// A file that fails may be left out when the person says so: none of its
+// rows reach the output, also those of a statement's pages read before the
+// page that failed, and the others are read.
+TEST_F(ConsolidationTest, AFailedFileLeftOutCostsNothingButItself) {
+    const std::string first = statement("first.pdf", 3);
+    const std::string not_pdf = folder.write("not_pdf.pdf", "a letter saved with the wrong name");
+    fixtures::SimplePdf damaged_pdf = fixtures::dbs_statement_pdf(fixtures::synthetic_accounts(4, {"SINGAPORE DOLLAR"}, 4));
+    damaged_pdf.add_raw_page("BT /F1 9 Tf 1 0 0 1 40 680 Tm (lost) Tq ET\n");
+    const std::string damaged = folder.file("damaged.pdf");
+    damaged_pdf.save(damaged);
+    const std::string last = statement("last.pdf", 2);
+    const std::vector<std::string> paths = {first, not_pdf, damaged, last};
+
+    std::vector<std::pair<std::string, std::string>> asked;
+    const SkipFailedFile skip = [&](const std::string& path, const std::string& reason) {
+        asked.emplace_back(path, reason);
+        return true;
+    };
+    RowCollector rows;
+    RunReport report;
+    gather_transactions(paths, rows, {}, report, false, {}, skip);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, not_pdf);
+    EXPECT_THAT(asked[0].second, HasSubstr("not_pdf.pdf: not a PDF file"));
+    EXPECT_EQ(asked[1].first, damaged);
+    EXPECT_THAT(asked[1].second, HasSubstr("damaged (page 2"));
+    EXPECT_EQ(rows.rows.size(), 5u);
+    EXPECT_TRUE(std::none_of(rows.rows.begin(), rows.rows.end(),
+                             [](const TransactionRow& row) { return row.source_file_name == "damaged.pdf"; }));
+    const auto skipped = [](const std::string& why) {
+        return AllOf(Field(&FileReport::outcome, FileOutcome::skipped), Field(&FileReport::rows, 0u),
+                     Field(&FileReport::reason, HasSubstr(why)));
+    };
+    EXPECT_THAT(report.files, ElementsAre(Field(&FileReport::rows, 3u), skipped("not a PDF file"),
+                                          skipped("damaged"), Field(&FileReport::rows, 2u)));
+
+    // Said no to, the first failure ends the run as it always did.
+    RunSettings stopping;
+    stopping.skip_failed = [](const std::string&, const std::string&) { return false; };
+    RunReport stopped;
+    const auto output = folder.path() / "Output";
+    EXPECT_THROW(consolidate(paths, output, stopping, stopped), std::runtime_error);
+    EXPECT_THAT(stopped.files, ElementsAre(Field(&FileReport::outcome, FileOutcome::ok),
+                                           Field(&FileReport::outcome, FileOutcome::failed),
+                                           Field(&FileReport::outcome, FileOutcome::not_read),
+                                           Field(&FileReport::outcome, FileOutcome::not_read)));
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// An empty export says so, rather than that its header was not found.
+TEST_F(ConsolidationTest, AnEmptyExportSaysItIsEmpty) {
+    RunReport report;
+    consolidate({folder.write("empty.csv", ""), folder.write("blank.csv", "\n"), statement("a.pdf", 1)},
+                folder.path() / "Output", {}, report);
+    EXPECT_THAT(report.files, ElementsAre(AllOf(Field(&FileReport::outcome, FileOutcome::no_rows),
+                                                Field(&FileReport::reason, "the file is empty")),
+                                          AllOf(Field(&FileReport::outcome, FileOutcome::no_rows),
+                                                Field(&FileReport::reason, "Header not found")),
+                                          Field(&FileReport::outcome, FileOutcome::ok)));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(OutputFormats, ReadsACommaListOnceEachAndNamesTheKnownOnesForAnUnknownOne) 
             read_output_formats(bad);
             ADD_FAILURE() << bad;
         } catch (const std::invalid_argument& problem) {
-            EXPECT_THAT(problem.what(), HasSubstr("the formats are consolidated, ofx, qif, ynab, hledger, beancount"));
+            EXPECT_THAT(problem.what(), HasSubstr("the formats are consolidated, xlsx, ofx, qif, ynab, hledger, beancount"));
         }
     }
 }

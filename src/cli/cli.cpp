@@ -16,6 +16,7 @@
 #include "core/pdf_pages.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "core/wildcards.h"
 #include "formats/format_explanation.h"
 #include "formats/statement_formats.h"
 #include "outputs/redacted_copy.h"
@@ -37,7 +38,8 @@ constexpr std::string_view kDescription =
     "\n"
     "Exit status: 0 file written, 1 error (nothing written), 2 usage error,\n"
     "3 no transactions found (nothing written), 4 --strict and problems found\n"
-    "(nothing written).";
+    "(nothing written). With --keep-going a file that fails is skipped: the\n"
+    "others are written with status 0, or 4 with --strict.";
 
 // What the command line asks for.
 struct CliRequest {
@@ -52,6 +54,7 @@ struct CliRequest {
     bool quiet = false;
     bool strict = false;
     bool skip_overlaps = false;
+    bool keep_going = false;
     bool password_stdin = false;
 };
 
@@ -84,9 +87,9 @@ void define_options(CLI::App& app, CliRequest& request) {
                    "write the run's report as JSON, also when no file is written")
         ->type_name("FILE.json");
     app.add_option("--format", request.formats,
-                   "what to write, a comma list of consolidated (the CSV file), ofx, qif, ynab "
-                   "(a CSV file per account), hledger and beancount; each file gets the same "
-                   "stamped name (default consolidated)")
+                   "what to write, a comma list of consolidated (the CSV file), xlsx (the same "
+                   "table as an Excel workbook), ofx, qif, ynab (a CSV file per account), hledger "
+                   "and beancount; each file gets the same stamped name (default consolidated)")
         ->type_name("FORMATS");
     app.add_flag("--quiet", request.quiet, "print no summary on standard error");
     app.add_flag("--strict", request.strict,
@@ -95,6 +98,9 @@ void define_options(CLI::App& app, CliRequest& request) {
     app.add_flag("--skip-overlaps", request.skip_overlaps,
                  "leave out rows that an earlier file of the run holds as well (overlapping "
                  "statements)");
+    app.add_flag("--keep-going", request.keep_going,
+                 "a file that cannot be read (not a PDF, damaged, unreadable) is skipped and the "
+                 "others are read; without it the run ends at that file");
     app.add_flag("--password-stdin", request.password_stdin,
                   "read a password from the first line of standard input and use it for every "
                   "locked PDF of the run");
@@ -133,7 +139,8 @@ void check_request(const CliRequest& request) {
         throw UsageError("--pdf-time-limit needs a number of seconds, at least 0.001 (0 for no limit)");
     if (!request.explain_file.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
-            request.strict || request.skip_overlaps || request.quiet || request.password_stdin ||
+            request.strict || request.skip_overlaps || request.keep_going || request.quiet ||
+            request.password_stdin ||
             request.pdf_time_limit || !request.dump_text_file.empty() || !request.redact.empty() ||
             request.formats != "consolidated")
             throw UsageError("--explain takes one file and no other option");
@@ -141,7 +148,8 @@ void check_request(const CliRequest& request) {
     }
     if (!request.redact.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
-            request.strict || request.skip_overlaps || request.quiet || request.pdf_time_limit ||
+            request.strict || request.skip_overlaps || request.keep_going || request.quiet ||
+            request.pdf_time_limit ||
             !request.dump_text_file.empty() || request.formats != "consolidated")
             throw UsageError("--redact takes a file and the name of its copy, and only --password-stdin besides");
         if (same_file(request.redact[0], request.redact[1]))
@@ -150,7 +158,8 @@ void check_request(const CliRequest& request) {
     }
     if (!request.dump_text_file.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
-            request.strict || request.skip_overlaps || request.quiet || request.formats != "consolidated")
+            request.strict || request.skip_overlaps || request.keep_going || request.quiet ||
+            request.formats != "consolidated")
             throw UsageError("--dump-text takes one PDF file, and only --pdf-time-limit and "
                              "--password-stdin besides");
         return;
@@ -292,10 +301,11 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (request.pdf_time_limit) settings.pdf_reading.time_limit = *read_time_limit(*request.pdf_time_limit);
     settings.strict = request.strict;
     settings.skip_overlaps = request.skip_overlaps;
+    if (request.keep_going) settings.skip_failed = [](const std::string&, const std::string&) { return true; };
     settings.formats = read_output_formats(request.formats);
     header.options = {request.strict, request.skip_overlaps,
                       static_cast<double>(settings.pdf_reading.time_limit.count()) / 1000,
-                      request.output_dir, request.password_stdin, {}};
+                      request.output_dir, request.password_stdin, {}, request.keep_going};
     for (OutputFormat format : settings.formats)
         header.options.formats.emplace_back(output_format_name(format));
     // A folder the person named is theirs to fix; the program's own one may
@@ -322,6 +332,8 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
             });
             return kCliWritten;
         }
+        // cmd and PowerShell hand "*.pdf" on as it is.
+        if constexpr (!platform::kShellExpandsWildcards) request.files = expand_wildcards(request.files);
         const std::filesystem::path output_dir = request.output_dir.empty()
                                                      ? default_output_dir
                                                      : platform::path_from_utf8(request.output_dir);

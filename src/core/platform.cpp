@@ -47,4 +47,13 @@ void NewFile::sync_and_close() {
     if (!closed) throw_system_error(errno);
 }
 
+void sync_file(const std::filesystem::path& path) {
+    std::FILE* file = open_existing_binary_file(path);
+    if (file == nullptr) throw_system_error(errno);
+    const bool synced = sync_to_disk(file);
+    const int sync_error = errno;
+    std::fclose(file);
+    if (!synced) throw_system_error(sync_error);
+}
+
 }  // namespace quillmere::platform

@@ -76,6 +76,14 @@ inline constexpr std::string_view kNativeLineEnd = "\r\n";
 inline constexpr std::string_view kNativeLineEnd = "\n";
 #endif
 
+// Whether the shells of this platform expand * and ? in a program's
+// arguments; cmd and PowerShell leave that to the program.
+#ifdef _WIN32
+inline constexpr bool kShellExpandsWildcards = false;
+#else
+inline constexpr bool kShellExpandsWildcards = true;
+#endif
+
 // A file created for writing that did not exist before; closed, not removed,
 // when dropped. Every failure throws std::system_error with the reason.
 class NewFile {
@@ -188,5 +196,15 @@ void open_folder_in_file_manager(const std::filesystem::path& folder);
 
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string utf8_from_path(const std::filesystem::path& path);
+
+// Makes a complete file that another library wrote reach the disk. Throws
+// std::system_error.
+void sync_file(const std::filesystem::path& path);
+
+// The path as a C library that opens it with fopen() needs it: on Windows
+// in the system's ANSI code page, or as its short name when that code page
+// cannot spell it. Throws std::runtime_error naming the path when neither
+// works. `path`'s folder must exist.
+std::string path_for_c_library(const std::filesystem::path& path);
 
 }  // namespace quillmere::platform

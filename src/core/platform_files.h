@@ -12,6 +12,9 @@ namespace quillmere::platform {
 // Opens a file that must not exist yet, for writing bytes unchanged.
 std::FILE* open_new_binary_file(const std::filesystem::path& path);
 
+// Opens a file that exists, for writing (and so for syncing).
+std::FILE* open_existing_binary_file(const std::filesystem::path& path);
+
 // Makes what was written to `file` reach the disk.
 bool sync_to_disk(std::FILE* file);
 

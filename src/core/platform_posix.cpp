@@ -87,6 +87,8 @@ std::FILE* open_new_binary_file(const std::filesystem::path& path) {
     return std::fopen(path.c_str(), "wbxe");
 }
 
+std::FILE* open_existing_binary_file(const std::filesystem::path& path) { return std::fopen(path.c_str(), "r+be"); }
+
 bool sync_to_disk(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
 void start_writing_out(std::FILE* file) {
@@ -200,5 +202,6 @@ void append_to_text_file(const std::filesystem::path& path, std::string_view tex
     if (file.close_now() != 0) throw_system_error(errno);
 }
 
+std::string path_for_c_library(const std::filesystem::path& path) { return path.string(); }
 
 }  // namespace quillmere::platform

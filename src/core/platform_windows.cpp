@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -129,6 +130,8 @@ std::FILE* open_new_binary_file(const std::filesystem::path& path) {
     return _wfopen(path.c_str(), L"wbxN");
 }
 
+std::FILE* open_existing_binary_file(const std::filesystem::path& path) { return _wfopen(path.c_str(), L"r+bN"); }
+
 bool sync_to_disk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
 // Windows writes out in the background by itself; its only flush waits.
@@ -233,6 +236,40 @@ void append_to_text_file(const std::filesystem::path& path, std::string_view tex
     const int write_error = errno;
     if (std::fclose(file) != 0 && written) throw_system_error(errno);
     if (!written) throw_system_error(write_error);
+}
+
+namespace {
+
+// `wide` in the ANSI code page, when every character of it is there.
+std::optional<std::string> ansi_text(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, &lost);
+    if (size <= 0 || lost) return std::nullopt;
+    std::string ansi(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
+                        nullptr, &lost);
+    return ansi;
+}
+
+}  // namespace
+
+std::string path_for_c_library(const std::filesystem::path& path) {
+    if (auto ansi = ansi_text(path.wstring())) return *ansi;
+    // The folder by its short name, where the volume keeps short names.
+    const std::wstring folder = path.parent_path().wstring();
+    const DWORD size = GetShortPathNameW(folder.c_str(), nullptr, 0);
+    if (size != 0) {
+        std::wstring short_folder(size, L'\0');
+        const DWORD length = GetShortPathNameW(folder.c_str(), short_folder.data(), size);
+        short_folder.resize(length);
+        if (length != 0)
+            if (auto ansi = ansi_text((std::filesystem::path(short_folder) / path.filename()).wstring())) return *ansi;
+    }
+    throw std::runtime_error("cannot write " + utf8_from_path(path) +
+                             ": its folder's name has characters this program cannot pass on here; pick "
+                             "another folder");
 }
 
 }  // namespace quillmere::platform

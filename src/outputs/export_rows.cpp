@@ -227,7 +227,7 @@ void ExportRows::note_rows_left_out(RunReport& report, const std::vector<OutputF
     // "the OFX file", "the OFX, QIF and beancount files"
     std::vector<std::string_view> titles;
     for (OutputFormat format : formats)
-        if (format != OutputFormat::consolidated) titles.push_back(output_format_title(format));
+        if (is_account_format(format)) titles.push_back(output_format_title(format));
     if (titles.empty()) return;
     std::string files = "the ";
     for (std::size_t i = 0; i < titles.size(); ++i) {

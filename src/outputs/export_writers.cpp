@@ -31,9 +31,10 @@ std::unique_ptr<ExportWriter> make_export_writer(OutputFormat format, const std:
     case OutputFormat::ynab: return make_ynab_writer(folder, stem);
     case OutputFormat::hledger: return make_hledger_writer(folder, stem);
     case OutputFormat::beancount: return make_beancount_writer(folder, stem);
-    case OutputFormat::consolidated: break;
+    case OutputFormat::consolidated:
+    case OutputFormat::xlsx: break;
     }
-    throw std::logic_error("the consolidated file has a writer of its own");
+    throw std::logic_error("the consolidated file and the workbook have writers of their own");
 }
 
 std::string iso_date_text(const CalendarDate& date) { return date_in_layout(date, "YYYY-MM-DD"); }

@@ -25,7 +25,7 @@ public:
             file->second.account = key;
             file->second.currency = account.currency;
             file->second.file = std::make_unique<StagedFile>(
-                folder_, stem_ + '_' + file->second.suffix + ".csv");
+                folder_, stem_ + "_ynab_" + file->second.suffix + ".csv");
             file->second.file->text() += "Date,Payee,Memo,Outflow,Inflow\n";
             ++currencies_[key];
         }
@@ -57,7 +57,7 @@ public:
     std::vector<WrittenOutput> claim(std::string_view stem) override {
         std::vector<WrittenOutput> written;
         for (auto& [key, file] : files_) {
-            std::string name = std::string(stem) + '_' + file.suffix;
+            std::string name = std::string(stem) + "_ynab_" + file.suffix;
             if (currencies_[file.account] > 1) name += '_' + account_name_piece(file.currency);
             written.push_back({OutputFormat::ynab, file.file->claim(name, ".csv"), file.rows});
         }

@@ -15,8 +15,13 @@ std::string_view output_format_name(OutputFormat format) {
     case OutputFormat::ynab: return "ynab";
     case OutputFormat::hledger: return "hledger";
     case OutputFormat::beancount: return "beancount";
+    case OutputFormat::xlsx: return "xlsx";
     }
     return {};
+}
+
+bool is_account_format(OutputFormat format) {
+    return format != OutputFormat::consolidated && format != OutputFormat::xlsx;
 }
 
 std::string_view output_format_title(OutputFormat format) {
@@ -27,6 +32,7 @@ std::string_view output_format_title(OutputFormat format) {
     case OutputFormat::ynab: return "YNAB CSV";
     case OutputFormat::hledger: return "hledger journal";
     case OutputFormat::beancount: return "beancount";
+    case OutputFormat::xlsx: return "Excel workbook";
     }
     return {};
 }

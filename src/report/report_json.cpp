@@ -135,6 +135,7 @@ json options_json(const RunOptions& options) {
         {"output_dir", optional_text(options.output_dir)},
         {"password_given", options.password_given},
         {"formats", options.formats},
+        {"keep_going", options.keep_going},
     };
 }
 

@@ -16,6 +16,7 @@ struct RunOptions {
     std::string output_dir;              // empty: the default folder
     bool password_given = false;
     std::vector<std::string> formats{"consolidated"};
+    bool keep_going = false;  // a file that fails is skipped
 };
 
 // What the report says of itself besides the run.

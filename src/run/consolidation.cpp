@@ -14,6 +14,7 @@
 #include "outputs/consolidated_file.h"
 #include "outputs/export_rows.h"
 #include "outputs/export_writers.h"
+#include "outputs/workbook_writer.h"
 #include "report/run_report.h"
 
 namespace quillmere {
@@ -46,20 +47,25 @@ private:
 };
 
 // The run's rows on their way to the consolidated file and, when other
-// formats are asked for, to the rows kept for them.
+// formats are asked for, to the workbook and the rows kept for the others.
 class RunRows : public RunRowSink {
 public:
-    RunRows(ConsolidatedFileWriter& consolidated, ExportRows* exports)
-        : consolidated_(consolidated), exports_(exports) {}
+    RunRows(ConsolidatedFileWriter& consolidated, WorkbookWriter* workbook, ExportRows* exports)
+        : consolidated_(consolidated), workbook_(workbook), exports_(exports) {}
 
     void start_file(std::size_t file) override {
         if (exports_ != nullptr) exports_->start_file(file);
     }
     void add(const TransactionRowView& row) override {
         consolidated_.add(row);
+        if (workbook_ != nullptr) add_to_workbook(row);
         if (exports_ != nullptr) exports_->add(row);
     }
     void add_all(const std::vector<TransactionRowView>& rows) override {
+        if (workbook_ != nullptr) {
+            for (const TransactionRowView& row : rows) add(row);
+            return;
+        }
         if (exports_ == nullptr || rows.size() < 1024) {
             consolidated_.add_all(rows);
             if (exports_ != nullptr)
@@ -81,25 +87,38 @@ public:
     }
 
 private:
+    // In the folder the consolidated file went to, once it has its first row.
+    void add_to_workbook(const TransactionRowView& row) {
+        try {
+            if (!workbook_->started())
+                workbook_->start(consolidated_.folder(), consolidated_file_stem(platform::local_time(std::time(nullptr))) + ".xlsx");
+            workbook_->add(row);
+        } catch (const std::exception& failure) {
+            throw OutputFailed(failure_text(failure));
+        }
+    }
+
     ConsolidatedFileWriter& consolidated_;
+    WorkbookWriter* workbook_;
     ExportRows* exports_;
 };
 
 // Writes the formats beside the consolidated file, each complete under a
 // temporary name, then gives every file its name: the consolidated file
 // first, and the others its name without the extension.
-void write_outputs(ConsolidatedFileWriter& consolidated, const ExportRows& exports,
+void write_outputs(ConsolidatedFileWriter& consolidated, WorkbookWriter* workbook, const ExportRows& exports,
                    const RunSettings& settings, RunReport& run) {
     const std::tm now = platform::local_time(std::time(nullptr));
     std::string stem = consolidated_file_stem(now);
     std::vector<std::unique_ptr<ExportWriter>> writers;
     std::vector<ExportWriter*> feeding;
     for (OutputFormat format : settings.formats) {
-        if (format == OutputFormat::consolidated) continue;
+        if (!is_account_format(format)) continue;
         writers.push_back(make_export_writer(format, consolidated.folder(), stem, now));
         feeding.push_back(writers.back().get());
     }
     if (!feeding.empty()) exports.write_to(feeding);
+    if (workbook != nullptr) workbook->complete(run);
     const bool wants_consolidated =
         std::find(settings.formats.begin(), settings.formats.end(), OutputFormat::consolidated) !=
         settings.formats.end();
@@ -109,6 +128,8 @@ void write_outputs(ConsolidatedFileWriter& consolidated, const ExportRows& expor
             run.written.push_back({OutputFormat::consolidated, *run.written_file, consolidated.row_count()});
             stem = platform::utf8_from_path(run.written_file->stem());
         }
+        if (workbook != nullptr)
+            run.written.push_back({OutputFormat::xlsx, workbook->claim(stem), workbook->row_count()});
         for (const auto& writer : writers)
             for (WrittenOutput& written : writer->claim(stem)) run.written.push_back(std::move(written));
     } catch (...) {
@@ -121,6 +142,39 @@ void write_outputs(ConsolidatedFileWriter& consolidated, const ExportRows& expor
         run.written_file.reset();
         throw;
     }
+}
+
+// A file's rows, kept until it has been read whole, so that a file left
+// out after failing part of the way puts none of its rows in the outputs.
+class HeldRows : public RowSink {
+public:
+    explicit HeldRows(RowSink& sink) : sink_(sink) {}
+
+    void add(const TransactionRowView& row) override {
+        held_.push_back({{std::string(row.source_file_name), std::string(row.account_number),
+                          std::string(row.transaction_date), std::string(row.description),
+                          row.withdrawal_amount, row.deposit_amount, row.balance, std::string(row.currency)},
+                         std::string(row.description_after_page_break)});
+    }
+    void release() {
+        for (const auto& [row, after_page_break] : held_) {
+            TransactionRowView view = view_of(row);
+            view.description_after_page_break = after_page_break;
+            sink_.add(view);
+        }
+        held_.clear();
+    }
+
+private:
+    RowSink& sink_;
+    std::vector<std::pair<TransactionRow, std::string>> held_;
+};
+
+constexpr const char* kEmptyFile = "the file is empty";
+
+bool is_empty_file(const std::string& path) {
+    std::error_code unknown;
+    return std::filesystem::file_size(platform::path_from_utf8(path), unknown) == 0 && !unknown;
 }
 
 // The files from `first` on, which the run ended before reading.
@@ -140,7 +194,7 @@ void note_unread(const std::vector<std::string>& file_paths, std::size_t first, 
 
 void gather_transactions(const std::vector<std::string>& file_paths, RowSink& sink,
                          const PdfReading& pdf_reading, RunReport& run, bool skip_overlaps,
-                         const FileDone& file_done) {
+                         const FileDone& file_done, const SkipFailedFile& skip_failed) {
     // Each file's rows: its report, then the search for rows that earlier
     // files hold as well, then the sink.
     OutputGuard output(sink);
@@ -162,13 +216,22 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
             file.format = choice.format->name;
             file.format_title = choice.format->title;
         }
-        FileReportBuilder builder(file, overlaps);
+        // Exports are read whole before their rows go out; a statement's
+        // pages come one by one, and a later one may fail.
+        const bool hold_rows = skip_failed && choice.format != nullptr && choice.format->file_type == FileType::pdf;
+        HeldRows held(overlaps);
+        FileReportBuilder builder(file, hold_rows ? static_cast<RowSink&>(held) : overlaps);
         try {
             overlaps.start_file(index, index + 1 == file_paths.size());
             if (per_file != nullptr) per_file->start_file(index);
             if (choice.format != nullptr) choice.format->parse(path, builder, builder, pdf_reading);
             if (!choice.refusal.empty()) builder.export_failed(choice.refusal);
+            held.release();
             builder.finish();
+            // Its reader finds no header in it, which says less than this.
+            if (file.outcome == FileOutcome::no_rows && file.kind != StatementKind::unsupported &&
+                choice.refusal.empty() && is_empty_file(path))
+                file.reason = kEmptyFile;
         } catch (const PdfPasswordNotGiven& unlocked) {
             // The person chose to leave this file out; the others are read.
             file.outcome = FileOutcome::skipped;
@@ -186,12 +249,35 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
             note_unread(file_paths, index + 1, file.reason, run);
             throw;
         } catch (const std::exception& failure) {
-            file.outcome = FileOutcome::failed;
             // The parsers' own failures name the file; the library's do not.
-            file.reason = is_library_failure(failure)
-                              ? "cannot read " + path + ": " + failure_text(failure)
-                              : std::string(failure.what());
-            const std::string reason = file.reason;  // `file` moves as the rest are noted
+            const std::string reason = is_library_failure(failure)
+                                           ? "cannot read " + path + ": " + failure_text(failure)
+                                           : std::string(failure.what());
+            const bool rows_out = file.rows != 0 && !hold_rows;
+            bool skip = false;
+            try {
+                skip = !rows_out && skip_failed && skip_failed(path, reason);
+            } catch (const RunCancelled&) {  // cancelled while asked
+                file.outcome = FileOutcome::not_read;
+                file.reason = "not read: the run was cancelled";
+                note_unread(file_paths, index + 1, file.reason, run);
+                throw;
+            }
+            if (skip) {
+                // Nothing of what it gave before it failed stays.
+                FileReport skipped;
+                skipped.path = path;
+                skipped.kind = file.kind;
+                skipped.format = file.format;
+                skipped.format_title = file.format_title;
+                skipped.outcome = FileOutcome::skipped;
+                skipped.reason = reason;
+                file = std::move(skipped);
+                if (file_done) file_done(run, index);
+                continue;
+            }
+            file.outcome = FileOutcome::failed;
+            file.reason = reason;
             note_unread(file_paths, index + 1, "not read: the run ended at " + path, run);
             if (!is_library_failure(failure)) throw;
             throw std::runtime_error(reason);
@@ -237,14 +323,17 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
                  const RunSettings& settings, RunReport& run) {
     ConsolidatedFileWriter writer(output_dir, platform::kNativeLineEnd, settings.fallback_output_dir);
     ExportRows exports(run);
-    const bool exporting = std::any_of(settings.formats.begin(), settings.formats.end(),
-                                       [](OutputFormat f) { return f != OutputFormat::consolidated; });
-    RunRows rows(writer, exporting ? &exports : nullptr);
+    const bool exporting = std::any_of(settings.formats.begin(), settings.formats.end(), is_account_format);
+    std::optional<WorkbookWriter> workbook;
+    if (std::find(settings.formats.begin(), settings.formats.end(), OutputFormat::xlsx) != settings.formats.end())
+        workbook.emplace();
+    RunRows rows(writer, workbook ? &*workbook : nullptr, exporting ? &exports : nullptr);
     try {
         if (settings.formats.empty()) throw std::invalid_argument("no output format was asked for");
         PdfReading reading = settings.pdf_reading;
         reading.stop = settings.stop;
-        gather_transactions(file_paths, rows, reading, run, settings.skip_overlaps, settings.file_done);
+        gather_transactions(file_paths, rows, reading, run, settings.skip_overlaps, settings.file_done,
+                            settings.skip_failed);
         throw_if_cancelled(settings.stop);
         if (exporting) exports.note_rows_left_out(run, settings.formats);
         if (settings.strict && has_problems(run)) throw ProblemsFound();
@@ -252,7 +341,7 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
             run.run_failure = kNoTransactionsFound;
             return;
         }
-        write_outputs(writer, exports, settings, run);
+        write_outputs(writer, workbook ? &*workbook : nullptr, exports, settings, run);
         run.fallback_reason = writer.fallback_reason();
         run.rows_written = writer.row_count();
     } catch (const std::exception& failure) {

@@ -21,6 +21,10 @@ namespace quillmere {
 // index in it.
 using FileDone = std::function<void(const RunReport& report, std::size_t file)>;
 
+// Asked when a file fails, with its path and why: true leaves the file out
+// and reads the others, false ends the run.
+using SkipFailedFile = std::function<bool(const std::string& path, const std::string& reason)>;
+
 // A sink that is told which of the run's files the rows that follow come
 // from, after the rows of the files before it.
 class RunRowSink : public RowSink {
@@ -31,7 +35,9 @@ public:
 // Hands every file to a fresh parser for its kind, which hands its rows to
 // `sink`: the files in the order given, each file's rows in its parser's
 // order. A parser failure ends the whole gathering: the exception reaches
-// the caller. A locked PDF whose password the person did not give is
+// the caller, unless `skip_failed` says to leave the file out; then none of
+// its rows reach the sink (a PDF's rows are held until it has been read
+// whole; an export that fails after handing rows on still ends it). A locked PDF whose password the person did not give is
 // skipped, and the others are read. A sink that fails ends the gathering
 // with OutputFailed, blaming no file. `report` gets what each file gave,
 // what its checks found and which rows repeat rows of earlier files; with
@@ -39,7 +45,8 @@ public:
 // `pdf_reading.stop` ends it with RunCancelled.
 void gather_transactions(const std::vector<std::string>& file_paths, RowSink& sink,
                          const PdfReading& pdf_reading, RunReport& report,
-                         bool skip_overlaps = false, const FileDone& file_done = {});
+                         bool skip_overlaps = false, const FileDone& file_done = {},
+                         const SkipFailedFile& skip_failed = {});
 
 // The consolidated file could not be written: the run's failure, not a file's.
 class OutputFailed : public std::runtime_error {
@@ -91,6 +98,8 @@ struct RunSettings {
     std::stop_token stop;
     // Told after each file, on the run's thread.
     FileDone file_done;
+    // Asked on the run's thread when a file fails; none ends the run.
+    SkipFailedFile skip_failed;
     // What to write, each file under the same stamped name.
     std::vector<OutputFormat> formats{OutputFormat::consolidated};
 };
