@@ -25,6 +25,11 @@
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <map>
 
 #include "app/desktop.h"
 #include "scripted_desktop.h"
@@ -274,6 +279,100 @@ private slots:
         QCOMPARE(app->status_label().text(), QString("Error"));
     }
 
+    void aFileThatFailsCanBeSkippedOrStopTheRun() {
+        const QString good = statement_pdf();
+        const QString broken = file("broken.pdf", "not a pdf");
+        pick({broken, good});
+        desktop->skip_answers = {true};
+        process();
+        QCOMPARE(desktop->skip_questions.size(), std::size_t{1});
+        QCOMPARE(desktop->skip_questions[0].first, QString("broken.pdf"));
+        QCOMPARE(desktop->skip_questions[0].second, "cannot open " + app->picked_paths()[0] + ": not a PDF file");
+        QVERIFY(desktop->boxes.empty());
+        QCOMPARE(app->status_label().text(), QString::fromUtf8("Completed \u2014 1 file skipped"));
+        QCOMPARE(rows_of(app->list())[0], QString::fromUtf8("broken.pdf \u2014 skipped: cannot open ") +
+                                              app->picked_paths()[0] + ": not a PDF file");
+        QCOMPARE(written_files().size(), std::size_t{1});
+
+        // Stop, the default answer, ends the run as it always did.
+        process();
+        QCOMPARE(desktop->skip_questions.size(), std::size_t{2});
+        QCOMPARE(desktop->boxes.size(), std::size_t{1});
+        QCOMPARE(desktop->boxes[0].title, QString("Error"));
+        QCOMPARE(app->status_label().text(), QString("Error"));
+        QCOMPARE(written_files().size(), std::size_t{1});
+    }
+
+    void theSaveToLineShowsWhereFilesGoAndChangeKeepsAFolder() {
+        auto* save_to = static_cast<QLabel*>(child("lbl_save_to"));
+        const auto shown_path = [](const std::filesystem::path& path) {
+            return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string()));
+        };
+        QCOMPARE(save_to->text(), "Save to: " + shown_path(desktop->output));
+        const std::filesystem::path picked = folder.path() / "picked";
+        std::filesystem::create_directories(picked);
+        desktop->folder_picks = {QString()};  // cancelled
+        static_cast<QPushButton*>(child("btn_change_folder"))->click();
+        QCOMPARE(desktop->folder_start, shown_path(desktop->output));
+        QCOMPARE(save_to->text(), "Save to: " + shown_path(desktop->output));
+        desktop->folder_picks = {QString::fromStdU16String(picked.u16string())};
+        static_cast<QPushButton*>(child("btn_change_folder"))->click();
+        QCOMPARE(save_to->text(), "Save to: " + shown_path(picked));
+        pick({statement_pdf()});
+        process();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QVERIFY(!std::filesystem::exists(desktop->output));
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(picked), std::filesystem::directory_iterator()), 1);
+
+        // A new window writes where the person said.
+        app.reset();
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
+        QCOMPARE(static_cast<QLabel*>(child("lbl_save_to"))->text(), "Save to: " + shown_path(picked));
+    }
+
+    // The list changed: the rows of the last run are no longer what it would
+    // give, and the files just added must be in sight.
+    void changingTheListHidesTheLastRunsRows() {
+        pick({statement_pdf()});
+        process();
+        auto* tabs = static_cast<QTabWidget*>(child("tabs"));
+        QCOMPARE(tabs->currentIndex(), 1);
+        app->clear_files();
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(!tabs->isTabEnabled(1));
+        QVERIFY(app->result_label().text().isEmpty());
+        pick({statement_pdf()});
+        process();
+        QCOMPARE(tabs->currentIndex(), 1);
+        pick({file("more.csv", fixtures::ocbc_export(1))});
+        QCOMPARE(tabs->currentIndex(), 0);
+    }
+
+    // Alt and a letter must reach one control, not move between several.
+    void everyAccessKeyIsUnique() {
+        std::map<QChar, QStringList> by_key;
+        const auto note = [&](const QString& text, const QString& what) {
+            const qsizetype marker = text.indexOf(QRegularExpression("&[^&]"));
+            if (marker >= 0) by_key[text.at(marker + 1).toLower()].append(what);
+        };
+        for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) note(button->text(), button->objectName());
+        for (QLabel* label : root->findChildren<QLabel*>())
+            if (label->buddy() != nullptr) note(label->text(), label->objectName());
+        auto* tabs = static_cast<QTabWidget*>(child("tabs"));
+        for (int tab = 0; tab < tabs->count(); ++tab) note(tabs->tabText(tab), tabs->tabText(tab));
+        QVERIFY(by_key.size() >= 9);
+        for (const auto& [key, controls] : by_key)
+            QVERIFY2(controls.size() == 1, qPrintable(QString("Alt+%1: %2").arg(key).arg(controls.join(", "))));
+    }
+
+    void theFirstFileDialogOpensInDocuments() {
+        QSettings& settings = desktop->settings();
+        QCOMPARE(file_dialog_folder(settings), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        remember_file_dialog_folder(settings, QString::fromStdString(folder.file("jan.pdf")));
+        QCOMPARE(QDir(file_dialog_folder(settings)), QDir(QString::fromStdString(folder.path().string())));
+    }
+
     void aFolderThatCannotBeOpenedIsAnErrorButTheFileStays() {
         desktop->opening_fails = true;
         pick({statement_pdf()});
@@ -444,7 +543,7 @@ private slots:
         pick({plain});
         process();
         QCOMPARE(desktop->password_prompts.size(), std::size_t{1});
-        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QCOMPARE(app->status_label().text(), QString::fromUtf8("Completed \u2014 1 file skipped"));
         QCOMPARE(rows_of(app->list()),
                  (std::vector<QString>{QString::fromUtf8("locked.pdf \u2014 skipped: no password given"),
                                        QString::fromUtf8("dbs_mar.pdf \u2014 1 row, DBS consolidated statement")}));
@@ -561,7 +660,7 @@ private slots:
             titles.append(action->text());
             QVERIFY(!action->isChecked());
         }
-        QCOMPARE(titles, (QStringList{"OFX", "QIF", "YNAB CSV", "hledger journal", "beancount"}));
+        QCOMPARE(titles, (QStringList{"Excel workbook", "OFX", "QIF", "YNAB CSV", "hledger journal", "beancount"}));
         app->also_write_action(OutputFormat::ofx).setChecked(true);
         app->also_write_action(OutputFormat::ynab).setChecked(true);
         pick({statement_pdf()});
@@ -573,8 +672,17 @@ private slots:
         QCOMPARE(names.size(), std::size_t{3});
         const std::string stem = names[0].substr(0, names[0].size() - 4);
         QCOMPARE(names[1], stem + ".ofx");
-        QCOMPARE(names[2], stem + "_120-345678-9.csv");
-        QVERIFY(app->result_label().text().endsWith("Also written beside it: OFX, YNAB CSV"));
+        QCOMPARE(names[2], stem + "_ynab_120-345678-9.csv");
+        QVERIFY(app->result_label().text().endsWith("Also written beside it: OFX and YNAB CSV"));
+
+        // Several YNAB files are counted as such, the workbook named.
+        app->also_write_action(OutputFormat::xlsx).setChecked(true);
+        app->also_write_action(OutputFormat::qif).setChecked(true);
+        pick({file("ocbc.csv", fixtures::ocbc_export(2))});
+        process();
+        QVERIFY2(app->result_label().text().endsWith(
+                     "Also written beside it: Excel workbook, OFX, QIF and 2 YNAB files (one per account)"),
+                 qPrintable(app->result_label().text()));
 
         // A new window starts with the same choice.
         app.reset();
@@ -582,7 +690,7 @@ private slots:
         app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
         QVERIFY(app->also_write_action(OutputFormat::ofx).isChecked());
         QVERIFY(app->also_write_action(OutputFormat::ynab).isChecked());
-        QVERIFY(!app->also_write_action(OutputFormat::qif).isChecked());
+        QVERIFY(!app->also_write_action(OutputFormat::hledger).isChecked());
     }
 
     void droppedFoldersListTheirFilesInNaturalOrder() {

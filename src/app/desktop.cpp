@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -17,14 +18,43 @@
 
 namespace quillmere {
 
+namespace {
+
+constexpr const char* kFolderSetting = "dialog/folder";
+
+}  // namespace
+
+QString file_dialog_folder(const QSettings& settings) {
+    const QString last = settings.value(kFolderSetting).toString();
+    return last.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : last;
+}
+
+void remember_file_dialog_folder(QSettings& settings, const QString& picked) {
+    settings.setValue(kFolderSetting, QFileInfo(picked).absolutePath());
+}
+
 QStringList SystemDesktop::pick_files(QWidget& owner, const QString& title,
                                       const QString& filters) {
-    // The dialog opens where the person last picked from.
-    constexpr const char* kFolderSetting = "dialog/folder";
-    const QStringList picked =
-        QFileDialog::getOpenFileNames(&owner, title, settings().value(kFolderSetting).toString(), filters);
-    if (!picked.isEmpty()) settings().setValue(kFolderSetting, QFileInfo(picked.front()).absolutePath());
+    const QStringList picked = QFileDialog::getOpenFileNames(&owner, title, file_dialog_folder(settings()), filters);
+    if (!picked.isEmpty()) remember_file_dialog_folder(settings(), picked.front());
     return picked;
+}
+
+QString SystemDesktop::pick_folder(QWidget& owner, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(&owner, title, start);
+}
+
+bool SystemDesktop::ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) {
+    QMessageBox box(QMessageBox::Warning, "File Not Read",
+                    "\"" + file_name + "\" cannot be read:\n" + reason +
+                        "\n\nSkip this file and read the others, or stop the run? A stopped run writes nothing.",
+                    QMessageBox::NoButton, &owner);
+    QPushButton* skip = box.addButton("&Skip This File", QMessageBox::AcceptRole);
+    QPushButton* stop = box.addButton("S&top", QMessageBox::RejectRole);
+    box.setDefaultButton(stop);
+    box.setEscapeButton(stop);
+    box.exec();
+    return box.clickedButton() == skip;
 }
 
 QString SystemDesktop::pick_save_path(QWidget& owner, const QString& title, const QString& suggested) {
@@ -59,7 +89,12 @@ QSettings& SystemDesktop::settings() {
     return stored;
 }
 
-std::filesystem::path SystemDesktop::output_dir() { return default_output_dir(); }
+std::filesystem::path SystemDesktop::output_dir() {
+    // An installed program's own folder is no place for a person's files.
+    if (installed_)
+        if (const auto documents = fallback_output_dir()) return *documents;
+    return default_output_dir();
+}
 
 PdfReading SystemDesktop::pdf_reading() {
     PdfReading reading;

@@ -51,12 +51,27 @@ public:
     // Opens a file or folder as a double-click in the file manager would.
     // Throws std::exception when it cannot.
     virtual void open_path(const std::filesystem::path& path) = 0;
+    // A file of a run, `file_name`, failed for `reason`: true to skip it and
+    // read the others, false (the default answer) to stop the run.
+    virtual bool ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) = 0;
+    // A folder picked in a modal dialog that starts at `start`; empty when
+    // it was cancelled.
+    virtual QString pick_folder(QWidget& owner, const QString& title, const QString& start) = 0;
 };
 
-// The real desktop: native dialogs, the folder "Output" beside the program,
-// and the file manager on Windows.
+// Where the file dialog opens: where the person last picked from, else
+// their Documents folder (rather than the program's working folder).
+QString file_dialog_folder(const QSettings& settings);
+// Remembers the folder of `picked`, the first file picked.
+void remember_file_dialog_folder(QSettings& settings, const QString& picked);
+
+// The real desktop: native dialogs, the folder "Output" beside the program
+// (or "Quillmere Output" in Documents for an installed program), and the
+// file manager on Windows.
 class SystemDesktop : public Desktop {
 public:
+    explicit SystemDesktop(bool installed = false) : installed_(installed) {}
+
     QStringList pick_files(QWidget& owner, const QString& title, const QString& filters) override;
     QString pick_save_path(QWidget& owner, const QString& title, const QString& suggested) override;
     void show_message(QWidget& owner, MessageKind kind, const QString& title,
@@ -73,6 +88,11 @@ public:
     void open_path(const std::filesystem::path& path) override;
     std::optional<QString> ask_password(QWidget& owner, const QString& file_name,
                                         bool after_wrong_one) override;
+    bool ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) override;
+    QString pick_folder(QWidget& owner, const QString& title, const QString& start) override;
+
+private:
+    bool installed_;
 };
 
 }  // namespace quillmere

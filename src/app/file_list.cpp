@@ -313,6 +313,7 @@ void StatementFileList::show_outcome(std::size_t index, const FileReport& file, 
     // A file that read with nothing to say, or was never read as a
     // statement, has nothing to share.
     const bool worth_redacting = file.outcome == FileOutcome::failed || file.outcome == FileOutcome::no_rows ||
+                                 (file.outcome == FileOutcome::skipped && file.kind != StatementKind::unsupported) ||
                                  (file.outcome == FileOutcome::ok && !file.findings.empty());
     item.setData(kWorthRedactingRole, worth_redacting);
     offer_redaction_for_current();

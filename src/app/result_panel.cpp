@@ -65,12 +65,15 @@ void ResultPanel::show_also_written(const RunReport& report) {
         const auto files = std::count_if(report.written.begin(), report.written.end(),
                                          [format](const WrittenOutput& output) { return output.format == format; });
         if (files == 0) continue;
-        QString title = QString::fromUtf8(output_format_title(format));
-        if (files > 1) title += " (" + QString::number(files) + " files)";
-        written.append(title);
+        const QString title = QString::fromUtf8(output_format_title(format));
+        // Only YNAB's format writes a file per account: "6 YNAB files".
+        written.append(files == 1 ? title
+                                  : QString("%1 %2 files (one per account)").arg(files).arg(title.section(' ', 0, 0)));
     }
     if (written.isEmpty()) return;
-    lbl_result->setText(lbl_result->text() + "\nAlso written beside it: " + written.join(", "));
+    const QString last = written.takeLast();
+    lbl_result->setText(lbl_result->text() + "\nAlso written beside it: " +
+                        (written.isEmpty() ? last : written.join(", ") + " and " + last));
 }
 
 void ResultPanel::open_written(bool folder) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,19 @@ namespace quillmere {
 namespace {
 
 constexpr const char* kAlsoWriteSetting = "run/also_write";
+
+// Asks `question` on the window's thread, through `messages`, and waits for
+// the answer; a cancelled run stops waiting with RunCancelled.
+template <typename Answer>
+Answer ask_on_window_thread(QObject* messages, const std::stop_token& stop, std::function<Answer()> question) {
+    auto answer = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answered = answer->get_future();
+    QMetaObject::invokeMethod(
+        messages, [answer, question = std::move(question)] { answer->set_value(question()); },
+        Qt::QueuedConnection);
+    while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) throw_if_cancelled(stop);
+    return answered.get();
+}
 
 }  // namespace
 
@@ -109,13 +123,13 @@ void RunController::wait_for_run() const {
     while (running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void RunController::start(const std::vector<std::string>& paths, bool skip_overlaps) {
+void RunController::start(const std::vector<std::string>& paths, bool skip_overlaps,
+                          const std::filesystem::path& folder) {
     progress->setRange(0, static_cast<int>(paths.size()));
     progress->setValue(0);
     progress->setFormat("0 of " + count_text(paths.size()) + " files");
     close_after_run = false;
 
-    const std::filesystem::path folder = desktop.output_dir();
     run = std::make_unique<BackgroundRun>();
     show_running(true);
     QObject* messages = run_messages.get();
@@ -127,23 +141,21 @@ void RunController::start(const std::vector<std::string>& paths, bool skip_overl
                          .fallback_output_dir = desktop.fallback_output_dir(),
                          .stop = stop,
                          .file_done = {},
+                         .skip_failed = {},
                          .formats = formats_to_write()};
     // Asked on the window's thread; the run waits for the answer, or a cancel.
     settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {
-        auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
-        std::future<std::optional<std::string>> answered = answer->get_future();
-        QMetaObject::invokeMethod(
-            messages,
-            [this, answer, path, after_wrong_one] {
-                const std::optional<QString> password = desktop.ask_password(
-                    window, base_name_of(QString::fromStdString(path)), after_wrong_one);
-                answer->set_value(password ? std::optional<std::string>(password->toStdString())
-                                           : std::nullopt);
-            },
-            Qt::QueuedConnection);
-        while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-            throw_if_cancelled(stop);
-        return answered.get();
+        return ask_on_window_thread<std::optional<std::string>>(messages, stop, [this, path, after_wrong_one] {
+            const std::optional<QString> password =
+                desktop.ask_password(window, base_name_of(QString::fromStdString(path)), after_wrong_one);
+            return password ? std::optional<std::string>(password->toStdString()) : std::nullopt;
+        });
+    };
+    settings.skip_failed = [this, messages, stop](const std::string& path, const std::string& reason) {
+        return ask_on_window_thread<bool>(messages, stop, [this, path, reason] {
+            return desktop.ask_skip_file(window, base_name_of(QString::fromStdString(path)),
+                                         QString::fromStdString(reason));
+        });
     };
     settings.file_done = [this, messages](const RunReport& report, std::size_t index) {
         std::size_t rows = 0;

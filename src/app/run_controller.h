@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,8 +25,8 @@ struct RunReport;
 
 // Starts a run on a thread of its own, so that the window stays live, and
 // drives what belongs to it: "Process Statements", which turns into
-// "Cancel"; the progress bar; the password prompt of a locked PDF, asked on
-// the window's thread; and "Also write", the formats written beside the
+// "Cancel"; the progress bar; the password prompt of a locked PDF and the
+// question whether to skip a file that fails, asked on the window's thread; and "Also write", the formats written beside the
 // consolidated file, remembered between starts.
 class RunController {
 public:
@@ -48,7 +49,8 @@ public:
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
 
-    void start(const std::vector<std::string>& paths, bool skip_overlaps);
+    // Writes into `folder`, or the desktop's fallback folder when it cannot.
+    void start(const std::vector<std::string>& paths, bool skip_overlaps, const std::filesystem::path& folder);
     void cancel();
     bool running() const { return run != nullptr; }
     // Handles the window's events until the run under way has ended.

@@ -1,5 +1,6 @@
 #include "app/statement_consolidator_app.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "app/box_layout.h"
 #include "app/desktop.h"
 #include "app/file_list.h"
+#include "app/output_folder_line.h"
 #include "app/redacted_copy_offer.h"
 #include "app/result_panel.h"
 #include "app/rows_tab.h"
@@ -64,6 +66,15 @@ QIcon program_icon() {
 }
 
 constexpr const char* kSkipOverlapsSetting = "run/skip_overlaps";
+
+// "Completed!", or with the files the person chose to leave out.
+QString completed_text(const RunReport& report) {
+    const auto skipped = std::count_if(report.files.begin(), report.files.end(), [](const FileReport& file) {
+        return file.outcome == FileOutcome::skipped && file.kind != StatementKind::unsupported;
+    });
+    if (skipped == 0) return "Completed!";
+    return QString("Completed \u2014 %1 file%2 skipped").arg(skipped).arg(skipped == 1 ? "" : "s");
+}
 constexpr const char* kGeometrySetting = "window/geometry";
 
 }  // namespace
@@ -103,7 +114,11 @@ void StatementConsolidatorApp::create_widgets() {
     place(top_layout, *tabs, 5, 5, 5, 5, 1);
     // Outcomes and the file written belong to the list as it was run.
     files = std::make_unique<StatementFileList>(
-        *tabs, root, [this] { result->clear(); },
+        *tabs, root,
+        [this] {
+            result->clear();
+            rows->hide();
+        },
         [this](const QString& path) { offer_redacted_copy(root, desktop, path); });
     tabs->addTab(&files->widget(), "&Statements");
     rows = std::make_unique<RowsTab>(*tabs);
@@ -121,7 +136,7 @@ void StatementConsolidatorApp::create_widgets() {
     place(button_layout, *btn_clear, 5, 0, 5, 0);
     button_layout.addStretch(1);
 
-    chk_skip_overlaps = new QCheckBox("Leave &out rows already in an earlier file", frame_top);
+    chk_skip_overlaps = new QCheckBox("Leave out rows already in an &earlier file", frame_top);
     chk_skip_overlaps->setObjectName("chk_skip_overlaps");
     chk_skip_overlaps->setToolTip(
         "Rows that repeat rows of a file higher in the list, as overlapping statements do, "
@@ -130,6 +145,14 @@ void StatementConsolidatorApp::create_widgets() {
     place(top_layout, *chk_skip_overlaps, 5, 5, 5, 0, 0, Qt::AlignLeft);
     QObject::connect(chk_skip_overlaps, &QCheckBox::toggled, chk_skip_overlaps,
                      [this](bool checked) { this->desktop.settings().setValue(kSkipOverlapsSetting, checked); });
+
+    auto* save_to_frame = new QWidget(frame_top);
+    save_to_frame->setObjectName("save_to_frame");
+    QBoxLayout& save_to_layout = new_layout(*save_to_frame, QBoxLayout::LeftToRight, 0);
+    save_to = std::make_unique<OutputFolderLine>(*save_to_frame, root, desktop);
+    place(save_to_layout, save_to->label(), 5, 0, 5, 0, 1, Qt::AlignVCenter);
+    place(save_to_layout, save_to->change_button(), 5, 0, 5, 0);
+    place(top_layout, *save_to_frame, 0, 5, 0, 0);
 
     auto* frame_bottom = new QFrame(&root);
     frame_bottom->setObjectName("frame_bottom");
@@ -182,8 +205,8 @@ void StatementConsolidatorApp::create_widgets() {
     }
 
     // Enter presses the button that has the focus.
-    for (QPushButton* button : {btn_add, btn_clear, &result->open_file_button(), &result->show_folder_button(),
-                                &runs->also_write_button(), &runs->process_button()})
+    for (QPushButton* button : {btn_add, btn_clear, &save_to->change_button(), &result->open_file_button(),
+                                &result->show_folder_button(), &runs->also_write_button(), &runs->process_button()})
         button->setAutoDefault(true);
     QObject::connect(btn_add, &QPushButton::clicked, btn_add, [this] { add_files(); });
     QObject::connect(btn_clear, &QPushButton::clicked, btn_clear, [this] { clear_files(); });
@@ -238,12 +261,13 @@ void StatementConsolidatorApp::start_run() {
     lbl_status->setText("Processing...");
     result->clear();
     rows->hide();
-    runs->start(paths, chk_skip_overlaps->isChecked());
+    runs->start(paths, chk_skip_overlaps->isChecked(), save_to->folder());
     lock_inputs(true);
 }
 
 void StatementConsolidatorApp::lock_inputs(bool locked) {
-    for (QWidget* input : std::initializer_list<QWidget*>{&files->widget(), btn_add, btn_clear, chk_skip_overlaps})
+    for (QWidget* input : std::initializer_list<QWidget*>{&files->widget(), btn_add, btn_clear, chk_skip_overlaps,
+                                                          &save_to->change_button()})
         input->setEnabled(!locked);
     result->label().setVisible(!locked);
     if (locked) {
@@ -274,7 +298,7 @@ void StatementConsolidatorApp::run_ended(const RunReport& report, std::exception
         desktop.show_message(root, MessageKind::information, "Result", kNoTransactionsFound);
         lbl_status->setText("Ready");
     } else {
-        lbl_status->setText("Completed!");
+        lbl_status->setText(completed_text(report));
         result->show_written_file(*report.written_file, report.fallback_reason);
         result->show_also_written(report);
         try {

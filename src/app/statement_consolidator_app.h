@@ -23,6 +23,7 @@ class QWidget;
 namespace quillmere {
 
 class Desktop;
+class OutputFolderLine;
 class ResultPanel;
 class RowsTab;
 class StatementFileList;
@@ -74,6 +75,9 @@ public:
     QPushButton& process_button() const;
     QProgressBar& progress_bar() const;
     QCheckBox& skip_overlaps_box() const { return *chk_skip_overlaps; }
+    // "Save to": where the next run writes, with "Change…".
+    OutputFolderLine& output_folder() const { return *save_to; }
+    QTabWidget& tab_widget() const { return *tabs; }
     // "Also write": the formats written beside the consolidated file.
     QPushButton& also_write_button() const;
     QAction& also_write_action(OutputFormat format) const;
@@ -106,6 +110,7 @@ private:
     std::unique_ptr<RowsTab> rows;
     std::unique_ptr<RunController> runs;
     std::unique_ptr<ResultPanel> result;
+    std::unique_ptr<OutputFolderLine> save_to;
 };
 
 }  // namespace quillmere

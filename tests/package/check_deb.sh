@@ -41,7 +41,7 @@ for package in libpoppler qt6-qpa-plugins libqt6widgets6; do
 done
 
 dpkg -x "$deb" "$work/root"
-grep -qx 'Exec=quillmere --log-beside-output %F' "$work/root/usr/share/applications/app.quillmere.quillmere.desktop"
+grep -qx 'Exec=quillmere --installed %F' "$work/root/usr/share/applications/app.quillmere.quillmere.desktop"
 # Not even a pedantic note: each would be a line "P: ...", "I: ...", "W: ..." or "E: ...".
 if ! validation=$(appstreamcli validate --pedantic --no-net \
     "$work/root/usr/share/metainfo/app.quillmere.quillmere.metainfo.xml" 2>&1) ||

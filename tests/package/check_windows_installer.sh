@@ -36,6 +36,11 @@ for file in quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dl
 done
 shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Quillmere/Quillmere.lnk' | head -1)
 [ -n "$shortcut" ] || fail "no Start-menu entry"
+strings -el "$shortcut" | grep -q -- --installed || fail "the Start-menu entry does not start the window with --installed"
+size=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmere' /v EstimatedSize |
+  tr -d '\r' | awk '$1 == "EstimatedSize" { print $3 }')
+# In KiB: the program with Qt is some tens of MiB.
+[ -n "$size" ] && [ $((size)) -gt 10000 ] || fail "the uninstall entry has no EstimatedSize ($size)"
 
 # The installed command line, writing beside itself as an installed
 # program in the person's own folder may.
@@ -52,8 +57,8 @@ if [ -x "$build/../default/quillmere-cli" ]; then
   cmp -s <(tr -d '\r' <"$output") "$linux" || fail "the rows differ from the Linux build's"
 fi
 
-# The installed window, until it shows.
-wine "$target/quillmere.exe" >/dev/null 2>&1 &
+# The installed window as its shortcut starts it, until it shows.
+wine "$target/quillmere.exe" --installed >/dev/null 2>&1 &
 window=$(timeout 60 xdotool search --sync --name '^Quillmere$' | head -1) || true
 [ -n "$window" ] || fail "the installed quillmere.exe showed no window"
 # Ends every Wine process, the window among them, so that no file is in use.

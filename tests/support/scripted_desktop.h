@@ -92,6 +92,23 @@ public:
         if (!given) return std::nullopt;
         return password;
     }
+    std::deque<bool> skip_answers;  // true skips the file; none answers Stop
+    std::vector<std::pair<QString, QString>> skip_questions;  // the file's name and why it failed
+    bool ask_skip_file(QWidget&, const QString& file_name, const QString& reason) override {
+        skip_questions.emplace_back(file_name, reason);
+        if (skip_answers.empty()) return false;
+        const bool skip = skip_answers.front();
+        skip_answers.pop_front();
+        return skip;
+    }
+    std::deque<QString> folder_picks;  // an empty one cancels the dialog
+    QString folder_start;
+    QString pick_folder(QWidget&, const QString&, const QString& start) override {
+        folder_start = start;
+        QString next = folder_picks.front();
+        folder_picks.pop_front();
+        return next;
+    }
 };
 
 }  // namespace quillmere::testing
