@@ -1,8 +1,9 @@
 // quillmere-cli end to end, as a person runs it, each run a process of its
 // own: the OCBC export's throughput and peak memory against its size, the DBS
 // statement against pdftotext -raw on the same file (paired runs), and the
-// peak memory of a 2,000-page statement; and all six output formats of the
-// export against the consolidated file alone.
+// peak memory of a 2,000-page statement; all six account and CSV formats
+// of the export against the consolidated file alone; and the Excel workbook
+// beside the consolidated file, its time and peak memory.
 //   cli_bench QUILLMERE_CLI [RUNS]
 #include <algorithm>
 #include <chrono>
@@ -140,6 +141,20 @@ int main(int argc, char** argv) {
                 "peak RSS %.0f MB\n",
                 median(all_formats) * 1e3, median(alone) * 1e3, runs, median(format_ratios),
                 all_formats_peak / 1e6);
+
+    // The workbook is written as the rows come, in constant memory: its
+    // peak should be the consolidated file's alone and a few megabytes.
+    std::vector<double> workbook;
+    double workbook_peak = 0;
+    for (int i = 0; i < std::min(runs, 3); ++i) {
+        const Run r = run({cli, "--output-dir", output, "--format", "consolidated,xlsx", csv.string()});
+        fs::remove_all(output);
+        workbook.push_back(r.seconds);
+        workbook_peak = std::max(workbook_peak, r.peak_bytes);
+    }
+    std::printf("OCBC export, 1,000,000 rows, consolidated file and Excel workbook: %.0f ms (median of %d), "
+                "peak RSS %.0f MB against %.0f MB for the consolidated file alone\n",
+                median(workbook) * 1e3, std::min(runs, 3), workbook_peak / 1e6, peak / 1e6);
 
     const fs::path pdf = statement(500);
     std::vector<double> ours, theirs, ratios;

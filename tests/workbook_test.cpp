@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/file_signature.h"
+#include "core/platform.h"
+#include "ocbc_export_builder.h"
 #include "run/consolidation.h"
 #include "temp_dir.h"
 
@@ -30,6 +33,25 @@ TEST(WorkbookText, IsWhatACellCanHold) {
     std::string long_text(32'766, 'x');
     long_text += "\xE6\x9C\x88\xE6\x9C\x88";
     EXPECT_EQ(workbook_text(long_text), std::string(32'766, 'x') + "\xE6\x9C\x88");
+}
+
+// The library opens files by narrow names; a folder named in any script
+// must still get its workbook, on Windows too.
+TEST(Workbook, IsWrittenIntoAFolderOfAnyName) {
+    testing::TempDir folder;
+    const std::string export_path = folder.write("ocbc.csv", fixtures::ocbc_export(3));
+    const std::filesystem::path output = folder.path() / platform::path_from_utf8("r\xC3\xA9sum\xC3\xA9 \xE6\x9C\x88");
+    RunSettings settings;
+    settings.formats = {OutputFormat::xlsx};
+    RunReport report;
+    consolidate({export_path}, output, settings, report);
+    ASSERT_EQ(report.written.size(), 1u);
+    EXPECT_EQ(report.written[0].path.parent_path(), output);
+    const auto signature = file_signature(testing::read_file(report.written[0].path).substr(0, 4096));
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->kind, "an Excel workbook (.xlsx)");
+    // Nothing else is left in the folder: no temporary file, no CSV file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(output), std::filesystem::directory_iterator()), 1);
 }
 
 #ifndef _WIN32
