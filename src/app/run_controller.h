@@ -26,8 +26,9 @@ struct RunReport;
 // Starts a run on a thread of its own, so that the window stays live, and
 // drives what belongs to it: "Process Statements", which turns into
 // "Cancel"; the progress bar; the password prompt of a locked PDF and the
-// question whether to skip a file that fails, asked on the window's thread; and "Also write", the formats written beside the
-// consolidated file, remembered between starts.
+// question whether to skip a file that fails, asked on the window's thread;
+// and "Also write", the formats written beside the consolidated file,
+// remembered between starts.
 class RunController {
 public:
     // What the window hears of a run, on its own thread.

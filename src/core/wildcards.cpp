@@ -56,11 +56,12 @@ std::vector<std::string> expand_wildcard(const std::string& argument) {
     const std::string folder = slash == std::string::npos ? std::string() : argument.substr(0, slash + 1);
     const std::string pattern = argument.substr(folder.size());
     if (has_wildcard(folder))
-        throw std::runtime_error("cannot expand " + argument + ": * and ? can only stand in a file's name, not a folder's");
+        throw std::runtime_error("cannot expand " + argument +
+                                 ": * and ? can only stand in a file's name, not a folder's");
     std::vector<std::string> names;
     std::error_code failure;
-    std::filesystem::directory_iterator entries(folder.empty() ? std::filesystem::path(".") : platform::path_from_utf8(folder),
-                                                failure);
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : platform::path_from_utf8(folder);
+    std::filesystem::directory_iterator entries(where, failure);
     for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
         std::error_code kind_unknown;
         if (entries->is_directory(kind_unknown)) continue;

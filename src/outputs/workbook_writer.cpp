@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
@@ -79,8 +80,14 @@ WorkbookWriter::WorkbookWriter() = default;
 WorkbookWriter::~WorkbookWriter() {
     if (claimed_) return;
     if (workbook_ != nullptr) {
-        // Closing writes the file; it goes at once with the temporary name.
-        workbook_close(workbook_);
+        // Dropped unfinished (a failed or cancelled run): the rows' temporary
+        // files go, and no workbook is written only to be removed.
+        for (lxw_worksheet* sheet : sheets_) {
+            if (sheet->optimize_tmpfile != nullptr) std::fclose(sheet->optimize_tmpfile);
+            sheet->optimize_tmpfile = nullptr;
+            sheet->file = nullptr;
+        }
+        lxw_workbook_free(workbook_);
     }
     std::error_code ignored;
     if (!temporary_path_.empty()) std::filesystem::remove(temporary_path_, ignored);
@@ -126,6 +133,7 @@ void WorkbookWriter::add_transactions_sheet() {
     const std::string name = sheets == 0 ? "Transactions" : "Transactions " + std::to_string(sheets + 1);
     transactions_ = workbook_add_worksheet(workbook_, name.c_str());
     if (transactions_ == nullptr) fail("the sheet " + name + " could not be added");
+    sheets_.push_back(transactions_);
     for (std::size_t column = 0; column < kColumnTitles.size(); ++column)
         check(worksheet_write_string(transactions_, 0, static_cast<lxw_col_t>(column),
                                      std::string(kColumnTitles[column]).c_str(), formats_->header));

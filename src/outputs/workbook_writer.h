@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parsers/transaction_row.h"
 
@@ -57,6 +58,7 @@ private:
     std::filesystem::path temporary_path_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* transactions_ = nullptr;  // the sheet rows go to now
+    std::vector<lxw_worksheet*> sheets_;     // of transactions, so far
     std::size_t sheet_rows_ = 0;            // on it, below its header
     std::unique_ptr<Formats> formats_;
     std::size_t rows_ = 0;

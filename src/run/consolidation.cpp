@@ -89,13 +89,11 @@ public:
 private:
     // In the folder the consolidated file went to, once it has its first row.
     void add_to_workbook(const TransactionRowView& row) {
-        try {
-            if (!workbook_->started())
-                workbook_->start(consolidated_.folder(), consolidated_file_stem(platform::local_time(std::time(nullptr))) + ".xlsx");
-            workbook_->add(row);
-        } catch (const std::exception& failure) {
-            throw OutputFailed(failure_text(failure));
+        if (!workbook_->started()) {
+            const std::string stem = consolidated_file_stem(platform::local_time(std::time(nullptr)));
+            workbook_->start(consolidated_.folder(), stem + ".xlsx");
         }
+        workbook_->add(row);
     }
 
     ConsolidatedFileWriter& consolidated_;

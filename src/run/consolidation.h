@@ -37,8 +37,9 @@ public:
 // order. A parser failure ends the whole gathering: the exception reaches
 // the caller, unless `skip_failed` says to leave the file out; then none of
 // its rows reach the sink (a PDF's rows are held until it has been read
-// whole; an export that fails after handing rows on still ends it). A locked PDF whose password the person did not give is
-// skipped, and the others are read. A sink that fails ends the gathering
+// whole; an export that fails after handing rows on still ends it). A
+// locked PDF whose password the person did not give is skipped, and the
+// others are read. A sink that fails ends the gathering
 // with OutputFailed, blaming no file. `report` gets what each file gave,
 // what its checks found and which rows repeat rows of earlier files; with
 // `skip_overlaps` those rows do not go to the sink. A stop requested through
