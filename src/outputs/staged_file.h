@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/platform.h"
+#include "outputs/staged_name.h"
 
 namespace quillmere {
 
@@ -18,7 +19,6 @@ public:
     // `name_hint` is its final name as far as it is known, for the
     // temporary name and for messages.
     StagedFile(std::filesystem::path folder, std::string name_hint);
-    ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
@@ -29,18 +29,17 @@ public:
     void complete();
     // `stem` + `extension`, or, when that is taken, the first free numbered
     // name (stem_2, stem_3, ...): no file is ever replaced. After complete().
-    std::filesystem::path claim(std::string_view stem, std::string_view extension);
+    std::filesystem::path claim(std::string_view stem, std::string_view extension) {
+        return name_.claim(stem, extension);
+    }
 
 private:
-    [[noreturn]] void fail(const std::string& reason) const;
     void write_buffer();
 
-    std::filesystem::path folder_;
-    std::string name_hint_;
-    std::filesystem::path temporary_path_;
+    StagedName name_;
+    // Closed before the name's file is removed: declared after it.
     std::unique_ptr<platform::NewFile> file_;
     std::string buffer_;
-    bool claimed_ = false;
 };
 
 }  // namespace quillmere

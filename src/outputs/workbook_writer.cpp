@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 #include <system_error>
 
 #include <xlsxwriter.h>
 
 #include "core/calendar_date.h"
-#include "core/output_file.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "report/run_report.h"
@@ -78,41 +76,31 @@ struct WorkbookWriter::Formats {
 WorkbookWriter::WorkbookWriter() = default;
 
 WorkbookWriter::~WorkbookWriter() {
-    if (claimed_) return;
-    if (workbook_ != nullptr) {
-        // Dropped unfinished (a failed or cancelled run): the rows' temporary
-        // files go, and no workbook is written only to be removed.
-        for (lxw_worksheet* sheet : sheets_) {
-            if (sheet->optimize_tmpfile != nullptr) std::fclose(sheet->optimize_tmpfile);
-            sheet->optimize_tmpfile = nullptr;
-            sheet->file = nullptr;
-        }
-        lxw_workbook_free(workbook_);
+    if (workbook_ == nullptr) return;
+    // Dropped unfinished (a failed or cancelled run): the rows' temporary
+    // files go, and no workbook is written only to be removed.
+    for (lxw_worksheet* sheet : sheets_) {
+        if (sheet->optimize_tmpfile != nullptr) std::fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
+        sheet->file = nullptr;
     }
-    std::error_code ignored;
-    if (!temporary_path_.empty()) std::filesystem::remove(temporary_path_, ignored);
-}
-
-void WorkbookWriter::fail(const std::string& reason) const {
-    throw std::runtime_error("cannot write " + platform::utf8_from_path(folder_ / name_hint_) + ": " + reason);
+    lxw_workbook_free(workbook_);
 }
 
 void WorkbookWriter::check(int error) const {
-    if (error != LXW_NO_ERROR) fail(lxw_strerror(static_cast<lxw_error>(error)));
+    if (error != LXW_NO_ERROR) name_->fail(lxw_strerror(static_cast<lxw_error>(error)));
 }
 
 void WorkbookWriter::start(const std::filesystem::path& folder, std::string name_hint) {
-    folder_ = folder;
-    name_hint_ = std::move(name_hint);
-    temporary_path_ = temporary_path_for(folder_, name_hint_);
-    const std::string library_path = platform::path_for_c_library(temporary_path_);
+    name_.emplace(folder, std::move(name_hint));
+    const std::string library_path = platform::path_for_c_library(name_->temporary_path());
     // Rows go to temporary files as they come, not into memory.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     workbook_ = workbook_new_opt(library_path.c_str(), &options);
     if (workbook_ == nullptr) {
-        temporary_path_.clear();  // none was made
-        fail("the workbook could not be started");
+        name_->nothing_made();
+        name_->fail("the workbook could not be started");
     }
     formats_ = std::make_unique<Formats>();
     formats_->header = workbook_add_format(workbook_);
@@ -132,7 +120,7 @@ void WorkbookWriter::add_transactions_sheet() {
     const std::size_t sheets = rows_ / (kSheetRows - 1);
     const std::string name = sheets == 0 ? "Transactions" : "Transactions " + std::to_string(sheets + 1);
     transactions_ = workbook_add_worksheet(workbook_, name.c_str());
-    if (transactions_ == nullptr) fail("the sheet " + name + " could not be added");
+    if (transactions_ == nullptr) name_->fail("the sheet " + name + " could not be added");
     sheets_.push_back(transactions_);
     for (std::size_t column = 0; column < kColumnTitles.size(); ++column)
         check(worksheet_write_string(transactions_, 0, static_cast<lxw_col_t>(column),
@@ -196,7 +184,7 @@ void WorkbookWriter::add(const TransactionRowView& row) {
 void WorkbookWriter::complete(const RunReport& report) {
     finish_transactions_sheet();
     lxw_worksheet* files = workbook_add_worksheet(workbook_, "Files");
-    if (files == nullptr) fail("the sheet Files could not be added");
+    if (files == nullptr) name_->fail("the sheet Files could not be added");
     constexpr std::array<const char*, 6> kTitles = {"File", "Read as", "Outcome", "Rows", "Findings", "Why"};
     for (std::size_t column = 0; column < kTitles.size(); ++column)
         check(worksheet_write_string(files, 0, static_cast<lxw_col_t>(column), kTitles[column], formats_->header));
@@ -229,21 +217,9 @@ void WorkbookWriter::complete(const RunReport& report) {
     workbook_ = nullptr;  // closed, whatever comes of it
     check(workbook_close(closing));
     try {
-        platform::sync_file(temporary_path_);
+        platform::sync_file(name_->temporary_path());
     } catch (const std::system_error& failure) {
-        fail(failure.code().message());
-    }
-}
-
-std::filesystem::path WorkbookWriter::claim(std::string_view stem) {
-    try {
-        const std::filesystem::path path = claim_free_name(temporary_path_, folder_, stem, ".xlsx");
-        claimed_ = true;
-        return path;
-    } catch (const std::system_error& failure) {
-        fail(failure.code().message());
-    } catch (const std::runtime_error& failure) {
-        fail(failure.what());
+        name_->fail(failure.code().message());
     }
 }
 

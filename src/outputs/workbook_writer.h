@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "outputs/staged_name.h"
 #include "parsers/transaction_row.h"
 
 struct lxw_workbook;
@@ -40,7 +42,7 @@ public:
     // Writes the "Files" sheet from `report` and completes the file.
     void complete(const RunReport& report);
     // `stem`.xlsx, or the first free numbered name: never replaces a file.
-    std::filesystem::path claim(std::string_view stem);
+    std::filesystem::path claim(std::string_view stem) { return name_->claim(stem, ".xlsx"); }
 
 private:
     struct Formats;
@@ -51,11 +53,8 @@ private:
     void finish_transactions_sheet();
     void check(int error) const;
     void write_text(lxw_worksheet* sheet, std::size_t row, int column, std::string_view text);
-    [[noreturn]] void fail(const std::string& reason) const;
 
-    std::filesystem::path folder_;
-    std::string name_hint_;
-    std::filesystem::path temporary_path_;
+    std::optional<StagedName> name_;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* transactions_ = nullptr;  // the sheet rows go to now
     std::vector<lxw_worksheet*> sheets_;     // of transactions, so far
@@ -64,7 +63,6 @@ private:
     std::size_t rows_ = 0;
     // The widest cell of each column so far, in characters.
     std::array<std::size_t, 8> widths_{};
-    bool claimed_ = false;
 };
 
 // A text as a workbook holds it: valid UTF-8 (what is not becomes U+FFFD),
