@@ -11,17 +11,10 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::size_t code_points(std::string_view utf8) {
-    std::size_t count = 0;
-    for (const char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
 bool ends_unquoted_cell(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
 void check_length(std::string_view cell, std::size_t line) {
-    if (cell.size() > kMaxCsvCellLength && code_points(cell) > kMaxCsvCellLength) {
+    if (cell.size() > kMaxCsvCellLength && utf8_length(cell) > kMaxCsvCellLength) {
         throw std::runtime_error("line " + std::to_string(line) +
                                  ": a cell is longer than 131,072 characters");
     }

@@ -120,6 +120,19 @@ std::string ascii_lower(std::string_view text) {
     return result;
 }
 
+std::size_t utf8_length(std::string_view text) {
+    std::size_t characters = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    return characters;
+}
+
+std::size_t utf8_prefix_size(std::string_view text, std::size_t characters) {
+    std::size_t end = 0;
+    for (std::size_t taken = 0; end < text.size() && taken < characters; ++taken) end = next_utf8_character(text, end);
+    return end;
+}
+
 std::size_t find_invalid_utf8(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {

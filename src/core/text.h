@@ -40,6 +40,18 @@ inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 // `shape` has '9', and the same byte elsewhere: fits_shape(d, "99/99/9999").
 bool fits_shape(std::string_view text, std::string_view shape);
 
+// Where the UTF-8 character after the one that starts at `at` starts.
+inline std::size_t next_utf8_character(std::string_view text, std::size_t at) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    return at;
+}
+// How many characters UTF-8 `text` holds.
+std::size_t utf8_length(std::string_view text);
+// The bytes of the first `characters` characters of UTF-8 `text`; all of it
+// when it holds fewer.
+std::size_t utf8_prefix_size(std::string_view text, std::size_t characters);
+
 // The offset of the first byte that is not part of valid UTF-8, or npos.
 std::size_t find_invalid_utf8(std::string_view text);
 

@@ -13,12 +13,6 @@ namespace {
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Past the character at `at`, however many bytes of UTF-8 it takes.
-std::size_t after_character(std::string_view text, std::size_t at) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    return at;
-}
 
 }  // namespace
 
@@ -34,14 +28,14 @@ bool matches_wildcard(std::string_view name, std::string_view pattern) {
             star = p++;
             star_name = n;
         } else if (p < pattern.size() && pattern[p] == '?') {
-            n = after_character(name, n);
+            n = next_utf8_character(name, n);
             ++p;
         } else if (p < pattern.size() && folded(pattern[p]) == folded(name[n])) {
             ++n;
             ++p;
         } else if (star != std::string_view::npos) {
             p = star + 1;
-            star_name = after_character(name, star_name);
+            star_name = next_utf8_character(name, star_name);
             n = star_name;
         } else {
             return false;

@@ -121,14 +121,7 @@ std::optional<long long> cents_of(double amount) {
 
 PayeeAndMemo split_payee(std::string_view description) {
     constexpr std::size_t kPayeeCharacters = 32;
-    std::size_t characters = 0;
-    std::size_t end = 0;
-    while (end < description.size() && characters < kPayeeCharacters) {
-        ++end;
-        while (end < description.size() && (static_cast<unsigned char>(description[end]) & 0xC0) == 0x80)
-            ++end;
-        ++characters;
-    }
+    const std::size_t end = utf8_prefix_size(description, kPayeeCharacters);
     if (end == description.size()) return {description, {}};
     std::size_t cut = end;
     if (description[end] != ' ') {

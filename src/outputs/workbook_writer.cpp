@@ -26,11 +26,6 @@ constexpr int kWithdrawalColumn = 4;
 constexpr int kDepositColumn = 5;
 constexpr int kBalanceColumn = 6;
 
-std::size_t characters_in(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // "1,234,567.89" as the amount's format shows it.
 std::size_t shown_amount_width(double amount) {
     std::size_t digits = 1;
@@ -55,15 +50,7 @@ std::string workbook_text(std::string_view text) {
     std::string cell = find_invalid_utf8(text) == std::string_view::npos ? std::string(text) : repair_utf8(text);
     for (char& c : cell)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) c = ' ';
-    if (cell.size() > kCellCharacters) {
-        std::size_t characters = 0, end = 0;
-        while (end < cell.size() && characters < kCellCharacters) {
-            ++end;
-            while (end < cell.size() && (static_cast<unsigned char>(cell[end]) & 0xC0) == 0x80) ++end;
-            ++characters;
-        }
-        cell.resize(end);
-    }
+    if (cell.size() > kCellCharacters) cell.resize(utf8_prefix_size(cell, kCellCharacters));
     return cell;
 }
 
@@ -110,7 +97,7 @@ void WorkbookWriter::start(const std::filesystem::path& folder, std::string name
     formats_->amount = workbook_add_format(workbook_);
     format_set_num_format(formats_->amount, "#,##0.00");
     for (std::size_t column = 0; column < kColumnTitles.size(); ++column)
-        widths_[column] = characters_in(kColumnTitles[column]);
+        widths_[column] = utf8_length(kColumnTitles[column]);
     widths_[kDateColumn] = std::max<std::size_t>(widths_[kDateColumn], 10);
     add_transactions_sheet();
 }
@@ -147,7 +134,7 @@ void WorkbookWriter::write_text(lxw_worksheet* sheet, std::size_t row, int colum
                                  nullptr));
     if (sheet == transactions_)
         widths_[static_cast<std::size_t>(column)] =
-            std::max(widths_[static_cast<std::size_t>(column)], characters_in(cell));
+            std::max(widths_[static_cast<std::size_t>(column)], utf8_length(cell));
 }
 
 void WorkbookWriter::add(const TransactionRowView& row) {
@@ -190,7 +177,7 @@ void WorkbookWriter::complete(const RunReport& report) {
         check(worksheet_write_string(files, 0, static_cast<lxw_col_t>(column), kTitles[column], formats_->header));
     worksheet_freeze_panes(files, 1, 0);
     std::array<std::size_t, kTitles.size()> widths{};
-    for (std::size_t column = 0; column < kTitles.size(); ++column) widths[column] = characters_in(kTitles[column]);
+    for (std::size_t column = 0; column < kTitles.size(); ++column) widths[column] = utf8_length(kTitles[column]);
     std::size_t row = 0;
     for (const FileReport& file : report.files) {
         if (row + 1 == kSheetRows) break;
@@ -204,7 +191,7 @@ void WorkbookWriter::complete(const RunReport& report) {
             std::string(base_name(file.path)), file.format_title, outcome_words(file.outcome), {}, {}, why};
         for (std::size_t column = 0; column < texts.size(); ++column) {
             write_text(files, row, static_cast<int>(column), texts[column]);
-            widths[column] = std::max(widths[column], characters_in(texts[column].substr(0, texts[column].find('\n'))));
+            widths[column] = std::max(widths[column], utf8_length(texts[column].substr(0, texts[column].find('\n'))));
         }
         check(worksheet_write_number(files, static_cast<lxw_row_t>(row), 3, static_cast<double>(file.rows), nullptr));
         check(worksheet_write_number(files, static_cast<lxw_row_t>(row), 4, static_cast<double>(file.findings.size()),

@@ -149,23 +149,23 @@ public:
     explicit HeldRows(RowSink& sink) : sink_(sink) {}
 
     void add(const TransactionRowView& row) override {
-        held_.push_back({{std::string(row.source_file_name), std::string(row.account_number),
-                          std::string(row.transaction_date), std::string(row.description),
-                          row.withdrawal_amount, row.deposit_amount, row.balance, std::string(row.currency)},
-                         std::string(row.description_after_page_break)});
+        held_.add(row);
+        after_page_break_.emplace_back(row.description_after_page_break);
     }
     void release() {
-        for (const auto& [row, after_page_break] : held_) {
-            TransactionRowView view = view_of(row);
-            view.description_after_page_break = after_page_break;
+        for (std::size_t i = 0; i < held_.rows.size(); ++i) {
+            TransactionRowView view = view_of(held_.rows[i]);
+            view.description_after_page_break = after_page_break_[i];
             sink_.add(view);
         }
-        held_.clear();
+        held_.rows.clear();
+        after_page_break_.clear();
     }
 
 private:
     RowSink& sink_;
-    std::vector<std::pair<TransactionRow, std::string>> held_;
+    RowCollector held_;
+    std::vector<std::string> after_page_break_;
 };
 
 constexpr const char* kEmptyFile = "the file is empty";
