@@ -60,7 +60,7 @@ TEST_F(CliTest, WritesTheFileAndReportsEachInput) {
     EXPECT_EQ(written.parent_path(), default_output);
     EXPECT_EQ(testing::read_file(written), consolidated_csv(DBSParser().parse(pdf)));
     EXPECT_EQ(err.str(), pdf + ": DBS consolidated statement, 2 rows, 1 account, 2024/03/01 to 2024/03/02 \u2713\n" + notes +
-                             ": skipped (not a .pdf or .csv file)\n" + csv +
+                             ": skipped (not a .pdf, .csv, .xls or .xlsx file)\n" + csv +
                              ": no rows (Header not found)\n");
 }
 
@@ -263,6 +263,15 @@ TEST_F(CliTest, ExplainTellsWhichFormReadsAFileAndWhy) {
               "  dbs-card-csv (DBS card export): yes, a record \"Card Transaction Details For:\" above the table\n"
               "  ocbc-card-csv (OCBC card export): no, no line \"Main credit card\" or \"Supplementary Cards\" and "
               "no records \"Credit limit\" and \"Credit left\"\n"
+              "  uob-account-xls (UOB account export): no, no header with \"Transaction Description\" and "
+              "\"Available Balance\"\n"
+              "  uob-card-xls (UOB card export): no, no header with \"Posting Date\" and \"Transaction Amount(Local)\"\n"
+              "  hsbc-account-csv (HSBC account export): no, its first records are not all a date, a description "
+              "and an amount\n"
+              "  hsbc-card-csv (HSBC card export): no, its first records are not all a date, a description and an "
+              "amount\n"
+              "  citibank-card-csv (Citibank card export): no, its first records are not all a date, a description "
+              "and an amount\n"
               "  ocbc-account-csv (OCBC account export): no, no header with \"Transaction date\", \"Description\" "
               "and withdrawals or deposits in SGD\n"
               "read as dbs-card-csv: recognised as DBS card export (a record \"Card Transaction Details For:\" "
@@ -287,7 +296,7 @@ TEST_F(CliTest, ExplainTellsWhichFormReadsAFileAndWhy) {
     EXPECT_THAT(out.str(), HasSubstr("read as ocbc-account-csv: no CSV layout recognised it"));
     out.str("");
     ASSERT_EQ(run({"--explain", folder.write("notes.txt", "x")}), kCliWritten);
-    EXPECT_THAT(out.str(), HasSubstr("not read: not a .pdf or .csv file"));
+    EXPECT_THAT(out.str(), HasSubstr("not read: not a .pdf, .csv, .xls or .xlsx file"));
 }
 
 TEST_F(CliTest, RedactWritesACopyAndPrintsWhereItWent) {

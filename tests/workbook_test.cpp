@@ -144,7 +144,7 @@ TEST(Workbook, HoldsTheConsolidatedTableWithRealDatesNumbersAndTexts) {
     for (const auto& c : files[1]) first.push_back(c["value"].is_null() ? "" : c["value"].get<std::string>());
     EXPECT_THAT(first, ElementsAre("r\xC3\xA9sum\xC3\xA9 \xE6\x9C\x88.csv", "OCBC account export", "read", "4", "0", ""));
     EXPECT_EQ(files[2][2]["value"], "skipped");
-    EXPECT_EQ(files[2][5]["value"], "not a .pdf or .csv file");
+    EXPECT_EQ(files[2][5]["value"], "not a .pdf, .csv, .xls or .xlsx file");
 }
 #endif
 

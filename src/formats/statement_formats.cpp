@@ -1,5 +1,6 @@
 #include "formats/statement_formats.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "core/file_bytes.h"
 #include "core/file_signature.h"
 #include "core/text.h"
+#include "core/workbook.h"
 #include "parsers/dbs/account_csv.h"
 #include "parsers/dbs/account_pdf.h"
 #include "parsers/dbs/card_csv.h"
@@ -16,6 +18,11 @@
 #include "parsers/ocbc/account_pdf.h"
 #include "parsers/ocbc/card_csv.h"
 #include "parsers/ocbc/card_pdf.h"
+#include "parsers/citibank/card_csv.h"
+#include "parsers/hsbc/account_csv.h"
+#include "parsers/hsbc/card_csv.h"
+#include "parsers/uob/account_xls.h"
+#include "parsers/uob/card_xls.h"
 
 namespace quillmere {
 namespace {
@@ -48,6 +55,27 @@ std::string head_of(const std::string& path) {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// Why a file is of no layout known rather than read by the wrong form:
+// forms without a header that both take it, or records that start with a
+// date (no header above them) which no such form takes. None otherwise.
+std::optional<std::string> unknown_headerless_layout(const CsvHead& head, const FormatChoice& choice) {
+    std::vector<std::string_view> fitting;
+    for (const FormatAnswer& answer : choice.answers)
+        if (answer.format->headerless && answer.answer.recognised) fitting.push_back(answer.format->title);
+    if (fitting.size() > 1) {
+        std::string both = "unknown layout: its records fit both the " + std::string(fitting[0]);
+        for (std::size_t i = 1; i < fitting.size(); ++i) both += " and the " + std::string(fitting[i]);
+        return both + ", so it is read by neither";
+    }
+    if (choice.format != nullptr && !choice.format->fallback) return std::nullopt;
+    const auto first = std::find_if(head.records().begin(), head.records().end(), [](const auto& record) {
+        return std::any_of(record.begin(), record.end(), [](const std::string& cell) { return !trim(cell).empty(); });
+    });
+    if (first == head.records().end() || first->empty() || !read_day_first_date((*first)[0])) return std::nullopt;
+    return std::string("unknown layout: its records have no header above them, and no form without a header "
+                       "knows their cells");
 }
 
 FormatChoice choose_among(FileType file_type, const std::function<Recognition(const StatementFormat&)>& ask) {
@@ -87,6 +115,17 @@ const std::vector<StatementFormat>& statement_formats() {
          recognise_dbs_card_export, false, parse_export_with<DBSCardExportParser>},
         {"ocbc-card-csv", OCBCCardExportParser::kTitle, StatementKind::ocbc_csv, FileType::csv,
          recognise_ocbc_card_export, false, parse_export_with<OCBCCardExportParser>},
+        {"uob-account-xls", UOBAccountExportParser::kTitle, StatementKind::uob_xls, FileType::csv,
+         recognise_uob_account_export, false, parse_export_with<UOBAccountExportParser>},
+        {"uob-card-xls", UOBCardExportParser::kTitle, StatementKind::uob_xls, FileType::csv,
+         recognise_uob_card_export, false, parse_export_with<UOBCardExportParser>},
+        {"hsbc-account-csv", HSBCAccountExportParser::kTitle, StatementKind::hsbc_csv, FileType::csv,
+         recognise_hsbc_account_export, false, parse_export_with<HSBCAccountExportParser>, nullptr, nullptr, true},
+        {"hsbc-card-csv", HSBCCardExportParser::kTitle, StatementKind::hsbc_csv, FileType::csv,
+         recognise_hsbc_card_export, false, parse_export_with<HSBCCardExportParser>, nullptr, nullptr, true},
+        {"citibank-card-csv", CitibankCardExportParser::kTitle, StatementKind::citibank_csv, FileType::csv,
+         recognise_citibank_card_export, false, parse_export_with<CitibankCardExportParser>, nullptr, nullptr,
+         true},
         {"ocbc-account-csv", "OCBC account export", StatementKind::ocbc_csv, FileType::csv,
          recognise_ocbc_account_export, true, parse_export_with<OCBCParser>},
         {"dbs-account-pdf", kDBSAccountStatementTitle, StatementKind::dbs_pdf, FileType::pdf, nullptr, false,
@@ -104,7 +143,7 @@ const std::vector<StatementFormat>& statement_formats() {
 }
 
 FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view file_name) {
-    if (const auto signature = file_signature(head_bytes)) {
+    if (const auto signature = file_signature(head_bytes); signature && !workbook_format(head_bytes)) {
         FormatChoice refused;
         refused.refusal = std::string(file_name) + " is " + std::string(signature->kind) + ", not a CSV file";
         if (signature->workbook) refused.refusal += ": open it and save it as CSV";
@@ -112,7 +151,36 @@ FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view fil
         return refused;
     }
     const CsvHead head = CsvHead::read(head_bytes);
-    return choose_among(FileType::csv, [&head](const StatementFormat& format) { return format.recognise(head); });
+    FormatChoice choice =
+        choose_among(FileType::csv, [&head](const StatementFormat& format) { return format.recognise(head); });
+    if (const auto unknown = unknown_headerless_layout(head, choice)) {
+        choice.format = nullptr;
+        choice.refusal = *unknown;
+        choice.why = *unknown;
+    }
+    return choice;
+}
+
+FormatChoice choose_workbook_format(const std::string& path, WorkbookFormat format) {
+    std::vector<WorkbookSheet> sheets;
+    try {
+        WorkbookLimits limits;
+        limits.head_bytes = CsvHead::kBytes;
+        sheets = read_workbook_file(path, format, limits);
+    } catch (const std::exception&) {
+        sheets.clear();  // its reader says why, when it reads it
+    }
+    std::optional<FormatChoice> first;
+    for (const WorkbookSheet& sheet : sheets) {
+        if (sheet.csv.empty()) continue;
+        FormatChoice choice = choose_csv_format(sheet.csv);
+        const bool recognised = choice.format != nullptr && !choice.format->fallback;
+        if (recognised || sheets.size() > 1) choice.why = "sheet \"" + sheet.name + "\": " + choice.why;
+        if (recognised) return choice;
+        if (!first) first = std::move(choice);
+    }
+    if (first) return *first;
+    return choose_csv_format({});
 }
 
 FormatChoice choose_pdf_format(const std::vector<std::string>& first_page_lines) {
@@ -129,9 +197,12 @@ FormatChoice choose_format(const std::string& path) {
             return choice;
         }
         case StatementKind::unsupported:
-            return {nullptr, {}, "not a .pdf or .csv file", {}};
-        default:
-            return choose_csv_format(head_of(path), base_name(path));
+            return {nullptr, {}, "not a .pdf, .csv, .xls or .xlsx file", {}};
+        default: {
+            const std::string head = head_of(path);
+            if (const auto workbook = workbook_format(head)) return choose_workbook_format(path, *workbook);
+            return choose_csv_format(head, base_name(path));
+        }
     }
 }
 
@@ -171,7 +242,13 @@ const StatementFormat* format_named(std::string_view name) {
     return nullptr;
 }
 
-std::string_view bank_of_format(std::string_view name) { return name.starts_with("ocbc") ? "OCBC" : "DBS"; }
+std::string_view bank_of_format(std::string_view name) {
+    if (name.starts_with("ocbc")) return "OCBC";
+    if (name.starts_with("uob")) return "UOB";
+    if (name.starts_with("hsbc")) return "HSBC";
+    if (name.starts_with("citibank")) return "Citibank";
+    return "DBS";
+}
 
 bool is_card_format(std::string_view name) { return contains(name, "-card-"); }
 

@@ -34,6 +34,9 @@ struct StatementFormat {
     // and reads the lines of a file of the form.
     PdfPageRecogniser recognise_page = nullptr;
     PdfLinesReader read_lines = nullptr;
+    // A CSV form without a header, told by the shape of its records and a
+    // mark only its bank prints.
+    bool headerless = false;
 };
 
 // The forms, in the order they are asked.
@@ -95,7 +98,7 @@ private:
 // The format a name in the run report stands for, or none.
 const StatementFormat* format_named(std::string_view name);
 
-// The bank ("DBS", "OCBC") and whether it is a card, from the name of the
+// The bank ("DBS", "OCBC", "UOB", "HSBC", "Citibank") and whether it is a card, from the name of the
 // form a file was read as ("ocbc-card-pdf").
 std::string_view bank_of_format(std::string_view name);
 bool is_card_format(std::string_view name);

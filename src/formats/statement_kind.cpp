@@ -15,7 +15,8 @@ std::string file_extension(std::string_view path) {
 StatementKind statement_kind(std::string_view path) {
     const std::string extension = file_extension(path);
     if (extension == ".pdf") return StatementKind::dbs_pdf;
-    if (extension == ".csv") return StatementKind::ocbc_csv;
+    // A table of rows, as text or as a workbook: its content tells its form.
+    if (extension == ".csv" || extension == ".xls" || extension == ".xlsx") return StatementKind::ocbc_csv;
     return StatementKind::unsupported;
 }
 

@@ -43,7 +43,8 @@ FileFacts facts_of(const FileReport& file, std::size_t accounts) {
     facts.newest_first = known != nullptr && known->file_type == FileType::csv;
     if (is_card_format(format) && bank_of_format(format) == "OCBC" && accounts > 1) facts.balance = BalanceOwner::statement;
     for (const Finding& finding : file.findings)
-        if (finding.check == "available_balance_missing") facts.balance = BalanceOwner::none;
+        if (finding.check == "available_balance_missing" || finding.check == "balances_worked_out")
+            facts.balance = BalanceOwner::none;
     return facts;
 }
 

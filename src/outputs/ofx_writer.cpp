@@ -11,8 +11,16 @@
 namespace quillmere {
 namespace {
 
-// The banks' codes in Singapore's clearing system.
-std::string_view bank_id(std::string_view bank) { return bank == "OCBC" ? "7339" : "7171"; }
+// The banks' codes in Singapore's clearing system, as the Association of
+// Banks in Singapore lists them for GIRO and FAST: DBS 7171, OCBC 7339, UOB
+// 7375, HSBC Bank (Singapore) 9548, Citibank Singapore 9186.
+std::string_view bank_id(std::string_view bank) {
+    if (bank == "OCBC") return "7339";
+    if (bank == "UOB") return "7375";
+    if (bank == "HSBC") return "9548";
+    if (bank == "Citibank") return "9186";
+    return "7171";
+}
 
 // Whether `word` (in capitals), or its plural, stands in the text as a
 // word of its own, in any case.

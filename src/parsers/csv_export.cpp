@@ -13,6 +13,7 @@
 #include "core/number_text.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "core/workbook.h"
 #include "parsers/debug_log.h"
 #include "parsers/statement_dates.h"
 
@@ -72,6 +73,9 @@ struct ExportColumns {
     std::size_t deposit = kNoColumn;
     std::size_t status = kNoColumn;
     std::size_t code = kNoColumn;
+    std::size_t balance = kNoColumn;
+    std::size_t foreign_currency = kNoColumn;
+    std::size_t foreign_amount = kNoColumn;
 };
 
 std::size_t column_titled(const std::vector<std::string_view>& cells, std::string_view title) {
@@ -90,7 +94,12 @@ ExportColumns columns_of(const std::vector<std::string_view>& header, const Expo
         return column;
     };
     columns.withdrawal = required(layout.withdrawal_title);
-    columns.deposit = required(layout.deposit_title);
+    if (!layout.deposit_title.empty()) columns.deposit = required(layout.deposit_title);
+    if (!layout.balance_title.empty()) columns.balance = required(layout.balance_title);
+    if (!layout.foreign_amount_title.empty()) {
+        columns.foreign_currency = column_titled(header, layout.foreign_currency_title);
+        columns.foreign_amount = column_titled(header, layout.foreign_amount_title);
+    }
     for (const auto& group : layout.description_titles) {
         for (const std::string_view title : group)
             if (const std::size_t column = column_titled(header, title); column != kNoColumn)
@@ -129,6 +138,34 @@ bool is_column_title(std::string_view cell, std::string_view title) {
     }
     while (at < title.size() && title[at] == ' ') ++at;
     return at == title.size();
+}
+
+ExportTableSource::ExportTableSource(const std::string& path, Recognition (*recognise)(const CsvHead&))
+    : file_(std::make_unique<FileByteSource>(path, kMaxCsvFileSize)) {
+    std::string first(CsvHead::kBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < first.size()) {
+        const std::size_t got = file_->read(first.data() + filled, first.size() - filled);
+        if (got == 0) break;
+        filled += got;
+    }
+    first.resize(filled);
+    file_->seek(0);
+    const auto format = workbook_format(first);
+    if (!format) return;
+    file_.reset();
+    std::vector<WorkbookSheet> sheets = read_workbook_file(path, *format);
+    WorkbookSheet* chosen = nullptr;
+    for (WorkbookSheet& sheet : sheets) {
+        if (sheet.csv.empty()) continue;
+        if (chosen == nullptr) chosen = &sheet;
+        if (recognise != nullptr && recognise(CsvHead::read(sheet.csv)).recognised) {
+            chosen = &sheet;
+            break;
+        }
+    }
+    sheet_ = std::move(chosen->csv);  // a workbook without cells fails as it is read
+    text_.emplace(sheet_);
 }
 
 CsvHead CsvHead::read(std::string_view bytes) {
@@ -390,6 +427,15 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
                     if (!listing.rows.empty() && listing.rows.back().part == part) ++part;
                     continue;
                 }
+                if (columns && !layout.opening_balance_label.empty() &&
+                    std::any_of(columns->descriptions.begin(), columns->descriptions.end(), [&](std::size_t column) {
+                        return same_ignoring_case(trimmed(cell_of(column)), layout.opening_balance_label);
+                    })) {
+                    const AmountCell opening = read_amount_cell(cell_of(columns->withdrawal));
+                    if (opening.readable && opening.exact) listing.opening_balance_cents = opening.cents;
+                    else listing.amount_notes.push_back({scanner.line(), std::string(cell_of(columns->withdrawal)), !opening.readable});
+                    continue;
+                }
                 const bool blank = std::all_of(cells.begin(), cells.end(),
                                                [](std::string_view cell) { return trimmed(cell).empty(); });
                 if (!columns) {
@@ -415,7 +461,14 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
                 return read.cents;
             };
             const long long withdrawal = amount(columns->withdrawal);
-            const long long deposit = amount(columns->deposit);
+            const long long deposit = columns->deposit != kNoColumn ? amount(columns->deposit) : 0;
+            if (columns->balance != kNoColumn) {
+                const std::string_view cell = trimmed(cell_of(columns->balance));
+                const AmountCell balance = read_amount_cell(cell);
+                row.balance_printed = !cell.empty() && balance.readable && balance.exact;
+                if (row.balance_printed) row.balance_cents = balance.cents;
+                else if (!cell.empty()) listing.amount_notes.push_back({scanner.line(), std::string(cell), !balance.readable});
+            }
             // A negative amount in one column is a positive one in the other.
             row.withdrawal_cents = std::max(withdrawal, 0LL) + std::max(-deposit, 0LL);
             row.deposit_cents = std::max(deposit, 0LL) + std::max(-withdrawal, 0LL);
@@ -432,6 +485,16 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
                 append_collapsed_text(listing.descriptions, cell);
             };
             for (const std::size_t column : columns->descriptions) describe(trimmed(cell_of(column)));
+            if (columns->foreign_amount != kNoColumn && !trimmed(cell_of(columns->foreign_amount)).empty()) {
+                const AmountCell foreign = read_amount_cell(cell_of(columns->foreign_amount));
+                std::string text = columns->foreign_currency != kNoColumn
+                                       ? std::string(trimmed(cell_of(columns->foreign_currency)))
+                                       : std::string();
+                if (!text.empty()) text += ' ';
+                text += foreign.readable && foreign.exact ? cents_text(foreign.cents)
+                                                          : std::string(trimmed(cell_of(columns->foreign_amount)));
+                describe(text);
+            }
             if (listing.descriptions.size() == row.description_offset && columns->code != kNoColumn) {
                 const std::string_view code = trimmed(cell_of(columns->code));
                 const std::string_view spelled = layout.spell_code != nullptr ? layout.spell_code(code) : "";
@@ -463,6 +526,80 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
     }
     if (listing.accounts.empty())
         throw ExportLayoutMismatch(layout.title, "no header with a " + in_quotes(layout.date_title) + " column");
+    listing.open_quote_line = scanner.open_quote_line();
+    return listing;
+}
+
+ExportListing read_headerless_listing(ByteSource& source, const HeaderlessLayout& layout) {
+    ExportListing listing;
+    CsvScanner scanner(source);
+    std::vector<std::string_view> cells;
+    long long moved_cents = 0;
+    const auto cell_of = [&](std::size_t column) -> std::string_view {
+        return column < cells.size() ? trimmed(cells[column]) : std::string_view();
+    };
+    const auto account_index = [&listing](std::string account) {
+        const auto known = std::find(listing.accounts.begin(), listing.accounts.end(), account);
+        if (known != listing.accounts.end()) return static_cast<std::uint32_t>(known - listing.accounts.begin());
+        listing.accounts.push_back(std::move(account));
+        return static_cast<std::uint32_t>(listing.accounts.size() - 1);
+    };
+    try {
+        while (scanner.next(cells)) {
+            const auto date = read_day_first_date(cell_of(layout.date_column));
+            if (!date) {
+                if (std::any_of(cells.begin(), cells.end(), [](std::string_view cell) { return !trimmed(cell).empty(); }))
+                    listing.dropped_lines.push_back(scanner.line());
+                continue;
+            }
+            ExportRow row;
+            row.date = *date;
+            row.line = static_cast<std::uint32_t>(scanner.line());
+            const auto read = [&](std::size_t column) {
+                const std::string_view cell = cell_of(column);
+                const AmountCell amount = read_amount_cell(cell);
+                if (!amount.readable || !amount.exact)
+                    listing.amount_notes.push_back({scanner.line(), std::string(cell), !amount.readable});
+                return amount;
+            };
+            const long long amount = read(layout.amount_column).cents;
+            row.withdrawal_cents = std::max(-amount, 0LL);
+            row.deposit_cents = std::max(amount, 0LL);
+            moved_cents += row.withdrawal_cents + row.deposit_cents;
+            if (moved_cents > kLargestExactCents - kLargestAmountCents)
+                throw ExportLayoutMismatch(layout.title, "line " + std::to_string(scanner.line()) +
+                                                             ": the amounts add up to more than the balances "
+                                                             "can hold to the cent");
+            if (layout.balance_column != HeaderlessLayout::kNone && !cell_of(layout.balance_column).empty()) {
+                const AmountCell balance = read(layout.balance_column);
+                row.balance_printed = balance.readable && balance.exact;
+                if (row.balance_printed) row.balance_cents = balance.cents;
+            }
+            std::optional<std::string> account = layout.account != nullptr ? layout.account(cells) : std::nullopt;
+            row.account = account_index(account.value_or(std::string()));
+            std::string_view description = cell_of(layout.description_column);
+            std::string cleaned;
+            if (layout.description_noise != nullptr) {
+                if (const std::string_view noise = layout.description_noise(description); !noise.empty()) {
+                    const std::size_t at = static_cast<std::size_t>(noise.data() - description.data());
+                    cleaned = std::string(description.substr(0, at)) + ' ' + std::string(description.substr(at + noise.size()));
+                    description = cleaned;
+                }
+            }
+            row.description_offset = static_cast<std::uint32_t>(listing.descriptions.size());
+            append_collapsed_text(listing.descriptions, description);
+            row.description_length = static_cast<std::uint32_t>(listing.descriptions.size() - row.description_offset);
+            listing.rows.push_back(row);
+        }
+    } catch (const CsvNotUtf8&) {
+        throw;
+    } catch (const ExportLayoutMismatch&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        scanner.check_rest_is_utf8();
+        throw;
+    }
+    if (listing.rows.empty()) throw ExportLayoutMismatch(layout.title, "no record is a transaction");
     listing.open_quote_line = scanner.open_quote_line();
     return listing;
 }
@@ -517,17 +654,50 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
     totals.currency = summary.currency;
     totals.balance_name = summary.balance.name;
     totals.available_balance_cents = summary.balance.cents;
-    long long balance = summary.balance.cents.value_or(0);
     std::size_t pending = 0;
-    for (ExportRow& row : rows) {
-        row.balance_cents = balance;
-        balance = balance - row.deposit_cents + row.withdrawal_cents;
+    for (const ExportRow& row : rows) {
         totals.withdrawal_cents += row.withdrawal_cents;
         totals.deposit_cents += row.deposit_cents;
         pending += row.pending ? 1 : 0;
     }
+    bool work_back = summary.printed_balances == PrintedBalances::none;
+    if (!work_back) {
+        // Newest first: a row's balance less its own change is the one below it.
+        std::vector<PrintedBalanceBreak> breaks;
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+            const ExportRow& row = rows[i];
+            const ExportRow& older = rows[i + 1];
+            if (!row.balance_printed || !older.balance_printed) continue;
+            const long long follows = older.balance_cents + row.deposit_cents - row.withdrawal_cents;
+            if (follows != row.balance_cents) breaks.push_back({row.line, row.balance_cents, follows});
+        }
+        const bool all_printed = std::all_of(rows.begin(), rows.end(), [](const ExportRow& row) { return row.balance_printed; });
+        if (summary.printed_balances == PrintedBalances::where_chained && (!breaks.empty() || !all_printed)) {
+            work_back = true;
+            facts.printed_balances_replaced(breaks.size(), rows.empty() ? 0 : rows.front().balance_cents);
+        } else {
+            for (const PrintedBalanceBreak& gap : breaks) facts.printed_balance_break(gap);
+            // A balance that did not read follows from the row below it.
+            for (std::size_t i = rows.size(); i-- > 0;) {
+                if (rows[i].balance_printed) continue;
+                rows[i].balance_cents = i + 1 < rows.size() ? rows[i + 1].balance_cents + rows[i].deposit_cents -
+                                                                  rows[i].withdrawal_cents
+                                                            : 0;
+            }
+        }
+        if (!rows.empty()) totals.available_balance_cents = rows.front().balance_cents;
+    }
+    if (work_back) {
+        long long balance = summary.printed_balances == PrintedBalances::none ? summary.balance.cents.value_or(0)
+                                                                              : totals.available_balance_cents.value_or(0);
+        for (ExportRow& row : rows) {
+            row.balance_cents = balance;
+            balance = balance - row.deposit_cents + row.withdrawal_cents;
+        }
+    }
     facts.export_read(totals);
-    if (!summary.balance.cents) facts.available_balance_missing(summary.balance.record_present, summary.balance.missing);
+    if (summary.printed_balances == PrintedBalances::none && !summary.balance.cents)
+        facts.available_balance_missing(summary.balance.record_present, summary.balance.missing);
     if (pending != 0) facts.pending_rows(pending);
     if (listing.open_quote_line != 0) facts.ends_inside_quote(listing.open_quote_line);
     for (const std::size_t line : listing.dropped_lines) facts.record_dropped(line);
@@ -593,14 +763,33 @@ void DatedRowBatch::finish() {
 void parse_export(const std::string& file_path, const ExportTableLayout& layout,
                   const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                   StatementFacts* facts) {
+    parse_export_listing(
+        file_path, layout.title, layout.recognise,
+        [&layout](ByteSource& source) { return read_export_listing(source, layout); }, summarise, sink, facts);
+}
+
+void parse_headerless_export(const std::string& file_path, const HeaderlessLayout& layout,
+                             Recognition (*recognise)(const CsvHead&),
+                             const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
+                             StatementFacts* facts) {
+    parse_export_listing(
+        file_path, layout.title, recognise,
+        [&layout](ByteSource& source) { return read_headerless_listing(source, layout); }, summarise, sink, facts);
+}
+
+void parse_export_listing(const std::string& file_path, std::string_view title,
+                          Recognition (*recognise)(const CsvHead&),
+                          const std::function<ExportListing(ByteSource&)>& read_listing,
+                          const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
+                          StatementFacts* facts) {
     StatementFacts ignored;
     StatementFacts& noted = facts != nullptr ? *facts : ignored;
     std::optional<ExportListing> listing;
     ExportSummary summary;
     std::string failure;
     try {
-        read_export_file(file_path, [&](ByteSource& source) {
-            listing = read_export_listing(source, layout);
+        read_export_file(file_path, recognise, [&](ByteSource& source) {
+            listing = read_listing(source);
             summary = summarise(*listing);
         });
     } catch (const ExportLayoutMismatch& mismatch) {
@@ -609,8 +798,8 @@ void parse_export(const std::string& file_path, const ExportTableLayout& layout,
         failure = failure_text(error);
     }
     if (!failure.empty()) {
-        append_debug_log("Error parsing " + std::string(layout.title) + " " + file_path + ": " + failure, file_path);
-        noted.export_failed(std::string(layout.title) + ": " + failure);
+        append_debug_log("Error parsing " + std::string(title) + " " + file_path + ": " + failure, file_path);
+        noted.export_failed(std::string(title) + ": " + failure);
         return;
     }
     // Outside the catch: a sink that cannot take a row (a full disk) is no

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,8 +109,19 @@ struct ExportTableLayout {
     // Columns whose texts make the description, joined: the first group of
     // which a header has any column, those it lacks left out.
     std::vector<std::vector<std::string_view>> description_titles;
+    // With no deposit column, the withdrawal column holds a signed amount:
+    // positive a withdrawal (a card's charge), negative a deposit.
     std::string_view withdrawal_title;
     std::string_view deposit_title;
+    // A column of the balance after each row, where the export prints one.
+    std::string_view balance_title = {};
+    // Columns of the amount in a foreign currency, which joins the
+    // description as "MYR 94.90".
+    std::string_view foreign_currency_title = {};
+    std::string_view foreign_amount_title = {};
+    // A record without a date whose description is this gives the balance
+    // before the rows (as the amount columns read it) and no row.
+    std::string_view opening_balance_label = {};
     // "Settled" or "Pending", where a header has such a column.
     std::string_view status_title;
     // The column of the bank's transaction code ("INT"), the first of these
@@ -122,6 +134,8 @@ struct ExportTableLayout {
     // as a card export's "Main credit card ..." line: that account, or none
     // when the record is no such line. Empty when the layout has none.
     std::function<std::optional<std::string>(const std::vector<std::string_view>&)> section_account;
+    // Tells the layout's sheet among a workbook's sheets.
+    Recognition (*recognise)(const CsvHead& head) = nullptr;
 };
 
 // One transaction of an export. Its description lies in the listing's text.
@@ -136,6 +150,8 @@ struct ExportRow {
     std::uint32_t part = 0;     // the part of the table it is in, listed in one order
     std::uint32_t line = 0;     // a file under 4 GiB has fewer lines
     bool pending = false;
+    // Whether `balance_cents` is the balance the export printed.
+    bool balance_printed = false;
 };
 
 // An amount cell that did not read, or had more than two decimals.
@@ -163,6 +179,9 @@ struct ExportListing {
     std::vector<ExportExtraCell> extra_cells;
     std::vector<std::size_t> dropped_lines;
     std::size_t open_quote_line = 0;
+    // What the layout's opening balance record gave, as the amount columns
+    // read it (a card's charge positive).
+    std::optional<long long> opening_balance_cents;
 
     std::string_view description(const ExportRow& row) const {
         return std::string_view(descriptions).substr(row.description_offset, row.description_length);
@@ -174,6 +193,27 @@ struct ExportListing {
 // ExportLayoutMismatch when no header is found or a header lacks a column
 // the layout needs; std::runtime_error for bytes that are not CSV text.
 ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& layout);
+
+// An export without a header: each record is one transaction, its cells in
+// fixed places, the amount signed (negative a withdrawal or a card's charge).
+struct HeaderlessLayout {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::string_view title;
+    std::size_t date_column = 0;
+    std::size_t description_column = 1;
+    std::size_t amount_column = 2;
+    std::size_t balance_column = kNone;
+    // The record's account or card, where the record tells it.
+    std::optional<std::string> (*account)(const std::vector<std::string_view>& cells) = nullptr;
+    // Text of the description that is no part of it (a card's number).
+    std::string_view (*description_noise)(std::string_view description) = nullptr;
+};
+
+// Reads an export laid out as `layout`: records whose first cell is no
+// date are left out (blank ones silently). Throws ExportLayoutMismatch when
+// no record is a transaction; std::runtime_error for bytes that are not CSV
+// text.
+ExportListing read_headerless_listing(ByteSource& source, const HeaderlessLayout& layout);
 
 // A preamble record's value: the cell after its label, trimmed.
 std::optional<std::string_view> preamble_value(const ExportListing& listing, std::string_view label);
@@ -193,11 +233,20 @@ struct NewestBalance {
 // A balance cell of the preamble ("50211.30", "SGD 5,000.00"), exactly.
 std::optional<long long> read_balance_value(std::string_view value);
 
+// What becomes of balances an export prints beside each row.
+enum class PrintedBalances {
+    none,          // it prints none: they are worked back from the newest balance
+    checked,       // kept as printed; each that does not follow from the one before it is a finding
+    where_chained  // kept when every one follows from the one before it, else
+                   // worked back from the newest row's, and the report says so
+};
+
 // What an export is, besides its table.
 struct ExportSummary {
     std::string account;   // for the report: the first section's
     std::string currency = "SGD";
     NewestBalance balance;
+    PrintedBalances printed_balances = PrintedBalances::none;
 };
 
 // Orders the rows newest first (an export lists them so unless its dates say
@@ -224,13 +273,30 @@ private:
     std::vector<std::array<char, 10>> dates_;  // never grows past its first capacity
 };
 
-// Calls `read` with the bytes of the export at `path`. A file that cannot be
-// opened or read, or is too large, fails with std::runtime_error in words.
+// The table of the export at `path` as CSV bytes: the file itself, or for
+// an Excel workbook (told by its first bytes, whatever its name) the text of
+// the first sheet that `recognise` takes, else of its first sheet with
+// cells. Throws as read_export_file() says.
+class ExportTableSource {
+public:
+    ExportTableSource(const std::string& path, Recognition (*recognise)(const CsvHead&));
+    ByteSource& bytes() { return text_ ? static_cast<ByteSource&>(*text_) : *file_; }
+
+private:
+    std::unique_ptr<FileByteSource> file_;
+    std::string sheet_;
+    std::optional<TextByteSource> text_;
+};
+
+// Calls `read` with the bytes of the export at `path`, as
+// ExportTableSource gives them. A file that cannot be opened or read, or is
+// too large, fails with std::runtime_error in words, and so does a
+// workbook that cannot be read.
 template <typename Read>
-auto read_export_file(const std::string& path, Read&& read) {
+auto read_export_file(const std::string& path, Recognition (*recognise)(const CsvHead&), Read&& read) {
     try {
-        FileByteSource source(path, kMaxCsvFileSize);
-        return read(static_cast<ByteSource&>(source));
+        ExportTableSource source(path, recognise);
+        return read(source.bytes());
     } catch (const platform::FileTooLarge&) {
         throw std::runtime_error(std::string(kCsvFileTooLarge));
     } catch (const std::system_error& failure) {
@@ -245,5 +311,20 @@ auto read_export_file(const std::string& path, Read&& read) {
 void parse_export(const std::string& file_path, const ExportTableLayout& layout,
                   const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                   StatementFacts* facts);
+
+// The same for an export without a header; `recognise` tells its sheet in
+// a workbook.
+void parse_headerless_export(const std::string& file_path, const HeaderlessLayout& layout,
+                             Recognition (*recognise)(const CsvHead&),
+                             const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
+                             StatementFacts* facts);
+
+// What both do: the table is read by `read_listing`, and a failure is
+// named with `title`.
+void parse_export_listing(const std::string& file_path, std::string_view title,
+                          Recognition (*recognise)(const CsvHead&),
+                          const std::function<ExportListing(ByteSource&)>& read_listing,
+                          const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
+                          StatementFacts* facts);
 
 }  // namespace quillmere

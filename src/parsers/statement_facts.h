@@ -37,6 +37,14 @@ struct ExportTotals {
     std::string_view balance_name = "available balance";
 };
 
+// A balance an export printed beside a row that is not the one below it
+// (older) changed by the row's amounts.
+struct PrintedBalanceBreak {
+    std::size_t line;
+    long long printed_cents;
+    long long follows_cents;
+};
+
 // What a parser sees in a statement besides its rows, for the run's report:
 // the balances a statement prints between its rows, and the lines that
 // looked like transactions but made none. Parsers report what they see; the
@@ -119,6 +127,12 @@ public:
     // two decimals.
     virtual void amount_unreadable(std::size_t /*line*/, std::string_view /*cell*/) {}
     virtual void amount_beyond_cents(std::size_t /*line*/, std::string_view /*cell*/) {}
+    // An export's printed balance that does not follow from the row below.
+    virtual void printed_balance_break(const PrintedBalanceBreak& /*gap*/) {}
+    // An export whose printed balances do not follow from one another in
+    // `breaks` places (or are not all printed): the balances were worked
+    // back from the newest row's, `newest_cents`, instead.
+    virtual void printed_balances_replaced(std::size_t /*breaks*/, long long /*newest_cents*/) {}
     // Why an export gave no rows at all (what also went to the debug log).
     virtual void export_failed(std::string_view /*reason*/) {}
 };

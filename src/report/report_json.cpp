@@ -28,6 +28,12 @@ const char* kind_name(StatementKind kind) {
             return "ocbc_pdf";
         case StatementKind::dbs_csv:
             return "dbs_csv";
+        case StatementKind::uob_xls:
+            return "uob_xls";
+        case StatementKind::hsbc_csv:
+            return "hsbc_csv";
+        case StatementKind::citibank_csv:
+            return "citibank_csv";
         case StatementKind::unsupported:
             break;
     }

@@ -375,6 +375,22 @@ void FileReportBuilder::extra_cell(std::size_t line, std::string_view text) {
                 0, line);
 }
 
+void FileReportBuilder::printed_balance_break(const PrintedBalanceBreak& gap) {
+    add_finding("balance",
+                "line " + std::to_string(gap.line) + ": the balance printed, " + cents_text(gap.printed_cents) +
+                    ", is not the " + cents_text(gap.follows_cents) +
+                    " that the balance below it and this row's amount give",
+                0, gap.line);
+}
+
+void FileReportBuilder::printed_balances_replaced(std::size_t breaks, long long newest_cents) {
+    add_finding("balances_worked_out",
+                "the balances printed beside the rows do not follow from one another" +
+                    (breaks != 0 ? " in " + std::to_string(breaks) + (breaks == 1 ? " place" : " places")
+                                 : std::string(" (some are missing)")) +
+                    "; the balances are worked back from the newest row's, " + cents_text(newest_cents));
+}
+
 void FileReportBuilder::amount_unreadable(std::size_t line, std::string_view cell) {
     std::string text = "line " + std::to_string(line) + ": the amount \"" + shown_line(cell) +
                        "\" does not read and counts as 0";
@@ -463,7 +479,7 @@ void FileReportBuilder::finish() {
 
     if (report_.kind == StatementKind::unsupported) {
         report_.outcome = FileOutcome::skipped;
-        report_.reason = "not a .pdf or .csv file";
+        report_.reason = "not a .pdf, .csv, .xls or .xlsx file";
     } else if (export_failure_) {
         report_.outcome = *export_failure_ == "Header not found" ? FileOutcome::no_rows
                                                                  : FileOutcome::failed;

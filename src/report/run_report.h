@@ -27,7 +27,7 @@ struct Finding {
                         // "line_without_row", "available_balance", "available_balance_missing",
                         // "column_missing", "header_repeated", "ends_inside_quote",
                         // "record_dropped", "extra_cell", "amount_unreadable", "amount_beyond_cents",
-                        // "statement_total", "page_layout"
+                        // "statement_total", "page_layout", "balance", "balances_worked_out"
     std::string text;   // in words, with the page or line it is on
     // The section it is in, counted from 1, with its account and currency;
     // 0 and empty when it belongs to no section.
@@ -138,6 +138,8 @@ public:
     void ends_inside_quote(std::size_t line) override;
     void record_dropped(std::size_t line) override;
     void extra_cell(std::size_t line, std::string_view text) override;
+    void printed_balance_break(const PrintedBalanceBreak& gap) override;
+    void printed_balances_replaced(std::size_t breaks, long long newest_cents) override;
     void amount_unreadable(std::size_t line, std::string_view cell) override;
     void amount_beyond_cents(std::size_t line, std::string_view cell) override;
     void export_failed(std::string_view reason) override { export_failure_ = reason; }

@@ -95,6 +95,7 @@ const ExportTableLayout& dbs_account_export_layout() {
         .spell_code = spelled_dbs_code,
         .read_date = read_day_first_date,
         .section_account = {},
+        .recognise = recognise_dbs_account_export,
     };
     return kLayout;
 }

@@ -67,6 +67,7 @@ const ExportTableLayout& dbs_card_export_layout() {
         .spell_code = nullptr,
         .read_date = read_day_first_date,
         .section_account = {},
+        .recognise = recognise_dbs_card_export,
     };
     return kLayout;
 }

@@ -442,7 +442,7 @@ void OCBCParser::parse(const std::string& file_path, RowSink& sink, StatementFac
     StatementFacts& noted = facts != nullptr ? *facts : ignored;
     std::optional<ExportTable> table;
     try {
-        table = read_export_file(file_path, [&](ByteSource& source) { return read_export(file_path, source); });
+        table = read_export_file(file_path, recognise_ocbc_account_export, [&](ByteSource& source) { return read_export(file_path, source); });
     } catch (const std::exception& failure) {
         append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure_text(failure),
                          file_path);

@@ -71,6 +71,7 @@ const ExportTableLayout& ocbc_card_export_layout() {
         .spell_code = nullptr,
         .read_date = read_day_first_date,
         .section_account = ocbc_card_section,
+        .recognise = recognise_ocbc_card_export,
     };
     return kLayout;
 }
