@@ -2,8 +2,10 @@
 // own: the OCBC export's throughput and peak memory against its size, the DBS
 // statement against pdftotext -raw on the same file (paired runs), and the
 // peak memory of a 2,000-page statement; all six account and CSV formats
-// of the export against the consolidated file alone; and the Excel workbook
-// beside the consolidated file, its time and peak memory.
+// of the export against the consolidated file alone; the Excel workbook
+// beside the consolidated file, its time and peak memory; and a UOB
+// account export read as a workbook (.xlsx, and .xls short of the 65,536 rows
+// that format holds) against the same rows as CSV.
 //   cli_bench QUILLMERE_CLI [RUNS]
 #include <algorithm>
 #include <chrono>
@@ -20,6 +22,7 @@
 
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
+#include "workbook_builder.h"
 
 namespace {
 
@@ -92,6 +95,51 @@ fs::path statement(int pages) {
     return path;
 }
 
+// A UOB account export of `rows` rows, newest first, 300 a day, as records.
+std::vector<std::vector<std::string>> uob_records(int rows) {
+    std::vector<std::vector<std::string>> records = {
+        {"United Overseas Bank"},
+        {"Account Number:", "123-456-789-0", "SGD"},
+        {"Transaction Date", "Transaction Description", "Withdrawal", "Deposit", "Available Balance"}};
+    const auto money = [](long long cents) {
+        return std::to_string(cents / 100) + "." + std::to_string(100 + cents % 100).substr(1);
+    };
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int year = 2023, month = 12, day = 31;
+    long long balance = 100'000'000;
+    for (int i = 0; i < rows; ++i) {
+        if (i != 0 && i % 300 == 0 && --day == 0) {
+            if (--month == 0) {
+                month = 12;
+                --year;
+            }
+            day = kDays[month - 1];
+        }
+        const long long cents = 100 + (i * 7919LL) % 50'000;
+        const bool deposit = i % 5 == 0;
+        records.push_back({std::to_string(day) + "/" + std::to_string(month) + "/" + std::to_string(year),
+                           "NETS DEBIT SHOP " + std::to_string(i % 9973), deposit ? "0" : money(cents),
+                           deposit ? money(cents) : "0", money(balance)});
+        balance -= deposit ? cents : -cents;
+    }
+    return records;
+}
+
+std::string csv_of(const std::vector<std::vector<std::string>>& records) {
+    std::string text;
+    for (const auto& record : records) {
+        for (std::size_t i = 0; i < record.size(); ++i) text += (i != 0 ? "," : "") + record[i];
+        text += '\n';
+    }
+    return text;
+}
+
+fs::path written(const std::string& name, const std::string& bytes) {
+    const fs::path path = folder() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +203,33 @@ int main(int argc, char** argv) {
     std::printf("OCBC export, 1,000,000 rows, consolidated file and Excel workbook: %.0f ms (median of %d), "
                 "peak RSS %.0f MB against %.0f MB for the consolidated file alone\n",
                 median(workbook) * 1e3, std::min(runs, 3), workbook_peak / 1e6, peak / 1e6);
+
+    // The same rows as CSV and as workbooks, in paired runs.
+    for (const auto& [rows, format] : {std::pair{200'000, std::string("xlsx")}, std::pair{65'000, std::string("xls")}}) {
+        const auto records = uob_records(rows);
+        const std::vector<quillmere::fixtures::SheetOfCells> sheets = {
+            quillmere::fixtures::sheet_of_records("Sheet1", records)};
+        const fs::path as_csv = written("uob.csv", csv_of(records));
+        const fs::path as_workbook = written("uob." + format, format == "xls" ? quillmere::fixtures::xls_workbook(sheets)
+                                                                               : quillmere::fixtures::xlsx_workbook(sheets));
+        std::vector<double> text_seconds, workbook_seconds, workbook_ratios;
+        for (int i = 0; i < runs; ++i) {
+            const double a = consolidate(as_csv).seconds;
+            const double b = consolidate(as_workbook).seconds;
+            text_seconds.push_back(a);
+            workbook_seconds.push_back(b);
+            workbook_ratios.push_back(b / a);
+        }
+        const double workbook_bytes = static_cast<double>(fs::file_size(as_workbook));
+        std::printf("UOB account export, %d rows: .%s (%.1f MB) %.0f ms = %.0f MB/s, %.0f rows/s; as CSV "
+                    "(%.1f MB) %.0f ms = %.0f MB/s (medians of %d paired runs); median ratio %.2f (target 2.00 "
+                    "or less)\n",
+                    rows, format.c_str(), workbook_bytes / 1e6, median(workbook_seconds) * 1e3,
+                    workbook_bytes / 1e6 / median(workbook_seconds), rows / median(workbook_seconds),
+                    static_cast<double>(fs::file_size(as_csv)) / 1e6, median(text_seconds) * 1e3,
+                    static_cast<double>(fs::file_size(as_csv)) / 1e6 / median(text_seconds), runs,
+                    median(workbook_ratios));
+    }
 
     const fs::path pdf = statement(500);
     std::vector<double> ours, theirs, ratios;

@@ -198,7 +198,8 @@ private slots:
         pick({});
         QCOMPARE(desktop->dialog_title, QString("Select Bank Statements"));
         QCOMPARE(desktop->dialog_filters,
-                 QString("All Supported (*.pdf *.csv);;PDF Files (*.pdf);;CSV Files (*.csv)"));
+                 QString("All Supported (*.pdf *.csv *.xls *.xlsx);;PDF Files (*.pdf);;CSV Files (*.csv);;"
+                         "Excel Workbooks (*.xls *.xlsx)"));
         const QStringList expected = {"/a/x.pdf", "/b/x.pdf", "/c/notes.txt", "/a/X.pdf"};
         QCOMPARE(app->picked_paths(), native(expected));
         QCOMPARE(rows_of(app->list()), (std::vector<QString>{"x.pdf", "x.pdf", "notes.txt", "X.pdf"}));
@@ -395,7 +396,7 @@ private slots:
     void droppedFilesAndFoldersAreAddedAsPicksAre() {
         const std::filesystem::path dropped = folder.path() / "dropped";
         std::filesystem::create_directories(dropped / "sub");
-        for (const char* name : {"b.pdf", "a.CSV", "notes.txt", "sub/c.pdf"})
+        for (const char* name : {"b.pdf", "a.CSV", "notes.txt", "sub/c.pdf", "uob.xls", "book.XLSX"})
             folder.write(std::string("dropped/") + name, "x");
         const QString single = file("single.pdf", "x");
         QMimeData data;
@@ -408,8 +409,9 @@ private slots:
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&viewport, &drop);
         const QString in_folder = QString::fromStdString(dropped.string()) + "/";
-        QCOMPARE(app->picked_paths(), native({single, in_folder + "a.CSV", in_folder + "b.pdf"}));
-        QCOMPARE(rows_of(app->list()), (std::vector<QString>{"single.pdf", "a.CSV", "b.pdf"}));
+        QCOMPARE(app->picked_paths(), native({single, in_folder + "a.CSV", in_folder + "b.pdf", in_folder + "book.XLSX",
+                                              in_folder + "uob.xls"}));
+        QCOMPARE(rows_of(app->list()), (std::vector<QString>{"single.pdf", "a.CSV", "b.pdf", "book.XLSX", "uob.xls"}));
         QCOMPARE(app->list().item(1)->toolTip(), QDir::toNativeSeparators(in_folder + "a.CSV"));  // the full path
     }
 

@@ -143,7 +143,7 @@ TEST_F(BankExportsTest, AFileWithACsvNameIsNamedForWhatItsBytesAre) {
         // Workbooks are read whatever their name; these are cut short.
         {"PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0[Content_Types].xml...PK\x03\x04xl/workbook.xml"s,
          "the workbook is damaged: its zip archive does not open"},
-        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0"s, "the workbook is damaged or cut short (FreeXL error -8)"},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0"s, "the workbook is damaged: it is cut short"},
         {"PK\x03\x04\x14\0\0\0\0\0mimetypeapplication/vnd.oasis.opendocument.spreadsheet"s,
          "report.csv is an OpenDocument spreadsheet (.ods), not a CSV file: open it and save it as CSV"},
         {"%PDF-1.7\n%\xE2\xE3\n"s, "report.csv is a PDF file, not a CSV file"},

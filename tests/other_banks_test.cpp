@@ -224,6 +224,8 @@ TEST_F(OtherBanksTest, PrintedBalancesThatDoNotChainAreFindings) {
               "amount give");
     EXPECT_EQ(read_back.report.files[0].findings[1].line, 2u);
     EXPECT_EQ(read_back.transactions[1].balance, 12495.76);
+    // Each balance against the one below it, and the newest balance against the rows' amounts.
+    EXPECT_EQ(read_back.report.files[0].checks_made, 3u);
 
     // UOB, cleaned of its balances: worked back from the newest row's.
     Records cleaned = uob_account_records();

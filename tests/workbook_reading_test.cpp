@@ -96,8 +96,11 @@ TEST_F(WorkbookFiles, BothFormatsReadEveryKindOfCellAlike) {
         const std::string xlsx = fixtures::xlsx_workbook({sheet}, system_1904);
         EXPECT_EQ(workbook_format(xls), WorkbookFormat::xls);
         EXPECT_EQ(workbook_format(xlsx), WorkbookFormat::xlsx);
-        for (const auto& [format, path] : {std::pair{WorkbookFormat::xls, folder.write("book.xls", xls)},
-                                          std::pair{WorkbookFormat::xlsx, folder.write("book.xlsx", xlsx)}}) {
+        for (const auto& [format, path] :
+             {std::pair{WorkbookFormat::xls, folder.write("book.xls", xls)},
+              std::pair{WorkbookFormat::xls,
+                        folder.write("plain.xls", fixtures::xls_workbook({sheet}, system_1904, fixtures::XlsCells::plain))},
+              std::pair{WorkbookFormat::xlsx, folder.write("book.xlsx", xlsx)}}) {
             const std::vector<WorkbookSheet> sheets = read_workbook_file(path, format);
             ASSERT_EQ(sheets.size(), 1u);
             EXPECT_EQ(sheets[0].name, "Statement");
@@ -177,6 +180,21 @@ TEST(XlsxReading, AWorkbookThatUnpacksFarBeyondItsSizeStopsAtTheLimit) {
     WorkbookLimits generous;
     generous.max_unpack_ratio = 100'000;
     EXPECT_NO_THROW(read_xlsx(bomb, generous));
+}
+
+TEST_F(WorkbookFiles, AnXlsWhoseSharedStringsGoOnInContinueRecordsReadsWhole) {
+    // Over 8224 bytes of texts, wide ones among them, so that the table goes
+    // on in CONTINUE records and some texts are split across two.
+    SheetOfCells sheet{"Big", {}};
+    std::string expected;
+    for (int row = 0; row < 800; ++row) {
+        const std::string text = (row % 3 == 0 ? "caf\xC3\xA9 " : "shop ") + std::to_string(row) + " SINGAPORE";
+        sheet.rows.push_back({SheetCell::of_text(text), SheetCell::of_number(row * 1.01)});
+        expected += text + "," + spreadsheet_number_text(row * 1.01) + "\n";
+    }
+    const auto read = read_workbook_file(folder.write("big.xls", fixtures::xls_workbook({sheet})), WorkbookFormat::xls);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].csv, expected);
 }
 
 TEST_F(WorkbookFiles, ADamagedXlsFailsInWords) {

@@ -216,7 +216,8 @@ void StatementConsolidatorApp::create_widgets() {
 
 void StatementConsolidatorApp::add_files() {
     add_paths(desktop.pick_files(root, "Select Bank Statements",
-                                 "All Supported (*.pdf *.csv);;PDF Files (*.pdf);;CSV Files (*.csv)"));
+                                 "All Supported (*.pdf *.csv *.xls *.xlsx);;PDF Files (*.pdf);;CSV Files (*.csv);;"
+                                 "Excel Workbooks (*.xls *.xlsx)"));
 }
 
 void StatementConsolidatorApp::add_paths(const QStringList& paths) { files->add_paths(paths); }

@@ -28,12 +28,13 @@ namespace {
 
 constexpr std::string_view kDescription =
     "Reads the PDF statements (.pdf) and the CSV exports (.csv) of DBS/POSB and\n"
-    "OCBC accounts and cards, in the order given, and writes all their transactions\n"
-    "into one file consolidated_statement_YYYYMMDD_HHMMSS.csv, then prints its path.\n"
+    "OCBC accounts and cards, the exports of UOB (.xls), HSBC and Citibank (.csv),\n"
+    "in the order given, and writes all their transactions into one file\n"
+    "consolidated_statement_YYYYMMDD_HHMMSS.csv, then prints its path.\n"
     "--format adds files for accounting programs under the same name, one path a line.\n"
-    "Each PDF file is read as the statement its first page shows, each CSV file as\n"
-    "the export its first records show (--explain tells which). Files with other\n"
-    "extensions are skipped.\n"
+    "Each PDF file is read as the statement its first page shows, each CSV file or\n"
+    "Excel workbook (.xls, .xlsx) as the export its first records show (--explain\n"
+    "tells which). Files with other extensions are skipped.\n"
     "Each file's outcome and the checks of its balances go to standard error.\n"
     "\n"
     "Exit status: 0 file written, 1 error (nothing written), 2 usage error,\n"

@@ -21,12 +21,13 @@ std::optional<WorkbookFormat> workbook_format(std::string_view first_bytes) {
 
 std::vector<WorkbookSheet> read_workbook_file(const std::string& path, WorkbookFormat format,
                                               const WorkbookLimits& limits) {
-    if (format == WorkbookFormat::xls) return read_xls_file(path, limits);
+    std::string bytes;
     try {
-        return read_xlsx(read_file_bytes(path, limits.max_unpacked_bytes), limits);
+        bytes = read_file_bytes(path, limits.max_unpacked_bytes);
     } catch (const platform::FileTooLarge&) {
         throw WorkbookUnreadable("the workbook is too large (1 GiB or more)");
     }
+    return format == WorkbookFormat::xls ? read_xls(bytes, limits) : read_xlsx(bytes, limits);
 }
 
 std::string spreadsheet_number_text(double value) {
@@ -71,6 +72,32 @@ std::optional<int> spreadsheet_date(double serial, bool system_1904) {
     const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
     if (year > 9999) return std::nullopt;
     return static_cast<int>(year * 10000 + month * 100 + day_of_month);
+}
+
+bool is_date_number_format(std::uint32_t id, std::string_view code) {
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return true;
+    bool quoted = false;
+    int bracket = 0;
+    bool day_or_year = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (quoted) {
+            quoted = c != '"';
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            ++bracket;
+        } else if (c == ']') {
+            bracket = std::max(0, bracket - 1);
+        } else if (bracket == 0 && (c == 'd' || c == 'D' || c == 'y' || c == 'Y')) {
+            day_or_year = true;
+        } else if (bracket == 0 && c == ';') {
+            break;  // the format for positive numbers decides
+        }
+    }
+    return day_or_year;
 }
 
 void SheetText::grow(std::size_t bytes) {

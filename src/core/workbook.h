@@ -49,15 +49,15 @@ struct WorkbookLimits {
     std::uint64_t head_bytes = 0;
 };
 
-// Every sheet of the workbook at `path`, in the workbook's order. Throws
+// Every sheet of the workbook at `path`, in the workbook's order: an .xls
+// (BIFF8 in a compound file) or an .xlsx (a zip of XML parts). Throws
 // WorkbookUnreadable for a damaged, locked or oversized workbook;
 // std::system_error when the file cannot be read.
 std::vector<WorkbookSheet> read_workbook_file(const std::string& path, WorkbookFormat format,
                                               const WorkbookLimits& limits = {});
 
-// The readers of each format: an .xls is opened by its path, an .xlsx read
-// from memory.
-std::vector<WorkbookSheet> read_xls_file(const std::string& path, const WorkbookLimits& limits = {});
+// The readers of each format, of a workbook in memory.
+std::vector<WorkbookSheet> read_xls(std::string_view bytes, const WorkbookLimits& limits = {});
 std::vector<WorkbookSheet> read_xlsx(std::string_view bytes, const WorkbookLimits& limits = {});
 
 // A number stored in a cell as the text a person sees in Excel: at most 15
@@ -71,6 +71,12 @@ std::string spreadsheet_number_text(double value);
 // the whole days count. None for a serial before the system's start or
 // after 9999.
 std::optional<int> spreadsheet_date(double serial, bool system_1904);
+
+// Whether a cell's number format (by Excel's id, and its code for the ids
+// a workbook defines) shows a date: one of Excel's built-in date formats,
+// or a code with a day or year in it outside quoted text, escaped characters
+// and [colour] or [$-locale] brackets.
+bool is_date_number_format(std::uint32_t id, std::string_view code);
 
 // Builds a sheet's CSV text from its cells, given row by row and, within a
 // row, column by column (both from 1).

@@ -172,35 +172,6 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> cell_reference(std::strin
     return std::pair{column, *row};
 }
 
-// Whether a number format shows a date: one of Excel's built-in date
-// formats, or a format of its own with a day, month or year in it outside
-// quoted text, escaped characters and [colour] or [$-locale] brackets.
-bool is_date_format(std::uint32_t id, std::string_view code) {
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return true;
-    bool quoted = false;
-    int bracket = 0;
-    bool day_or_year = false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (quoted) {
-            quoted = c != '"';
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-        } else if (c == '[') {
-            ++bracket;
-        } else if (c == ']') {
-            bracket = std::max(0, bracket - 1);
-        } else if (bracket == 0 && (c == 'd' || c == 'D' || c == 'y' || c == 'Y')) {
-            day_or_year = true;
-        } else if (bracket == 0 && c == ';') {
-            break;  // the format for positive numbers decides
-        }
-    }
-    return day_or_year;
-}
-
 struct Sheet {
     std::string name;
     std::string part;
@@ -309,7 +280,7 @@ std::vector<bool> read_date_styles(PartReader& parts, const std::string& name) {
         } else if (element == "xf" && in_cell_formats) {
             const std::uint32_t id = whole_number(XmlPart::attribute(attributes, "numFmtId").value_or("0")).value_or(0);
             const auto code = codes.find(id);
-            dates.push_back(is_date_format(id, code != codes.end() ? std::string_view(code->second) : ""));
+            dates.push_back(is_date_number_format(id, code != codes.end() ? std::string_view(code->second) : ""));
         }
     };
     part.on_end = [&](std::string_view element) {

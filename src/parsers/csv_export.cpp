@@ -664,13 +664,16 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
     if (!work_back) {
         // Newest first: a row's balance less its own change is the one below it.
         std::vector<PrintedBalanceBreak> breaks;
+        std::size_t compared = 0;
         for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
             const ExportRow& row = rows[i];
             const ExportRow& older = rows[i + 1];
             if (!row.balance_printed || !older.balance_printed) continue;
+            ++compared;
             const long long follows = older.balance_cents + row.deposit_cents - row.withdrawal_cents;
             if (follows != row.balance_cents) breaks.push_back({row.line, row.balance_cents, follows});
         }
+        facts.printed_balances_checked(compared);
         const bool all_printed = std::all_of(rows.begin(), rows.end(), [](const ExportRow& row) { return row.balance_printed; });
         if (summary.printed_balances == PrintedBalances::where_chained && (!breaks.empty() || !all_printed)) {
             work_back = true;

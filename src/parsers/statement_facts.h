@@ -127,6 +127,8 @@ public:
     // two decimals.
     virtual void amount_unreadable(std::size_t /*line*/, std::string_view /*cell*/) {}
     virtual void amount_beyond_cents(std::size_t /*line*/, std::string_view /*cell*/) {}
+    // An export's printed balances compared with the row below each.
+    virtual void printed_balances_checked(std::size_t /*compared*/) {}
     // An export's printed balance that does not follow from the row below.
     virtual void printed_balance_break(const PrintedBalanceBreak& /*gap*/) {}
     // An export whose printed balances do not follow from one another in

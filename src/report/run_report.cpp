@@ -375,6 +375,10 @@ void FileReportBuilder::extra_cell(std::size_t line, std::string_view text) {
                 0, line);
 }
 
+void FileReportBuilder::printed_balances_checked(std::size_t compared) {
+    for (std::size_t i = 0; i < compared; ++i) count_check();
+}
+
 void FileReportBuilder::printed_balance_break(const PrintedBalanceBreak& gap) {
     add_finding("balance",
                 "line " + std::to_string(gap.line) + ": the balance printed, " + cents_text(gap.printed_cents) +

@@ -138,6 +138,7 @@ public:
     void ends_inside_quote(std::size_t line) override;
     void record_dropped(std::size_t line) override;
     void extra_cell(std::size_t line, std::string_view text) override;
+    void printed_balances_checked(std::size_t compared) override;
     void printed_balance_break(const PrintedBalanceBreak& gap) override;
     void printed_balances_replaced(std::size_t breaks, long long newest_cents) override;
     void amount_unreadable(std::size_t line, std::string_view cell) override;

@@ -12,6 +12,7 @@
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
 #include "statement_pdf_builder.h"
+#include "workbook_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +109,21 @@ int main(int argc, char** argv) {
         std::string bytes(sizeof(double), '\0');
         std::memcpy(bytes.data(), &numbers[i], sizeof(double));
         write(out / "number", "seed" + std::to_string(i), bytes);
+    }
+
+    // Small workbooks of every kind of cell, in both date systems.
+    const std::vector<SheetOfCells> sheets = {
+        {"Statement",
+         {{SheetCell::of_text("Account Number:"), SheetCell::of_text("123-456-789-0"), SheetCell::of_text("SGD")},
+          {},
+          {SheetCell::of_date(45078), SheetCell::of_text("Zo\xC3\xAB, \"caf\xC3\xA9\"\nSG"), SheetCell::of_number(0.3),
+           SheetCell{}, SheetCell::of_number(-1238.5)}}},
+        {"Second", {{SheetCell::of_number(1)}}},
+    };
+    for (const bool system_1904 : {false, true}) {
+        const std::string name = system_1904 ? "seed1904" : "seed1900";
+        write(out / "xls", name, xls_workbook(sheets, system_1904));
+        write(out / "xlsx", name, xlsx_workbook(sheets, system_1904));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -217,10 +218,46 @@ SheetOfCells sheet_of_records(std::string name, const std::vector<std::vector<st
     return sheet;
 }
 
-std::string xls_workbook(const std::vector<SheetOfCells>& sheets, bool system_1904) {
+namespace {
+
+// The shared string table as an SST record and the CONTINUE records after
+// it, each at most 8224 bytes; a text that does not fit goes on in the next,
+// which starts again with the flag of its characters' width.
+std::string shared_string_records(const std::vector<std::string>& strings) {
+    constexpr std::size_t kLimit = 8224;
+    std::vector<std::string> bodies(1);
+    put32(bodies[0], static_cast<std::uint32_t>(strings.size()));
+    put32(bodies[0], static_cast<std::uint32_t>(strings.size()));
+    for (const std::string& text : strings) {
+        const std::u16string units = utf16(text);
+        const bool wide = units.size() != text.size();
+        if (bodies.back().size() + 3 > kLimit) bodies.emplace_back();
+        put16(bodies.back(), static_cast<std::uint32_t>(units.size()));
+        bodies.back() += static_cast<char>(wide ? 1 : 0);
+        for (const char16_t unit : units) {
+            if (bodies.back().size() + (wide ? 2 : 1) > kLimit) {
+                bodies.emplace_back();
+                bodies.back() += static_cast<char>(wide ? 1 : 0);
+            }
+            if (wide) {
+                put16(bodies.back(), unit);
+            } else {
+                bodies.back() += static_cast<char>(unit);
+            }
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < bodies.size(); ++i) record(out, i == 0 ? 0x00FC : 0x003C, bodies[i]);
+    return out;
+}
+
+}  // namespace
+
+std::string xls_workbook(const std::vector<SheetOfCells>& sheets, bool system_1904, XlsCells cells) {
     constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kDateMode = 0x0022, kXf = 0x00E0,
                             kBoundSheet = 0x0085, kDimensions = 0x0200, kLabel = 0x0204, kNumber = 0x0203,
-                            kWriteAccess = 0x005C;
+                            kWriteAccess = 0x005C, kLabelSst = 0x00FD, kRk = 0x027E;
+    std::vector<std::string> strings;
     std::string globals;
     record(globals, kBof, bof(0x0005));
     std::string body;
@@ -269,9 +306,19 @@ std::string xls_workbook(const std::vector<SheetOfCells>& sheets, bool system_19
                 put16(body, static_cast<std::uint32_t>(r));
                 put16(body, static_cast<std::uint32_t>(c));
                 put16(body, cell.kind == SheetCell::Kind::date ? 1 : 0);
-                if (cell.kind == SheetCell::Kind::text) {
+                const double hundredths = cell.number * 100;
+                if (cell.kind == SheetCell::Kind::text && cells == XlsCells::as_excel) {
+                    put32(body, static_cast<std::uint32_t>(strings.size()));
+                    strings.push_back(cell.text);
+                    record(out, kLabelSst, body);
+                } else if (cell.kind == SheetCell::Kind::text) {
                     body += biff_string(cell.text, false);
                     record(out, kLabel, body);
+                } else if (cells == XlsCells::as_excel && hundredths == std::round(hundredths) &&
+                           std::fabs(hundredths) < (1 << 29)) {
+                    // An integer of hundredths, flagged as such.
+                    put32(body, (static_cast<std::uint32_t>(static_cast<std::int32_t>(std::round(hundredths))) << 2) | 0x03);
+                    record(out, kRk, body);
                 } else {
                     put_double(body, cell.number);
                     record(out, kNumber, body);
@@ -281,6 +328,7 @@ std::string xls_workbook(const std::vector<SheetOfCells>& sheets, bool system_19
         record(out, kEof, {});
         substreams.push_back(std::move(out));
     }
+    if (!strings.empty()) globals += shared_string_records(strings);
     // A compound file keeps a stream under 4096 bytes elsewhere: a record
     // no reader needs fills the workbook up to that size.
     std::size_t size = globals.size() + 4;

@@ -28,10 +28,16 @@ struct SheetOfCells {
 // number ("12.5", "-3") becomes a number, every other cell text.
 SheetOfCells sheet_of_records(std::string name, const std::vector<std::vector<std::string>>& records);
 
+// How an .xls holds its cells: texts in their own records and numbers as
+// doubles, as the simplest writers do; or as Excel does, texts in the shared
+// string table (spread over CONTINUE records, a text split across them) and
+// whole cents as RK numbers.
+enum class XlsCells { plain, as_excel };
+
 // An Excel 97-2003 workbook (.xls): BIFF8 records in an OLE compound file,
-// as Excel writes them at the least (labels as text records, numbers as
-// NUMBER records, dates in the built-in date format).
-std::string xls_workbook(const std::vector<SheetOfCells>& sheets, bool system_1904 = false);
+// dates in the built-in date format.
+std::string xls_workbook(const std::vector<SheetOfCells>& sheets, bool system_1904 = false,
+                         XlsCells cells = XlsCells::as_excel);
 
 // An Office Open XML workbook (.xlsx) with shared strings and a date style,
 // its parts written here and zipped with libzip.
