@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <unordered_map>
 
+#include "core/text.h"
 #include "core/workbook.h"
 
 namespace quillmere {
@@ -132,24 +133,6 @@ private:
     std::uint32_t cutoff_ = 4096;
 };
 
-void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Reads the characters of a BIFF8 string, which may go on in the records
 // after its own (a CONTINUE record starts again with the flag that says
 // whether its characters take one byte or two).
@@ -183,28 +166,17 @@ public:
         bool wide = (flags & 0x01) != 0;
         const std::uint16_t runs = (flags & 0x08) != 0 ? word() : 0;
         const std::uint32_t extra = (flags & 0x04) != 0 ? dword() : 0;
-        std::string text;
-        std::uint32_t pending_high = 0;
+        std::u16string units;
         for (std::uint32_t i = 0; i < length; ++i) {
             if (at_ >= current_size() && piece_ + 1 < pieces_.size()) {
                 ++piece_;
                 at_ = 0;
                 wide = (byte() & 0x01) != 0;
             }
-            const std::uint32_t unit = wide ? word() : byte();
-            if (unit >= 0xD800 && unit < 0xDC00) {
-                pending_high = unit;
-                continue;
-            }
-            if (unit >= 0xDC00 && unit < 0xE000 && pending_high != 0) {
-                append_utf8(text, 0x10000 + ((pending_high - 0xD800) << 10) + (unit - 0xDC00));
-            } else {
-                append_utf8(text, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
-            }
-            pending_high = 0;
+            units += static_cast<char16_t>(wide ? word() : byte());
         }
         skip(std::size_t{runs} * 4 + extra);
-        return text;
+        return utf8_from_utf16(units);
     }
 
 private:

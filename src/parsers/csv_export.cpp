@@ -84,6 +84,31 @@ std::size_t column_titled(const std::vector<std::string_view>& cells, std::strin
     return kNoColumn;
 }
 
+// Runs `read` over a scanner's records: a failure there is passed on, but
+// bytes that are not UTF-8 further on are the worse fault and win.
+template <typename Read>
+void read_checking_utf8(CsvScanner& scanner, Read&& read) {
+    try {
+        read();
+    } catch (const CsvNotUtf8&) {
+        throw;
+    } catch (const ExportLayoutMismatch&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        scanner.check_rest_is_utf8();
+        throw;
+    }
+}
+
+// Adds a row's amounts to what the rows move, which the balances, held as
+// doubles, must hold to the cent.
+void count_moved(long long& moved_cents, const ExportRow& row, std::size_t line, std::string_view title) {
+    moved_cents += row.withdrawal_cents + row.deposit_cents;
+    if (moved_cents > kLargestExactCents - kLargestAmountCents)
+        throw ExportLayoutMismatch(title, "line " + std::to_string(line) +
+                                              ": the amounts add up to more than the balances can hold to the cent");
+}
+
 ExportColumns columns_of(const std::vector<std::string_view>& header, const ExportTableLayout& layout) {
     ExportColumns columns;
     columns.titles = header.size();
@@ -404,7 +429,7 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
     const auto cell_of = [&](std::size_t column) -> std::string_view {
         return column < cells.size() ? cells[column] : std::string_view();
     };
-    try {
+    read_checking_utf8(scanner, [&] {
         while (scanner.next(cells)) {
             // A row of the table is by far the most common record: its date
             // tells it from the lines and headers that start a table.
@@ -472,11 +497,7 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
             // A negative amount in one column is a positive one in the other.
             row.withdrawal_cents = std::max(withdrawal, 0LL) + std::max(-deposit, 0LL);
             row.deposit_cents = std::max(deposit, 0LL) + std::max(-withdrawal, 0LL);
-            moved_cents += row.withdrawal_cents + row.deposit_cents;
-            if (moved_cents > kLargestExactCents - kLargestAmountCents)
-                throw ExportLayoutMismatch(layout.title, "line " + std::to_string(scanner.line()) +
-                                                             ": the amounts add up to more than the balances "
-                                                             "can hold to the cent");
+            count_moved(moved_cents, row, scanner.line(), layout.title);
             row.pending = columns->status != kNoColumn && same_ignoring_case(trimmed(cell_of(columns->status)), "pending");
             row.description_offset = static_cast<std::uint32_t>(listing.descriptions.size());
             const auto describe = [&](std::string_view cell) {
@@ -516,14 +537,7 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
                 static_cast<std::uint32_t>(listing.descriptions.size() - row.description_offset);
             listing.rows.push_back(row);
         }
-    } catch (const CsvNotUtf8&) {
-        throw;
-    } catch (const ExportLayoutMismatch&) {
-        throw;
-    } catch (const std::runtime_error&) {
-        scanner.check_rest_is_utf8();  // bytes that are not UTF-8 are the worse fault
-        throw;
-    }
+    });
     if (listing.accounts.empty())
         throw ExportLayoutMismatch(layout.title, "no header with a " + in_quotes(layout.date_title) + " column");
     listing.open_quote_line = scanner.open_quote_line();
@@ -544,7 +558,7 @@ ExportListing read_headerless_listing(ByteSource& source, const HeaderlessLayout
         listing.accounts.push_back(std::move(account));
         return static_cast<std::uint32_t>(listing.accounts.size() - 1);
     };
-    try {
+    read_checking_utf8(scanner, [&] {
         while (scanner.next(cells)) {
             const auto date = read_day_first_date(cell_of(layout.date_column));
             if (!date) {
@@ -565,11 +579,7 @@ ExportListing read_headerless_listing(ByteSource& source, const HeaderlessLayout
             const long long amount = read(layout.amount_column).cents;
             row.withdrawal_cents = std::max(-amount, 0LL);
             row.deposit_cents = std::max(amount, 0LL);
-            moved_cents += row.withdrawal_cents + row.deposit_cents;
-            if (moved_cents > kLargestExactCents - kLargestAmountCents)
-                throw ExportLayoutMismatch(layout.title, "line " + std::to_string(scanner.line()) +
-                                                             ": the amounts add up to more than the balances "
-                                                             "can hold to the cent");
+            count_moved(moved_cents, row, scanner.line(), layout.title);
             if (layout.balance_column != HeaderlessLayout::kNone && !cell_of(layout.balance_column).empty()) {
                 const AmountCell balance = read(layout.balance_column);
                 row.balance_printed = balance.readable && balance.exact;
@@ -591,14 +601,7 @@ ExportListing read_headerless_listing(ByteSource& source, const HeaderlessLayout
             row.description_length = static_cast<std::uint32_t>(listing.descriptions.size() - row.description_offset);
             listing.rows.push_back(row);
         }
-    } catch (const CsvNotUtf8&) {
-        throw;
-    } catch (const ExportLayoutMismatch&) {
-        throw;
-    } catch (const std::runtime_error&) {
-        scanner.check_rest_is_utf8();
-        throw;
-    }
+    });
     if (listing.rows.empty()) throw ExportLayoutMismatch(layout.title, "no record is a transaction");
     listing.open_quote_line = scanner.open_quote_line();
     return listing;
@@ -628,6 +631,15 @@ void check_and_turn_parts(Rows& rows, StatementFacts& facts) {
 }
 
 }  // namespace
+
+ExportSummary summarise_card_export_without_balance(const ExportListing& listing) {
+    ExportSummary summary;
+    const auto known = std::find_if(listing.accounts.begin(), listing.accounts.end(),
+                                    [](const std::string& account) { return !account.empty(); });
+    summary.account = known != listing.accounts.end() ? *known : "Unknown";
+    summary.balance.missing = "no balance in the export";
+    return summary;
+}
 
 void hand_on_export(std::string_view file_path, ExportListing& listing, const ExportSummary& summary,
                     RowSink& sink, StatementFacts& facts) {

@@ -249,6 +249,10 @@ struct ExportSummary {
     PrintedBalances printed_balances = PrintedBalances::none;
 };
 
+// A card export that prints no balance: its account is the first card its
+// rows name ("Unknown" when none does) and its balances start from 0.
+ExportSummary summarise_card_export_without_balance(const ExportListing& listing);
+
 // Orders the rows newest first (an export lists them so unless its dates say
 // otherwise; rows of one day keep the file's order), works each row's
 // balance back from the newest balance (0 when there is none), tells

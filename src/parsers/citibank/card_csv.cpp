@@ -27,15 +27,6 @@ std::optional<std::string> card_of(const std::vector<std::string_view>& cells) {
     return "XXXX-XXXX-XXXX-" + std::string(digits.substr(digits.size() - 4));
 }
 
-ExportSummary summarise(const ExportListing& listing) {
-    ExportSummary summary;
-    const auto known = std::find_if(listing.accounts.begin(), listing.accounts.end(),
-                                    [](const std::string& account) { return !account.empty(); });
-    summary.account = known != listing.accounts.end() ? *known : "Unknown";
-    summary.balance.missing = "no balance in the export";
-    return summary;
-}
-
 const HeaderlessLayout& layout() {
     static const HeaderlessLayout kLayout{
         .title = CitibankCardExportParser::kTitle,
@@ -62,7 +53,7 @@ Recognition recognise_citibank_card_export(const CsvHead& head) {
 }
 
 void CitibankCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_headerless_export(file_path, layout(), recognise_citibank_card_export, summarise, sink, facts);
+    parse_headerless_export(file_path, layout(), recognise_citibank_card_export, summarise_card_export_without_balance, sink, facts);
 }
 
 }  // namespace quillmere

@@ -17,15 +17,6 @@ std::optional<std::string> card_of(const std::vector<std::string_view>& cells) {
     return "XXXX-XXXX-XXXX-" + std::string(mask.substr(mask.size() - 4));
 }
 
-ExportSummary summarise(const ExportListing& listing) {
-    ExportSummary summary;
-    const auto known = std::find_if(listing.accounts.begin(), listing.accounts.end(),
-                                    [](const std::string& account) { return !account.empty(); });
-    summary.account = known != listing.accounts.end() ? *known : "Unknown";
-    summary.balance.missing = "no balance in the export";
-    return summary;
-}
-
 const HeaderlessLayout& layout() {
     static const HeaderlessLayout kLayout{
         .title = HSBCCardExportParser::kTitle,
@@ -69,7 +60,7 @@ Recognition recognise_hsbc_card_export(const CsvHead& head) {
 }
 
 void HSBCCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_headerless_export(file_path, layout(), recognise_hsbc_card_export, summarise, sink, facts);
+    parse_headerless_export(file_path, layout(), recognise_hsbc_card_export, summarise_card_export_without_balance, sink, facts);
 }
 
 }  // namespace quillmere
