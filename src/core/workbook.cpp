@@ -34,6 +34,18 @@ std::string spreadsheet_number_text(double value) {
     if (!std::isfinite(value)) return {};
     if (value == 0) return "0";
     char digits[64];
+    // Most cells hold few digits: their shortest exact form has at most 15
+    // significant ones, which is then what 15 digits show too.
+    if (std::fabs(value) < 1e15 && std::fabs(value) >= 1e-5) {
+        const auto shortest = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+        if (shortest.ec == std::errc{}) {
+            const std::string_view text(digits, static_cast<std::size_t>(shortest.ptr - digits));
+            const std::size_t first = text.find_first_not_of("-0.");
+            std::size_t significant = 0;
+            for (std::size_t i = first; i < text.size(); ++i) significant += text[i] != '.' ? 1 : 0;
+            if (significant <= 15) return std::string(text);
+        }
+    }
     // Fifteen significant digits, as Excel shows a number at most, placed
     // without an exponent.
     const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));

@@ -416,9 +416,10 @@ std::vector<WorkbookSheet> read_xls(std::string_view bytes, const WorkbookLimits
         std::vector<Cell> cells = SheetCells(globals).read(*stream, start);
         // Excel writes a sheet's cells row by row; a later record for a cell
         // already given is the one that counts.
-        std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+        const auto before = [](const Cell& a, const Cell& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
+        };
+        if (!std::is_sorted(cells.begin(), cells.end(), before)) std::stable_sort(cells.begin(), cells.end(), before);
         SheetText text(limits.max_text_bytes - text_bytes, limits.head_bytes);
         for (std::size_t i = 0; i < cells.size() && !text.full(); ++i) {
             if (i + 1 < cells.size() && cells[i + 1].row == cells[i].row && cells[i + 1].column == cells[i].column)
