@@ -413,7 +413,7 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
 
     const auto& file = document["files"][0];
     EXPECT_THAT(keys_of(file),
-                ElementsAre("path", "absolute_path", "size", "sha256", "kind", "format", "outcome", "rows",
+                ElementsAre("path", "absolute_path", "size", "sha256", "kind", "format", "layout_file", "outcome", "rows",
                             "pending_rows", "reason", "checks", "sections", "findings"));
     EXPECT_EQ(file["absolute_path"],
               platform::utf8_from_path(std::filesystem::absolute(pdf).lexically_normal()));

@@ -142,6 +142,7 @@ void RunController::start(const std::vector<std::string>& paths, bool skip_overl
                          .stop = stop,
                          .file_done = {},
                          .skip_failed = {},
+                         .layouts = {},
                          .formats = formats_to_write()};
     // Asked on the window's thread; the run waits for the answer, or a cancel.
     settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {

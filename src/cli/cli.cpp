@@ -35,6 +35,8 @@ constexpr std::string_view kDescription =
     "Each PDF file is read as the statement its first page shows, each CSV file or\n"
     "Excel workbook (.xls, .xlsx) as the export its first records show (--explain\n"
     "tells which). Files with other extensions are skipped.\n"
+    "Exports no built-in form reads are read by layout files (--layout, and each\n"
+    "*.toml in ~/.config/quillmere/layouts, on Windows %APPDATA%\\Quillmere\\layouts).\n"
     "Each file's outcome and the checks of its balances go to standard error.\n"
     "\n"
     "Exit status: 0 file written, 1 error (nothing written), 2 usage error,\n"
@@ -51,6 +53,7 @@ struct CliRequest {
     std::string dump_text_file;
     std::string explain_file;
     std::vector<std::string> redact;  // the file and the name of its copy
+    std::vector<std::string> layouts;
     std::string formats = "consolidated";
     bool quiet = false;
     bool strict = false;
@@ -112,6 +115,10 @@ void define_options(CLI::App& app, CliRequest& request) {
                    "print which forms of statement or export were tried on a file, why each "
                    "took it or not, and which one reads it")
         ->type_name("FILE");
+    app.add_option("--layout", request.layouts,
+                   "read files that no built-in form takes as this layout file says (TOML; may be "
+                   "given more than once); the layouts in the layouts folder are asked as well")
+        ->type_name("FILE.toml");
     app.add_option("--redact", request.redact,
                    "write a copy of a statement that fails, to share: its layout, dates and amounts "
                    "without names, descriptions, references or account numbers (a PDF gives the "
@@ -135,6 +142,29 @@ bool same_file(const std::string& a, const std::string& b) {
     return normal(first) == normal(second);
 }
 
+// The layouts of the person's layouts folder and those given with
+// --layout. One given that cannot be used ends the run; one in the folder
+// is left out with a note.
+std::shared_ptr<const LayoutForms> read_layouts(const std::vector<std::string>& given, std::ostream& err) {
+    std::vector<std::string> folder_problems;
+    std::vector<MappedLayout> layouts = LayoutForms::read_layouts(layouts_directory(), {}, folder_problems);
+    for (const std::string& problem : folder_problems) err << "Note: a layout is not used: " << problem << '\n';
+    std::vector<std::filesystem::path> files;
+    for (const std::string& file : given) files.push_back(platform::path_from_utf8(file));
+    std::vector<std::string> problems;
+    std::vector<MappedLayout> named = LayoutForms::read_layouts({}, files, problems);
+    if (!problems.empty()) throw std::runtime_error(problems.front());
+    for (MappedLayout& layout : named) {
+        const bool taken = std::any_of(layouts.begin(), layouts.end(), [&layout](const MappedLayout& known) {
+            return known.name == layout.name;
+        });
+        if (taken) throw std::runtime_error(std::string(base_name(layout.file)) + ": a layout in the layouts folder is named \"" +
+                                            layout.name + "\" already");
+        layouts.push_back(std::move(layout));
+    }
+    return std::make_shared<const LayoutForms>(std::move(layouts));
+}
+
 void check_request(const CliRequest& request) {
     if (request.pdf_time_limit && !read_time_limit(*request.pdf_time_limit))
         throw UsageError("--pdf-time-limit needs a number of seconds, at least 0.001 (0 for no limit)");
@@ -144,7 +174,7 @@ void check_request(const CliRequest& request) {
             request.password_stdin ||
             request.pdf_time_limit || !request.dump_text_file.empty() || !request.redact.empty() ||
             request.formats != "consolidated")
-            throw UsageError("--explain takes one file and no other option");
+            throw UsageError("--explain takes one file and no other option but --layout");
         return;
     }
     if (!request.redact.empty()) {
@@ -212,7 +242,7 @@ void print_summary(const RunReport& report, std::ostream& err) {
                 }
                 // A card statement's sections are its cards.
                 const std::size_t sections = file.sections.size();
-                const std::string_view section_name = is_card_format(file.format) ? " card" : " account";
+                const std::string_view section_name = is_card_file(file) ? " card" : " account";
                 err << rows_text(file.rows) << ", " << sections << section_name << (sections == 1 ? ", " : "s, ")
                     << first_date << " to " << last_date;
                 if (file.pending_rows != 0) err << ", " << file.pending_rows << " pending";
@@ -316,8 +346,9 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     RunReport report;
     int status = kCliWritten;
     try {
+        settings.layouts = read_layouts(request.layouts, err);
         if (!request.explain_file.empty()) {
-            print_format_explanation(request.explain_file, settings.pdf_reading, out);
+            print_format_explanation(request.explain_file, settings.pdf_reading, out, settings.layouts->formats());
             return kCliWritten;
         }
         if (!request.redact.empty()) {

@@ -29,6 +29,11 @@ std::filesystem::path executable_directory();
 // when there is no home folder to find it in.
 std::filesystem::path documents_directory();
 
+// Where the program keeps what a person sets up (layouts): on Windows
+// %APPDATA%\Quillmere, elsewhere $XDG_CONFIG_HOME/quillmere, else
+// ~/.config/quillmere. Empty when there is no home folder to find it in.
+std::filesystem::path settings_directory();
+
 // The local calendar time of `moment`.
 std::tm local_time(std::time_t moment);
 

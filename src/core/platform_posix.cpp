@@ -68,6 +68,18 @@ std::filesystem::path documents_directory() {
     return std::filesystem::path(home) / "Documents";
 }
 
+std::filesystem::path settings_directory() {
+    const char* config_variable = std::getenv("XDG_CONFIG_HOME");
+    if (config_variable != nullptr && *config_variable == '/') return std::filesystem::path(config_variable) / "quillmere";
+    const char* home_variable = std::getenv("HOME");
+    std::string home = home_variable != nullptr ? home_variable : "";
+    if (home.empty()) {
+        if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) home = user->pw_dir;
+    }
+    if (home.empty()) return {};
+    return std::filesystem::path(home) / ".config" / "quillmere";
+}
+
 std::tm local_time(std::time_t moment) {
     std::tm result{};
     localtime_r(&moment, &result);

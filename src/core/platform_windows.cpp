@@ -82,6 +82,15 @@ std::filesystem::path documents_directory() {
     return documents;
 }
 
+std::filesystem::path settings_directory() {
+    PWSTR path = nullptr;
+    std::filesystem::path settings;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path)))
+        settings = std::filesystem::path(path) / L"Quillmere";
+    CoTaskMemFree(path);
+    return settings;
+}
+
 void use_binary_mode(std::FILE* file) { _setmode(_fileno(file), _O_BINARY); }
 
 std::tm local_time(std::time_t moment) {

@@ -78,10 +78,15 @@ std::optional<std::string> unknown_headerless_layout(const CsvHead& head, const 
                        "knows their cells");
 }
 
-FormatChoice choose_among(FileType file_type, const std::function<Recognition(const StatementFormat&)>& ask) {
+FormatChoice choose_among(FileType file_type, const std::function<Recognition(const StatementFormat&)>& ask,
+                          const std::vector<StatementFormat>& layouts = {}) {
     FormatChoice choice;
     const StatementFormat* fallback = nullptr;
-    for (const StatementFormat& format : statement_formats()) {
+    std::vector<const StatementFormat*> asked;
+    for (const StatementFormat& format : statement_formats()) asked.push_back(&format);
+    for (const StatementFormat& format : layouts) asked.push_back(&format);
+    for (const StatementFormat* each : asked) {
+        const StatementFormat& format = *each;
         if (format.file_type != file_type) continue;
         if (format.fallback) fallback = &format;
         if ((file_type == FileType::csv ? format.recognise == nullptr : format.recognise_page == nullptr) || !ask)
@@ -142,7 +147,8 @@ const std::vector<StatementFormat>& statement_formats() {
     return kFormats;
 }
 
-FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view file_name) {
+FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view file_name,
+                               const std::vector<StatementFormat>& layouts) {
     if (const auto signature = file_signature(head_bytes); signature && !workbook_format(head_bytes)) {
         FormatChoice refused;
         refused.refusal = std::string(file_name) + " is " + std::string(signature->kind) + ", not a CSV file";
@@ -152,7 +158,7 @@ FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view fil
     }
     const CsvHead head = CsvHead::read(head_bytes);
     FormatChoice choice =
-        choose_among(FileType::csv, [&head](const StatementFormat& format) { return format.recognise(head); });
+        choose_among(FileType::csv, [&head](const StatementFormat& format) { return format.recognise(head); }, layouts);
     if (const auto unknown = unknown_headerless_layout(head, choice)) {
         choice.format = nullptr;
         choice.refusal = *unknown;
@@ -161,7 +167,8 @@ FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view fil
     return choice;
 }
 
-FormatChoice choose_workbook_format(const std::string& path, WorkbookFormat format) {
+FormatChoice choose_workbook_format(const std::string& path, WorkbookFormat format,
+                                    const std::vector<StatementFormat>& layouts) {
     std::vector<WorkbookSheet> sheets;
     try {
         WorkbookLimits limits;
@@ -173,14 +180,14 @@ FormatChoice choose_workbook_format(const std::string& path, WorkbookFormat form
     std::optional<FormatChoice> first;
     for (const WorkbookSheet& sheet : sheets) {
         if (sheet.csv.empty()) continue;
-        FormatChoice choice = choose_csv_format(sheet.csv);
+        FormatChoice choice = choose_csv_format(sheet.csv, "the file", layouts);
         const bool recognised = choice.format != nullptr && !choice.format->fallback;
         if (recognised || sheets.size() > 1) choice.why = "sheet \"" + sheet.name + "\": " + choice.why;
         if (recognised) return choice;
         if (!first) first = std::move(choice);
     }
     if (first) return *first;
-    return choose_csv_format({});
+    return choose_csv_format({}, "the file", layouts);
 }
 
 FormatChoice choose_pdf_format(const std::vector<std::string>& first_page_lines) {
@@ -189,7 +196,7 @@ FormatChoice choose_pdf_format(const std::vector<std::string>& first_page_lines)
     });
 }
 
-FormatChoice choose_format(const std::string& path) {
+FormatChoice choose_format(const std::string& path, const std::vector<StatementFormat>& layouts) {
     switch (statement_kind(path)) {
         case StatementKind::dbs_pdf: {
             FormatChoice choice = choose_among(FileType::pdf, nullptr);
@@ -200,14 +207,15 @@ FormatChoice choose_format(const std::string& path) {
             return {nullptr, {}, "not a .pdf, .csv, .xls or .xlsx file", {}};
         default: {
             const std::string head = head_of(path);
-            if (const auto workbook = workbook_format(head)) return choose_workbook_format(path, *workbook);
-            return choose_csv_format(head, base_name(path));
+            if (const auto workbook = workbook_format(head)) return choose_workbook_format(path, *workbook, layouts);
+            return choose_csv_format(head, base_name(path), layouts);
         }
     }
 }
 
-FormatChoice explain_format(const std::string& path, const PdfReading& how) {
-    if (statement_kind(path) != StatementKind::dbs_pdf) return choose_format(path);
+FormatChoice explain_format(const std::string& path, const PdfReading& how,
+                            const std::vector<StatementFormat>& layouts) {
+    if (statement_kind(path) != StatementKind::dbs_pdf) return choose_format(path, layouts);
     std::optional<std::vector<std::string>> first_page;
     read_pdf_pages(path, how, [&first_page](std::vector<std::string>& lines) {
         if (!first_page) first_page = std::move(lines);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "core/pdf_pages.h"
 #include "formats/statement_kind.h"
 #include "parsers/csv_export.h"
+#include "parsers/mapped/mapped_layout.h"
 #include "parsers/pdf_statement_forms.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
@@ -25,11 +27,11 @@ struct StatementFormat {
     StatementKind kind;      // the file's bank and type
     FileType file_type;
     // Looks at the first records of a CSV file; none for a PDF form.
-    Recognition (*recognise)(const CsvHead& head);
+    std::function<Recognition(const CsvHead& head)> recognise;
     // Taken for a file of its type that no form recognises: what such a
     // file has always been read as.
     bool fallback;
-    void (*parse)(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading& pdf);
+    std::function<void(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading& pdf)> parse;
     // PDF forms: looks at the first page's lines (none for the fallback),
     // and reads the lines of a file of the form.
     PdfPageRecogniser recognise_page = nullptr;
@@ -37,6 +39,8 @@ struct StatementFormat {
     // A CSV form without a header, told by the shape of its records and a
     // mark only its bank prints.
     bool headerless = false;
+    // The layout a person mapped, for a form that is one.
+    const MappedLayout* layout = nullptr;
 };
 
 // The forms, in the order they are asked.
@@ -60,11 +64,13 @@ struct FormatChoice {
     std::string why;
     std::string refusal;
 };
-FormatChoice choose_format(const std::string& path);
+// Layouts a person mapped (`layouts`) are asked after the built-in forms.
+FormatChoice choose_format(const std::string& path, const std::vector<StatementFormat>& layouts = {});
 
 // The same for a CSV file's first bytes, without the file; `file_name`
 // names it in a refusal.
-FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view file_name = "the file");
+FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view file_name = "the file",
+                               const std::vector<StatementFormat>& layouts = {});
 
 // Among the PDF forms, by a first page's lines. A PDF file's form is told
 // only once its first page is read: choose_format() gives the PDF fallback,
@@ -74,7 +80,8 @@ FormatChoice choose_pdf_format(const std::vector<std::string>& first_page_lines)
 
 // What choose_format() says, with a PDF file's first page read as `how`
 // says to tell its form.
-FormatChoice explain_format(const std::string& path, const PdfReading& how);
+FormatChoice explain_format(const std::string& path, const PdfReading& how,
+                            const std::vector<StatementFormat>& layouts = {});
 
 // Reads a PDF statement's pages as they come: the first tells its form
 // (told to `facts`), whose reader then takes the lines of every page.

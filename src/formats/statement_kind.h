@@ -7,7 +7,8 @@ namespace quillmere {
 
 // A file's bank and type; its exact form is a StatementFormat.
 // A PDF file is taken for a DBS one until its first page says otherwise.
-enum class StatementKind { dbs_pdf, ocbc_csv, dbs_csv, ocbc_pdf, uob_xls, hsbc_csv, citibank_csv, unsupported };
+enum class StatementKind { dbs_pdf, ocbc_csv, dbs_csv, ocbc_pdf, uob_xls, hsbc_csv, citibank_csv, mapped, unsupported };
+// `mapped`: read through a layout a person mapped.
 
 // The extension of the path's final component, lower-cased, with its point:
 // empty when the component has no point or only points before its last one.

@@ -40,8 +40,9 @@ FileFacts facts_of(const FileReport& file, std::size_t accounts) {
     FileFacts facts;
     const std::string_view format = file.format;
     const StatementFormat* known = format_named(format);
-    facts.newest_first = known != nullptr && known->file_type == FileType::csv;
-    if (is_card_format(format) && bank_of_format(format) == "OCBC" && accounts > 1) facts.balance = BalanceOwner::statement;
+    // Exports, a person's mapped layouts among them, hand their rows on newest first.
+    facts.newest_first = (known != nullptr && known->file_type == FileType::csv) || !file.layout_file.empty();
+    if (is_card_file(file) && bank_of_file(file) == "OCBC" && accounts > 1) facts.balance = BalanceOwner::statement;
     for (const Finding& finding : file.findings)
         if (finding.check == "available_balance_missing" || finding.check == "balances_worked_out")
             facts.balance = BalanceOwner::none;
@@ -143,9 +144,9 @@ std::uint32_t ExportRows::account_of(const TransactionRowView& row, std::size_t 
         const ExportAccount& last = accounts_[*last_account_];
         if (last.number == row.account_number && last.currency == row.currency) return *last_account_;
     }
-    const std::string_view format = report_.files.at(file).format;
-    ExportAccount account{std::string(bank_of_format(format)), repair_utf8(row.account_number),
-                          repair_utf8(row.currency), is_card_format(format)};
+    const FileReport& report = report_.files.at(file);
+    ExportAccount account{bank_of_file(report), repair_utf8(row.account_number), repair_utf8(row.currency),
+                          is_card_file(report)};
     const std::string key = account.bank + (account.card ? "\x1f" "card" : "\x1f" "bank") + '\x1f' +
                             account.number + '\x1f' + account.currency;
     auto [place, added] = account_keys_.try_emplace(key, static_cast<std::uint32_t>(accounts_.size()));

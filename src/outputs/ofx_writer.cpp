@@ -13,13 +13,22 @@ namespace {
 
 // The banks' codes in Singapore's clearing system, as the Association of
 // Banks in Singapore lists them for GIRO and FAST: DBS 7171, OCBC 7339, UOB
-// 7375, HSBC Bank (Singapore) 9548, Citibank Singapore 9186.
-std::string_view bank_id(std::string_view bank) {
+// 7375, HSBC Bank (Singapore) 9548, Citibank Singapore 9186. A bank of a
+// layout a person mapped is named by its letters and digits (at most nine,
+// as BANKID holds).
+std::string bank_id(std::string_view bank) {
+    if (bank == "DBS") return "7171";
     if (bank == "OCBC") return "7339";
     if (bank == "UOB") return "7375";
     if (bank == "HSBC") return "9548";
     if (bank == "Citibank") return "9186";
-    return "7171";
+    std::string id;
+    for (const char c : bank) {
+        if (id.size() == 9) break;
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) id += c;
+        else if (c >= 'a' && c <= 'z') id += static_cast<char>(c - 'a' + 'A');
+    }
+    return id.empty() ? "UNKNOWN" : id;
 }
 
 // Whether `word` (in capitals), or its plural, stands in the text as a

@@ -39,15 +39,6 @@ std::size_t space_length_at(std::string_view text) {
     return white_space_length_at(text);
 }
 
-// trim() with the common case, no white space at either end, answered here.
-std::string_view trimmed(std::string_view cell) {
-    if (cell.empty()) return cell;
-    const auto first = static_cast<unsigned char>(cell.front());
-    const auto last = static_cast<unsigned char>(cell.back());
-    if (first > ' ' && first < 0x80 && last > ' ' && last < 0x80) return cell;
-    return trim(cell);
-}
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -100,15 +91,6 @@ void read_checking_utf8(CsvScanner& scanner, Read&& read) {
     }
 }
 
-// Adds a row's amounts to what the rows move, which the balances, held as
-// doubles, must hold to the cent.
-void count_moved(long long& moved_cents, const ExportRow& row, std::size_t line, std::string_view title) {
-    moved_cents += row.withdrawal_cents + row.deposit_cents;
-    if (moved_cents > kLargestExactCents - kLargestAmountCents)
-        throw ExportLayoutMismatch(title, "line " + std::to_string(line) +
-                                              ": the amounts add up to more than the balances can hold to the cent");
-}
-
 ExportColumns columns_of(const std::vector<std::string_view>& header, const ExportTableLayout& layout) {
     ExportColumns columns;
     columns.titles = header.size();
@@ -144,6 +126,26 @@ ExportColumns columns_of(const std::vector<std::string_view>& header, const Expo
 
 }  // namespace
 
+std::string_view trimmed(std::string_view cell) {
+    if (cell.empty()) return cell;
+    const auto first = static_cast<unsigned char>(cell.front());
+    const auto last = static_cast<unsigned char>(cell.back());
+    if (first > ' ' && first < 0x80 && last > ' ' && last < 0x80) return cell;
+    return trim(cell);
+}
+
+void count_moved(long long& moved_cents, const ExportRow& row, std::size_t line, std::string_view title) {
+    moved_cents += row.withdrawal_cents + row.deposit_cents;
+    if (moved_cents > kLargestExactCents - kLargestAmountCents)
+        throw ExportLayoutMismatch(title, "line " + std::to_string(line) +
+                                              ": the amounts add up to more than the balances can hold to the cent");
+}
+
+void read_records_checking_utf8(CsvScanner& scanner, const std::function<void()>& read) {
+    read_checking_utf8(scanner, read);
+}
+
+
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
@@ -165,7 +167,7 @@ bool is_column_title(std::string_view cell, std::string_view title) {
     return at == title.size();
 }
 
-ExportTableSource::ExportTableSource(const std::string& path, Recognition (*recognise)(const CsvHead&))
+ExportTableSource::ExportTableSource(const std::string& path, const SheetRecogniser& recognise)
     : file_(std::make_unique<FileByteSource>(path, kMaxCsvFileSize)) {
     std::string first(CsvHead::kBytes, '\0');
     std::size_t filled = 0;
@@ -184,7 +186,7 @@ ExportTableSource::ExportTableSource(const std::string& path, Recognition (*reco
     for (WorkbookSheet& sheet : sheets) {
         if (sheet.csv.empty()) continue;
         if (chosen == nullptr) chosen = &sheet;
-        if (recognise != nullptr && recognise(CsvHead::read(sheet.csv)).recognised) {
+        if (recognise && recognise(CsvHead::read(sheet.csv)).recognised) {
             chosen = &sheet;
             break;
         }
@@ -741,7 +743,8 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
                       .withdrawal_amount = amount(row.withdrawal_cents),
                       .deposit_amount = amount(row.deposit_cents),
                       .balance = static_cast<double>(row.balance_cents) / 100.0,
-                      .currency = summary.currency,
+                      .currency = listing.currencies.empty() ? std::string_view(summary.currency)
+                                                             : std::string_view(listing.currencies[row.account]),
                       .description_after_page_break = {},
                   },
                   row.date);
@@ -784,7 +787,7 @@ void parse_export(const std::string& file_path, const ExportTableLayout& layout,
 }
 
 void parse_headerless_export(const std::string& file_path, const HeaderlessLayout& layout,
-                             Recognition (*recognise)(const CsvHead&),
+                             const SheetRecogniser& recognise,
                              const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                              StatementFacts* facts) {
     parse_export_listing(
@@ -793,7 +796,7 @@ void parse_headerless_export(const std::string& file_path, const HeaderlessLayou
 }
 
 void parse_export_listing(const std::string& file_path, std::string_view title,
-                          Recognition (*recognise)(const CsvHead&),
+                          const SheetRecogniser& recognise,
                           const std::function<ExportListing(ByteSource&)>& read_listing,
                           const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                           StatementFacts* facts) {
@@ -820,6 +823,12 @@ void parse_export_listing(const std::string& file_path, std::string_view title,
     // Outside the catch: a sink that cannot take a row (a full disk) is no
     // fault of the export and ends the run.
     hand_on_export(file_path, *listing, summary, sink, noted);
+}
+
+void append_description_cell(ExportListing& listing, const ExportRow& row, std::string_view cell) {
+    if (trimmed(cell).empty()) return;
+    if (listing.descriptions.size() != row.description_offset) listing.descriptions += ' ';
+    append_collapsed_text(listing.descriptions, cell);
 }
 
 }  // namespace quillmere

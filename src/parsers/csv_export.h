@@ -173,6 +173,8 @@ struct ExportListing {
     // The records above the first header (and section line), as read.
     std::vector<std::vector<std::string>> preamble;
     std::vector<std::string> accounts;  // the accounts of the sections, in order
+    // Each account's currency, where the rows tell it; empty: the summary's.
+    std::vector<std::string> currencies;
     std::basic_string<char, std::char_traits<char>, platform::LargeBlockAllocator<char>> descriptions;
     std::vector<ExportRow, platform::LargeBlockAllocator<ExportRow>> rows;
     std::vector<ExportAmountNote> amount_notes;
@@ -277,13 +279,30 @@ private:
     std::vector<std::array<char, 10>> dates_;  // never grows past its first capacity
 };
 
+// For readers of other tables into an ExportListing:
+// A cell without white space at either end.
+std::string_view trimmed(std::string_view cell);
+// Adds a row's amounts to what the rows move, which the balances, held as
+// doubles, must hold to the cent: throws ExportLayoutMismatch naming
+// `title` and the line when they cannot.
+void count_moved(long long& moved_cents, const ExportRow& row, std::size_t line, std::string_view title);
+// Runs `read` over a scanner's records: a failure there is passed on, but
+// bytes that are not UTF-8 further on are the worse fault and win.
+void read_records_checking_utf8(CsvScanner& scanner, const std::function<void()>& read);
+// Adds a cell's text, white space collapsed, to the description of `row`,
+// the last row being described, after a space when it has text already.
+void append_description_cell(ExportListing& listing, const ExportRow& row, std::string_view cell);
+
+// Tells a form's sheet among a workbook's sheets.
+using SheetRecogniser = std::function<Recognition(const CsvHead&)>;
+
 // The table of the export at `path` as CSV bytes: the file itself, or for
 // an Excel workbook (told by its first bytes, whatever its name) the text of
 // the first sheet that `recognise` takes, else of its first sheet with
 // cells. Throws as read_export_file() says.
 class ExportTableSource {
 public:
-    ExportTableSource(const std::string& path, Recognition (*recognise)(const CsvHead&));
+    ExportTableSource(const std::string& path, const SheetRecogniser& recognise);
     ByteSource& bytes() { return text_ ? static_cast<ByteSource&>(*text_) : *file_; }
 
 private:
@@ -297,7 +316,7 @@ private:
 // too large, fails with std::runtime_error in words, and so does a
 // workbook that cannot be read.
 template <typename Read>
-auto read_export_file(const std::string& path, Recognition (*recognise)(const CsvHead&), Read&& read) {
+auto read_export_file(const std::string& path, const SheetRecogniser& recognise, Read&& read) {
     try {
         ExportTableSource source(path, recognise);
         return read(source.bytes());
@@ -319,14 +338,14 @@ void parse_export(const std::string& file_path, const ExportTableLayout& layout,
 // The same for an export without a header; `recognise` tells its sheet in
 // a workbook.
 void parse_headerless_export(const std::string& file_path, const HeaderlessLayout& layout,
-                             Recognition (*recognise)(const CsvHead&),
+                             const SheetRecogniser& recognise,
                              const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                              StatementFacts* facts);
 
 // What both do: the table is read by `read_listing`, and a failure is
 // named with `title`.
 void parse_export_listing(const std::string& file_path, std::string_view title,
-                          Recognition (*recognise)(const CsvHead&),
+                          const SheetRecogniser& recognise,
                           const std::function<ExportListing(ByteSource&)>& read_listing,
                           const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                           StatementFacts* facts);

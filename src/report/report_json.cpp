@@ -34,6 +34,8 @@ const char* kind_name(StatementKind kind) {
             return "hsbc_csv";
         case StatementKind::citibank_csv:
             return "citibank_csv";
+        case StatementKind::mapped:
+            return "layout";
         case StatementKind::unsupported:
             break;
     }
@@ -122,6 +124,7 @@ json file_json(const FileReport& file) {
     entry.update(json{
         {"kind", kind_name(file.kind)},
         {"format", optional_text(file.format)},
+        {"layout_file", optional_text(file.layout_file)},
         {"outcome", outcome_name(file.outcome)},
         {"rows", file.rows},
         {"pending_rows", file.pending_rows},

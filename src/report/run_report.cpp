@@ -282,6 +282,14 @@ bool FileReportBuilder::is_statement() const {
     return report_.kind == StatementKind::dbs_pdf || report_.kind == StatementKind::ocbc_pdf;
 }
 
+std::string bank_of_file(const FileReport& file) {
+    return file.layout_file.empty() ? std::string(bank_of_format(file.format)) : file.layout_bank;
+}
+
+bool is_card_file(const FileReport& file) {
+    return file.layout_file.empty() ? is_card_format(file.format) : file.layout_card;
+}
+
 void FileReportBuilder::format_recognised(std::string_view name) {
     const StatementFormat* format = format_named(name);
     if (format == nullptr) return;

@@ -27,7 +27,8 @@ struct Finding {
                         // "line_without_row", "available_balance", "available_balance_missing",
                         // "column_missing", "header_repeated", "ends_inside_quote",
                         // "record_dropped", "extra_cell", "amount_unreadable", "amount_beyond_cents",
-                        // "statement_total", "page_layout", "balance", "balances_worked_out"
+                        // "statement_total", "page_layout", "balance", "balances_worked_out",
+                        // "layouts_both_fit"
     std::string text;   // in words, with the page or line it is on
     // The section it is in, counted from 1, with its account and currency;
     // 0 and empty when it belongs to no section.
@@ -63,6 +64,11 @@ struct FileReport {
     // ("DBS/POSB account export"); empty for a file of no form.
     std::string format;
     std::string format_title;
+    // For a file read through a layout a person mapped: the layout's file,
+    // and the bank and kind of account it names.
+    std::string layout_file;
+    std::string layout_bank;
+    bool layout_card = false;
     FileOutcome outcome = FileOutcome::skipped;
     std::size_t rows = 0;
     std::string reason;  // for no_rows, skipped, failed and not_read
@@ -76,6 +82,11 @@ struct FileReport {
     std::size_t pending_rows = 0;
 };
 
+
+// The bank a file's rows are of ("DBS", "Maybank") and whether they are a
+// card's, from the form or layout it was read as.
+std::string bank_of_file(const FileReport& file);
+bool is_card_file(const FileReport& file);
 
 struct RunReport {
     std::vector<FileReport> files;

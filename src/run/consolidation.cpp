@@ -190,9 +190,32 @@ void note_unread(const std::vector<std::string>& file_paths, std::size_t first, 
 
 }  // namespace
 
+namespace {
+
+// A file that more than one mapped layout takes is read by the first; the
+// report names the others, so that a person can tell them apart.
+void note_layouts_that_also_fit(const FormatChoice& choice, FileReport& file) {
+    if (choice.format == nullptr || choice.format->layout == nullptr) return;
+    std::string others;
+    for (const FormatAnswer& answer : choice.answers) {
+        if (answer.format == choice.format || answer.format->layout == nullptr || !answer.answer.recognised) continue;
+        others += (others.empty() ? "\"" : ", \"") + std::string(answer.format->title) + "\" (" +
+                  std::string(base_name(answer.format->layout->file)) + ")";
+    }
+    if (others.empty()) return;
+    Finding finding;
+    finding.check = "layouts_both_fit";
+    finding.text = "the layout \"" + std::string(choice.format->title) + "\" (" + std::string(base_name(choice.format->layout->file)) +
+                   ") read this file, and " + others + " would take it too";
+    file.findings.push_back(std::move(finding));
+}
+
+}  // namespace
+
 void gather_transactions(const std::vector<std::string>& file_paths, RowSink& sink,
                          const PdfReading& pdf_reading, RunReport& run, bool skip_overlaps,
-                         const FileDone& file_done, const SkipFailedFile& skip_failed) {
+                         const FileDone& file_done, const SkipFailedFile& skip_failed,
+                         const std::vector<StatementFormat>& layouts) {
     // Each file's rows: its report, then the search for rows that earlier
     // files hold as well, then the sink.
     OutputGuard output(sink);
@@ -204,7 +227,7 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
             note_unread(file_paths, index, "not read: the run was cancelled", run);
             throw RunCancelled();
         }
-        const FormatChoice choice = choose_format(path);
+        const FormatChoice choice = choose_format(path, layouts);
         FileReport& file = run.files.emplace_back();
         file.path = path;
         file.kind = choice.format != nullptr  ? choice.format->kind
@@ -213,6 +236,11 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
         if (choice.format != nullptr) {
             file.format = choice.format->name;
             file.format_title = choice.format->title;
+            if (const MappedLayout* layout = choice.format->layout) {
+                file.layout_file = layout->file;
+                file.layout_bank = layout->bank;
+                file.layout_card = layout->card;
+            }
         }
         // Exports are read whole before their rows go out; a statement's
         // pages come one by one, and a later one may fail.
@@ -226,6 +254,7 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
             if (!choice.refusal.empty()) builder.export_failed(choice.refusal);
             held.release();
             builder.finish();
+            note_layouts_that_also_fit(choice, file);
             // Its reader finds no header in it, which says less than this.
             if (file.outcome == FileOutcome::no_rows && file.kind != StatementKind::unsupported &&
                 choice.refusal.empty() && is_empty_file(path))
@@ -268,6 +297,9 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
                 skipped.kind = file.kind;
                 skipped.format = file.format;
                 skipped.format_title = file.format_title;
+                skipped.layout_file = file.layout_file;
+                skipped.layout_bank = file.layout_bank;
+                skipped.layout_card = file.layout_card;
                 skipped.outcome = FileOutcome::skipped;
                 skipped.reason = reason;
                 file = std::move(skipped);
@@ -330,8 +362,9 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
         if (settings.formats.empty()) throw std::invalid_argument("no output format was asked for");
         PdfReading reading = settings.pdf_reading;
         reading.stop = settings.stop;
+        static const std::vector<StatementFormat> kNoLayouts;
         gather_transactions(file_paths, rows, reading, run, settings.skip_overlaps, settings.file_done,
-                            settings.skip_failed);
+                            settings.skip_failed, settings.layouts ? settings.layouts->formats() : kNoLayouts);
         throw_if_cancelled(settings.stop);
         if (exporting) exports.note_rows_left_out(run, settings.formats);
         if (settings.strict && has_problems(run)) throw ProblemsFound();

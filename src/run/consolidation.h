@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/pdf_pages.h"
+#include "formats/layout_forms.h"
 #include "formats/statement_kind.h"
 #include "parsers/transaction_row.h"
 #include "report/output_formats.h"
@@ -47,7 +49,8 @@ public:
 void gather_transactions(const std::vector<std::string>& file_paths, RowSink& sink,
                          const PdfReading& pdf_reading, RunReport& report,
                          bool skip_overlaps = false, const FileDone& file_done = {},
-                         const SkipFailedFile& skip_failed = {});
+                         const SkipFailedFile& skip_failed = {},
+                         const std::vector<StatementFormat>& layouts = {});
 
 // The consolidated file could not be written: the run's failure, not a file's.
 class OutputFailed : public std::runtime_error {
@@ -101,6 +104,8 @@ struct RunSettings {
     FileDone file_done;
     // Asked on the run's thread when a file fails; none ends the run.
     SkipFailedFile skip_failed;
+    // Layouts a person mapped, asked after the built-in forms.
+    std::shared_ptr<const LayoutForms> layouts;
     // What to write, each file under the same stamped name.
     std::vector<OutputFormat> formats{OutputFormat::consolidated};
 };

@@ -20,6 +20,9 @@ expected="./usr/bin/quillmere
 ./usr/share/applications/app.quillmere.quillmere.desktop
 ./usr/share/doc/quillmere/changelog.gz
 ./usr/share/doc/quillmere/copyright
+./usr/share/doc/quillmere/examples/layouts/bank-with-header.toml
+./usr/share/doc/quillmere/examples/layouts/bank-without-header.toml
+./usr/share/doc/quillmere/examples/layouts/card-signed-amount.toml
 ./usr/share/icons/hicolor/scalable/apps/app.quillmere.quillmere.svg
 ./usr/share/man/man1/quillmere-cli.1.gz
 ./usr/share/man/man1/quillmere.1.gz
