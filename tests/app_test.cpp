@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QProgressBar>
@@ -32,6 +35,7 @@
 #include <map>
 
 #include "app/desktop.h"
+#include "app/map_columns_dialog.h"
 #include "scripted_desktop.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
@@ -489,6 +493,92 @@ private slots:
 
         app->clear_files();
         QVERIFY(!save_redacted->isVisible());
+    }
+
+    void anExportNoFormReadsIsMappedSavedAndReadAgain() {
+        const QString unknown = file("maybank.csv",
+                                     "Maybank Singapore\nAccount No:,04123456789\n"
+                                     "Posting Date,Description,Debit,Credit,Balance\n"
+                                     "07 Mar 2026,GRAB,10.00,,1069.50\n"
+                                     "05 Mar 2026,SALARY,,1000.00,1079.50\n"
+                                     "02 Mar 2026,NTUC   FAIRPRICE,20.50,,79.50\n");
+        pick({statement_pdf(), unknown});
+        process();
+        QAction* map_columns = root->findChild<QAction*>("act_map_columns");
+        QVERIFY(map_columns != nullptr);
+        app->list().setCurrentRow(0);  // a statement that read
+        QVERIFY(!map_columns->isVisible());
+        app->list().setCurrentRow(1);
+        QVERIFY(map_columns->isVisible());
+        QVERIFY(app->list().item(1)->toolTip().contains(QString::fromUtf8("Map Columns\u2026 (Ctrl+M")));
+
+        bool checked = false;
+        app->map_columns_opened = [&](MapColumnsDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                // Guessed from the file: its header, the date's form, each column's content.
+                QCOMPARE(dialog.header_row().value(), 3);
+                QCOMPARE(dialog.date_format().currentText(), QString("DD Mon YYYY"));
+                const std::vector<int> roles = {MapColumnsDialog::date, MapColumnsDialog::description,
+                                                MapColumnsDialog::withdrawal, MapColumnsDialog::deposit,
+                                                MapColumnsDialog::balance};
+                for (int column = 0; column < 5; ++column) QCOMPARE(dialog.role_of(column).currentIndex(), roles[column]);
+                QCOMPARE(dialog.account_label().text(), QString("Account No"));
+                QCOMPARE(dialog.findings().text(), QString("Give the bank's name."));
+                QCOMPARE(dialog.preview().rowCount(), 0);
+
+                // Typed in, the keyboard alone.
+                dialog.bank_field().setFocus();
+                QTest::keyClicks(&dialog.bank_field(), "Maybank");
+                QCOMPARE(dialog.preview().rowCount(), 3);
+                QCOMPARE(dialog.preview().item(2, 3)->text(), QString("NTUC FAIRPRICE"));
+                QVERIFY(dialog.findings().text().startsWith("3 rows from the records shown."));
+                // Deposits taken for withdrawals: the balances no longer follow, and it shows at once.
+                dialog.role_of(3).setFocus();
+                QTest::keyClick(&dialog.role_of(3), Qt::Key_Up);
+                QCOMPARE(dialog.role_of(3).currentIndex(), int(MapColumnsDialog::withdrawal));
+                QVERIFY(dialog.findings().text().contains("is not the"));
+                QTest::keyClick(&dialog.role_of(3), Qt::Key_Down);
+                QVERIFY(!dialog.findings().text().contains("is not the"));
+                dialog.layout_name().setText("Maybank savings");
+                dialog.resize(900, 720);
+                checked = true;
+                dialog.save();
+            });
+        };
+        map_columns->trigger();
+        app->wait_for_run();
+        QVERIFY(checked);
+
+        // Saved into the layouts folder, and the file read again through it.
+        const std::filesystem::path saved = desktop->layouts_folder() / "maybank-savings.toml";
+        QVERIFY(std::filesystem::exists(saved));
+        QVERIFY(app->list().item(1)->text().contains("3 rows, Maybank savings"));
+        QCOMPARE(desktop->stored.value("map_columns/size").toSize(), QSize(900, 720));
+        // The run before and the run again.
+        const auto written = written_files();
+        QCOMPARE(written.size(), std::size_t{2});
+        const auto with_the_rows = std::count_if(written.begin(), written.end(), [](const std::filesystem::path& path) {
+            return testing::read_file(path).find("maybank.csv,04123456789,2026/03/02,NTUC FAIRPRICE,20.5,,79.5,SGD") !=
+                   std::string::npos;
+        });
+        QCOMPARE(with_the_rows, 1);
+    }
+
+    void aFileWithoutAHeaderIsMappedByItsCells() {
+        const QString unknown = file("gxs.csv", "2026-01-09,Interest,0.12\n2026-01-02,Coffee,-4.50\n");
+        MapColumnsDialog dialog(unknown, desktop->layouts_folder(), desktop->stored, root.get());
+        QCOMPARE(dialog.header_row().value(), 0);
+        QCOMPARE(dialog.role_of(0).currentIndex(), int(MapColumnsDialog::date));
+        QCOMPARE(dialog.role_of(1).currentIndex(), int(MapColumnsDialog::description));
+        QCOMPARE(dialog.role_of(2).currentIndex(), int(MapColumnsDialog::amount_plus_deposit));
+        dialog.bank_field().setText("GXS");
+        const MappedLayout layout = dialog.layout();
+        QVERIFY(layout.cells == std::vector<CellKind>({CellKind::date, CellKind::text, CellKind::money}));
+        QCOMPARE(dialog.preview().rowCount(), 2);
+        QCOMPARE(dialog.preview().item(1, 4)->text(), QString("4.5"));  // the coffee, a withdrawal
+        // Cancel writes nothing.
+        dialog.reject();
+        QVERIFY(std::filesystem::is_empty(desktop->layouts_folder()));
     }
 
     void enterPressesTheFocusedButton() {

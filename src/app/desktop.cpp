@@ -1,5 +1,7 @@
 #include "app/desktop.h"
 
+#include "formats/layout_forms.h"
+
 #include <stdexcept>
 
 #include <QDesktopServices>
@@ -133,5 +135,7 @@ std::optional<QString> SystemDesktop::ask_password(QWidget& owner, const QString
 void SystemDesktop::open_folder(const std::filesystem::path& folder) {
     platform::open_folder_in_file_manager(folder);
 }
+
+std::filesystem::path SystemDesktop::layouts_folder() { return layouts_directory(); }
 
 }  // namespace quillmere

@@ -57,6 +57,9 @@ public:
     // A folder picked in a modal dialog that starts at `start`; empty when
     // it was cancelled.
     virtual QString pick_folder(QWidget& owner, const QString& title, const QString& start) = 0;
+    // The folder of the person's layout files, which runs read exports that
+    // no built-in form knows with.
+    virtual std::filesystem::path layouts_folder() = 0;
 };
 
 // Where the file dialog opens: where the person last picked from, else
@@ -90,6 +93,7 @@ public:
                                         bool after_wrong_one) override;
     bool ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) override;
     QString pick_folder(QWidget& owner, const QString& title, const QString& start) override;
+    std::filesystem::path layouts_folder() override;
 
 private:
     bool installed_;

@@ -113,11 +113,14 @@ bool natural_less(const QString& a, const QString& b) {
 
 // An item's mark that its file failed or has findings.
 constexpr int kWorthRedactingRole = Qt::UserRole + 1;
+// An item's mark that its file is an export that no form read.
+constexpr int kMappableRole = Qt::UserRole + 2;
 
 }  // namespace
 
 StatementFileList::StatementFileList(QTabWidget& tabs, QWidget& window, std::function<void()> changed,
-                                     std::function<void(const QString& path)> save_redacted)
+                                     std::function<void(const QString& path)> save_redacted,
+                                     std::function<void(const QString& path)> map_columns)
     : changed(std::move(changed)) {
     listbox = new QListWidget(&tabs);
     listbox->setObjectName("listbox");
@@ -149,6 +152,17 @@ StatementFileList::StatementFileList(QTabWidget& tabs, QWidget& window, std::fun
     QObject::connect(save_redacted_action, &QAction::triggered, listbox, [this, save_redacted] {
         const int row = listbox->currentRow();
         if (row >= 0 && row < file_paths.size()) save_redacted(file_paths[row]);
+    });
+    map_columns_action = new QAction(QString::fromUtf8("&Map Columns\u2026"), listbox);
+    map_columns_action->setObjectName("act_map_columns");
+    map_columns_action->setShortcut(QKeySequence("Ctrl+M"));
+    map_columns_action->setShortcutContext(Qt::WidgetShortcut);
+    map_columns_action->setVisible(false);
+    listbox->addAction(map_columns_action);
+    QObject::connect(map_columns_action, &QAction::triggered, listbox, [this, map_columns] {
+        const int row = listbox->currentRow();
+        if (map_columns && row >= 0 && row < file_paths.size() && map_columns_action->isVisible())
+            map_columns(file_paths[row]);
     });
     QObject::connect(listbox, &QListWidget::currentRowChanged, listbox, [this] { offer_redaction_for_current(); });
     listbox->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -248,6 +262,7 @@ void StatementFileList::clear_outcomes() {
         listbox->item(i)->setIcon(blank_icon());
         listbox->item(i)->setToolTip(file_paths.value(i));
         listbox->item(i)->setData(kWorthRedactingRole, false);
+        listbox->item(i)->setData(kMappableRole, false);
     }
     offer_redaction_for_current();
 }
@@ -255,6 +270,7 @@ void StatementFileList::clear_outcomes() {
 void StatementFileList::offer_redaction_for_current() {
     const QListWidgetItem* current = listbox->currentItem();
     save_redacted_action->setVisible(current != nullptr && current->data(kWorthRedactingRole).toBool());
+    map_columns_action->setVisible(current != nullptr && current->data(kMappableRole).toBool());
 }
 
 void StatementFileList::show_outcome(std::size_t index, const FileReport& file, const RunReport* whole_run) {
@@ -316,6 +332,15 @@ void StatementFileList::show_outcome(std::size_t index, const FileReport& file, 
                                  (file.outcome == FileOutcome::skipped && file.kind != StatementKind::unsupported) ||
                                  (file.outcome == FileOutcome::ok && !file.findings.empty());
     item.setData(kWorthRedactingRole, worth_redacting);
+    // An export (or workbook) that no form could read: "Header not found",
+    // "unknown layout", or no rows.
+    const bool is_export = file.kind != StatementKind::unsupported && file.kind != StatementKind::dbs_pdf &&
+                           file.kind != StatementKind::ocbc_pdf;
+    const bool mappable = is_export && (file.outcome == FileOutcome::failed || file.outcome == FileOutcome::no_rows);
+    item.setData(kMappableRole, mappable);
+    if (mappable)
+        details += QString::fromUtf8("\nMap Columns\u2026 (Ctrl+M, or in this row's menu) says which column holds what, "
+                                     "and reads files laid out like it from then on.");
     offer_redaction_for_current();
     item.setIcon(listbox->style()->standardIcon(icon));
     // The whole outcome, which the row may show shortened, then the details.

@@ -25,19 +25,22 @@ struct RunReport;
 // "Clear List" all of them, and Ctrl+Z or "Undo" puts back what the last of
 // those took. After a run each row shows what its file gave, and a row of a
 // file that failed or has findings offers "Save a redacted copy…" in its
-// context menu.
+// context menu. A row of an export that gave no rows offers "Map Columns…"
+// (Ctrl+M) to say which of its columns holds what.
 class StatementFileList {
 public:
     // The list widget goes into `tabs` (its caller adds the tab); Undo is a
     // shortcut of the whole `window`. `changed` is told whenever the list
     // changes, `save_redacted` the file whose redacted copy is asked for.
     StatementFileList(QTabWidget& tabs, QWidget& window, std::function<void()> changed,
-                      std::function<void(const QString& path)> save_redacted);
+                      std::function<void(const QString& path)> save_redacted,
+                      std::function<void(const QString& path)> map_columns = {});
     ~StatementFileList();
     StatementFileList(const StatementFileList&) = delete;
     StatementFileList& operator=(const StatementFileList&) = delete;
 
     QListWidget& widget() const { return *listbox; }
+    QAction& map_columns() const { return *map_columns_action; }
     const QStringList& paths() const { return file_paths; }
 
     // Adds paths as the file dialog's picks are added: in order, each once.
@@ -63,12 +66,13 @@ private:
     void list_changed();
     QIcon blank_icon() const;
     // "Save a redacted copy…" shows for the current row when its file
-    // failed or has findings.
+    // failed or has findings; "Map Columns…" when it is an export no form read.
     void offer_redaction_for_current();
 
     QListWidget* listbox = nullptr;
     QLabel* drop_hint = nullptr;
     QAction* save_redacted_action = nullptr;
+    QAction* map_columns_action = nullptr;
     QStringList file_paths;
     std::optional<QStringList> before_removal;
     std::function<void()> changed;

@@ -142,7 +142,7 @@ void RunController::start(const std::vector<std::string>& paths, bool skip_overl
                          .stop = stop,
                          .file_done = {},
                          .skip_failed = {},
-                         .layouts = {},
+                         .layouts = read_layouts(),
                          .formats = formats_to_write()};
     // Asked on the window's thread; the run waits for the answer, or a cancel.
     settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {
@@ -174,6 +174,17 @@ void RunController::start(const std::vector<std::string>& paths, bool skip_overl
         }
         QMetaObject::invokeMethod(messages, [this] { run_ended(); }, Qt::QueuedConnection);
     });
+}
+
+std::shared_ptr<const LayoutForms> RunController::read_layouts() {
+    std::vector<std::string> problems;
+    std::vector<MappedLayout> layouts = LayoutForms::read_layouts(desktop.layouts_folder(), {}, problems);
+    if (!problems.empty()) {
+        QString text = "These layout files are not used:";
+        for (const std::string& problem : problems) text += "\n\n" + QString::fromStdString(problem);
+        desktop.show_message(window, MessageKind::warning, "Layouts Not Used", text);
+    }
+    return std::make_shared<const LayoutForms>(std::move(layouts));
 }
 
 void RunController::cancel() {

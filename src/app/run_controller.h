@@ -20,6 +20,7 @@ class QWidget;
 namespace quillmere {
 
 class Desktop;
+class LayoutForms;
 struct FileReport;
 struct RunReport;
 
@@ -72,6 +73,8 @@ private:
     // The consolidated file, which the Rows tab reads, and those ticked.
     std::vector<OutputFormat> formats_to_write() const;
     void show_running(bool now_running);
+    // The layouts folder's layouts; those that cannot be used are named in a box.
+    std::shared_ptr<const LayoutForms> read_layouts();
     void file_done(std::size_t index, const FileReport& file, std::size_t rows_so_far);
     void run_ended();
 

@@ -23,6 +23,7 @@
 #include "app/box_layout.h"
 #include "app/desktop.h"
 #include "app/file_list.h"
+#include "app/map_columns_dialog.h"
 #include "app/output_folder_line.h"
 #include "app/redacted_copy_offer.h"
 #include "app/result_panel.h"
@@ -119,7 +120,8 @@ void StatementConsolidatorApp::create_widgets() {
             result->clear();
             rows->hide();
         },
-        [this](const QString& path) { offer_redacted_copy(root, desktop, path); });
+        [this](const QString& path) { offer_redacted_copy(root, desktop, path); },
+        [this](const QString& path) { map_columns(path); });
     tabs->addTab(&files->widget(), "&Statements");
     rows = std::make_unique<RowsTab>(*tabs);
 
@@ -251,6 +253,15 @@ void StatementConsolidatorApp::process_files() {
         desktop.show_message(root, MessageKind::warning, "No Files", "Please add at least one PDF file.");
         return;
     }
+    start_run();
+}
+
+void StatementConsolidatorApp::map_columns(const QString& path) {
+    if (running()) return;
+    MapColumnsDialog dialog(path, desktop.layouts_folder(), desktop.settings(), &root);
+    if (map_columns_opened) map_columns_opened(dialog);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The file, and any other laid out like it, is read again with the layout.
     start_run();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include <QStringList>
@@ -23,6 +24,7 @@ class QWidget;
 namespace quillmere {
 
 class Desktop;
+class MapColumnsDialog;
 class OutputFolderLine;
 class ResultPanel;
 class RowsTab;
@@ -59,6 +61,11 @@ public:
     void add_dropped(const QStringList& paths);
     // Takes the selected rows out of the list.
     void remove_selected();
+    // Opens "Map the Columns" for `path`; a layout saved there runs the list again.
+    void map_columns(const QString& path);
+    // Told when "Map the Columns" has opened, before it waits for the
+    // person: scripts drive the dialog from here.
+    std::function<void(MapColumnsDialog&)> map_columns_opened;
     // Puts back what the last Remove or Clear List took out.
     void undo_removal();
 

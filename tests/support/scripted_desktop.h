@@ -45,6 +45,9 @@ public:
     QTemporaryDir settings_folder;
     QSettings stored{settings_folder.filePath("settings.ini"), QSettings::IniFormat};
     QLabel* status = nullptr;
+    // Layout files of the tests' own, never the person's.
+    QTemporaryDir layouts_dir;
+    std::filesystem::path layouts_folder() override { return layouts_dir.path().toStdString(); }
 
     QStringList pick_files(QWidget&, const QString& title, const QString& filters) override {
         dialog_title = title;
