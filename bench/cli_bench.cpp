@@ -142,6 +142,38 @@ fs::path written(const std::string& name, const std::string& bytes) {
 
 }  // namespace
 
+// An export of a bank no form reads, 1,000,000 rows newest first with a
+// balance column, and the layout file that reads it.
+std::pair<fs::path, fs::path> mapped_export() {
+    const fs::path csv = folder() / "mapped_1m.csv";
+    const fs::path layout = folder() / "mapped.toml";
+    if (!fs::exists(csv)) {
+        std::ofstream out(csv, std::ios::binary);
+        out << "Maybank Singapore\nAccount No:,04123456789\n\nPosting Date,Description,Reference,Debit,Credit,Balance\n";
+        long long balance = 500'000'000;  // cents, after the newest row
+        char line[200];
+        for (int i = 0; i < 1'000'000; ++i) {
+            const int day = 28 - (i / 40'000);  // newest first
+            const long long cents = 1'000 + (i * 7919LL) % 90'000;
+            const bool deposit = i % 5 == 0;
+            const auto money = [](long long value) {
+                return std::to_string(value / 100) + "." + (value % 100 < 10 ? "0" : "") + std::to_string(value % 100);
+            };
+            const std::string amount = money(cents);
+            std::snprintf(line, sizeof line, "%02d Feb 2026,%s %d,REF%07d,%s,%s,%s\n", day,
+                          deposit ? "TRANSFER FROM SAVINGS" : "NETS PURCHASE FAIRPRICE", i % 997, i,
+                          deposit ? "" : amount.c_str(), deposit ? amount.c_str() : "", money(balance).c_str());
+            out << line;
+            balance += deposit ? -cents : cents;
+        }
+    }
+    std::ofstream(layout, std::ios::binary) << "name = \"Maybank savings\"\nbank = \"Maybank\"\nkind = \"account\"\n"
+                                                "account_label = \"Account No\"\n[columns]\ndate = \"Posting Date\"\n"
+                                                "date_format = \"DD Mon YYYY\"\ndescription = [\"Description\", \"Reference\"]\n"
+                                                "withdrawal = \"Debit\"\ndeposit = \"Credit\"\nbalance = \"Balance\"\n";
+    return {csv, layout};
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: cli_bench QUILLMERE_CLI [RUNS]\n");
@@ -169,6 +201,21 @@ int main(int argc, char** argv) {
                 "peak RSS %.0f MB = %.2f x the file\n",
                 csv_bytes / 1e6, csv_bytes / 1e6 / median(seconds), runs, peak / 1e6,
                 peak / csv_bytes);
+
+    // A million rows through a layout file, beside the OCBC export, in paired runs.
+    {
+        const auto [mapped, layout] = mapped_export();
+        const double mapped_bytes = static_cast<double>(fs::file_size(mapped));
+        std::vector<double> through_layout, ocbc;
+        for (int i = 0; i < runs; ++i) {
+            ocbc.push_back(consolidate(csv).seconds);
+            through_layout.push_back(run({cli, "--layout", layout.string(), "--output-dir", output, mapped.string()}).seconds);
+            fs::remove_all(output);
+        }
+        std::printf("An export read through a layout file, 1,000,000 rows (%.1f MB): %.0f MB/s (target 100 or more); "
+                    "the OCBC export beside it %.0f MB/s (medians of %d paired runs)\n",
+                    mapped_bytes / 1e6, mapped_bytes / 1e6 / median(through_layout), csv_bytes / 1e6 / median(ocbc), runs);
+    }
 
     // Every format of the same run against the consolidated file alone,
     // in paired runs.
