@@ -226,6 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLayout{"name = \"A\"\nbank = \"B\"\nkind = \"account\"\n[columns]\ndate = \"Date\"\namount = \"Sum\"\n",
                   "an amount column needs \"amount_sign\""},
         BadLayout{"name = \"A\"\nbank = = \"B\"\n", "bank.toml, line 2: "},
+        // Text the TOML reader cannot take safely is refused before it reads it.
+        BadLayout{"# caf\xC3\xA9\nname = \"A\"\nbank = \"B\" \xC3\xA9\n",
+                  "bank.toml, line 3: a character outside quotes"},
+        BadLayout{"name = \"\"\"\\\n\xC2\xA7\"\"\"\n", "bank.toml, line 1: a text in three quotes"},
+        BadLayout{"name = \"A\xFF\"\n", "bank.toml: not UTF-8 text (byte 10)"},
         BadLayout{"name = \"A\"\nbank = \"B\"\nkind = \"account\"\n" + kColumns + "# " + std::string(70000, 'x') + "\n",
                   "bank.toml: a layout file may hold at most 64 KiB"},
         BadLayout{[] {
@@ -289,7 +294,7 @@ TEST(MappedLayoutFiles, AreAskedOnlyAfterTheBuiltInFormsAndExplained) {
 
 TEST(MappedLayoutFiles, WrittenOutReadBackToTheSameLayout) {
     MappedLayout layout;
-    layout.name = "Bank \"Q\" \\ savings";
+    layout.name = "Bank \"Q\" \\ savings Soci\xC3\xA9t\xC3\xA9 \xE4\xB8\xAD";
     layout.bank = "Q";
     layout.card = true;
     layout.order = RowOrder::by_date;
@@ -310,7 +315,7 @@ TEST(MappedLayoutFiles, WrittenOutReadBackToTheSameLayout) {
     EXPECT_TRUE(read.card);
     EXPECT_EQ(read.description, layout.description);
     EXPECT_EQ(read.date_format.pattern(), "MM/DD/YYYY");
-    EXPECT_EQ(layout_file_name(layout.name), "bank-q-savings.toml");
+    EXPECT_EQ(layout_file_name(layout.name), "bank-q-savings-soci-t.toml");
 }
 
 TEST(MappedLayoutFiles, BrokenOnesInTheFolderAreNamedAndTheOthersUsed) {

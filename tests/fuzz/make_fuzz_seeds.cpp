@@ -125,5 +125,15 @@ int main(int argc, char** argv) {
         write(out / "xls", name, xls_workbook(sheets, system_1904));
         write(out / "xlsx", name, xlsx_workbook(sheets, system_1904));
     }
+
+    // Each example layout file, a NUL, and an export of the kind it reads.
+    const std::vector<std::pair<std::string, std::string>> layouts = {
+        {"bank-with-header.toml", "Maybank Singapore\nAccount No:,04123456789\n"
+                                  "Posting Date,Description,Reference,Debit,Credit,Balance\n"
+                                  "07 Mar 2026,GRAB,,10.00,,1069.50\n05 Mar 2026,SALARY,GIRO,,\"1,000.00\",1079.50\n"},
+        {"bank-without-header.toml", "2026-01-02 10:15,Pocket top up,500.00\n2026-01-02 18:00,Coffee,-4.50\n"},
+        {"card-signed-amount.toml", "Date,Merchant,Amount (SGD),Card\n03/02/2026,SHOPEE,25.90,4111 1111 1111 1234\n"}};
+    for (const auto& [layout, csv] : layouts)
+        write(out / "layout", layout, read(examples / "layouts" / layout) + std::string(1, '\0') + csv);
     return 0;
 }
