@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "bank_export_builder.h"
@@ -17,6 +18,8 @@
 #include "ocbc_export_builder.h"
 #include "outputs/export_rows.h"
 #include "report/run_report.h"
+#include "formats/layout_forms.h"
+#include "parsers/mapped/layout_file.h"
 #include "run/consolidation.h"
 #include "statement_pdf_builder.h"
 #include "temp_dir.h"
@@ -130,6 +133,7 @@ protected:
     // Runs with every format into a fresh folder; gives what was written by format.
     std::map<OutputFormat, std::vector<fs::path>> run_all(RunReport& report, const fs::path& folder) {
         RunSettings settings;
+        settings.layouts = layouts;
         settings.formats.assign(std::begin(kAllOutputFormats), std::end(kAllOutputFormats));
         consolidate(files, folder, settings, report);
         std::map<OutputFormat, std::vector<fs::path>> written;
@@ -140,7 +144,12 @@ protected:
     // Every program reads every file without a complaint, and each format
     // holds the same transactions as the rows gathered.
     void expect_imported_cleanly(const std::map<OutputFormat, std::vector<fs::path>>& written) {
-        const std::vector<TransactionRow> rows = gather_transactions(files).transactions;
+        RowCollector gathered;
+        RunReport gathered_report;
+        static const std::vector<StatementFormat> kNoLayouts;
+        gather_transactions(files, gathered, {}, gathered_report, false, {}, {},
+                            layouts ? layouts->formats() : kNoLayouts);
+        const std::vector<TransactionRow>& rows = gathered.rows;
         const std::multiset<long long> amounts = gathered_amounts(rows);
         ASSERT_FALSE(amounts.empty());
         const fs::path ofx = written.at(OutputFormat::ofx).at(0);
@@ -220,6 +229,7 @@ protected:
     TempDir inputs;
     TempDir output;
     std::vector<std::string> files;
+    std::shared_ptr<const LayoutForms> layouts;
 };
 
 TEST_F(ExportProgramsTest, StatementsOfManyAccountsAndCurrenciesImportWithEveryBalanceChecked) {
@@ -303,6 +313,40 @@ TEST_F(ExportProgramsTest, HardDescriptionsSupplementaryCardsAndRepeatedRowsImpo
     const std::string beancount = testing::read_file(written.at(OutputFormat::beancount).at(0));
     EXPECT_NE(beancount.find("\"SAY HELLO\\\" & <GOODBYE>\\\"\""), std::string::npos);
     EXPECT_NE(beancount.find(long_text), std::string::npos);
+}
+
+TEST_F(ExportProgramsTest, ExportsReadThroughLayoutsOfAnyBankImportCleanly) {
+    std::vector<MappedLayout> mapped;
+    mapped.push_back(read_layout_text("name = \"SC\"\nbank = \"Standard  Chartered: SG; Bank\"\nkind = \"account\"\n"
+                                      "account = \"Bonus$aver 01-2345678-9\"\n"
+                                      "[columns]\ndate = \"Date\"\ndate_format = \"DD/MM/YYYY\"\n"
+                                      "description = \"Details\"\nwithdrawal = \"Out\"\ndeposit = \"In\"\n"
+                                      "balance = \"Balance\"\n",
+                                      "sc.toml"));
+    mapped.push_back(read_layout_text("name = \"Trust\"\nbank = \"Trust\"\nkind = \"card\"\n"
+                                      "[columns]\ndate = \"When\"\ndate_format = \"YYYY-MM-DD\"\n"
+                                      "description = \"Merchant\"\namount = \"SGD\"\namount_sign = \"negative-is-deposit\"\n"
+                                      "account = \"Card\"\n",
+                                      "trust.toml"));
+    layouts = std::make_shared<const LayoutForms>(std::move(mapped));
+    add("sc.csv", "Date,Details,Out,In,Balance\n"
+                  "03/02/2026,CAF\u00C9 \"LA\"; ROUTE,12.30,,987.70\n"
+                  "02/02/2026,SALARY,,1000.00,1000.00\n");
+    add("trust.csv", "When,Merchant,SGD,Card\n"
+                     "2026-02-05,SHOPEE,25.90,4111 1111 1111 1234\n"
+                     "2026-02-01,PAYMENT,-100.00,4111 1111 1111 1234\n");
+    RunReport report;
+    const auto written = run_all(report, output.path());
+    ASSERT_TRUE(report.run_failure.empty()) << report.run_failure;
+    ASSERT_EQ(report.files.size(), 2u);
+    EXPECT_EQ(report.files[0].format, "layout:SC");
+    EXPECT_EQ(report.files[1].format, "layout:Trust");
+    expect_imported_cleanly(written);
+    const std::string journal = testing::read_file(written.at(OutputFormat::hledger).at(0));
+    EXPECT_NE(journal.find("assets:bank:standard-chartered-sg-bank:"), std::string::npos);
+    EXPECT_NE(journal.find("liabilities:card:trust:1234"), std::string::npos);
+    const std::string ofx = testing::read_file(written.at(OutputFormat::ofx).at(0));
+    EXPECT_NE(ofx.find("<BANKID>STANDARDC</BANKID>"), std::string::npos);
 }
 
 #endif

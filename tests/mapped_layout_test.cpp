@@ -60,6 +60,8 @@ struct LayoutCase {
     std::vector<std::string> checks;  // the findings' checks, in order
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 class MappedLayoutRows : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(MappedLayoutRows, GivesTheRowsTheLayoutDescribes) {
@@ -183,6 +185,11 @@ struct BadLayout {
     std::string text;
     std::string message;
 };
+
+// Named in test lists by the message it expects.
+void PrintTo(const BadLayout& bad, std::ostream* out) {
+    for (const char c : bad.message.substr(0, 60)) *out << (c == '"' ? '\'' : c);
+}
 
 class RefusedLayoutFiles : public ::testing::TestWithParam<BadLayout> {};
 

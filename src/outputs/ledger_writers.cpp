@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::string_view kBroughtForward = "Balance brought forward";
 
-std::string bank_piece(std::string_view bank) { return ascii_lower(bank); }
+// A bank a person named in a layout may hold spaces, colons or semicolons,
+// which a ledger's account name cannot.
+std::string bank_piece(std::string_view bank) { return account_name_piece(ascii_lower(bank)); }
 
 // One line of text, as a ledger's description or string holds it.
 std::string one_line(std::string_view text) {

@@ -44,7 +44,7 @@ size=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\
 
 # The installed command line, writing beside itself as an installed
 # program in the person's own folder may.
-cp "$source"/examples/* "$work/"
+cp "$source"/examples/dbs_statement.pdf "$source"/examples/ocbc_export.csv "$work/"
 written=$(wine "$target/quillmere-cli.exe" --quiet "$(windows_path "$work/dbs_statement.pdf")" \
   "$(windows_path "$work/ocbc_export.csv")" | tr -d '\r')
 output=$(ls "$target"/Output/consolidated_statement_*.csv 2>/dev/null | head -1)
