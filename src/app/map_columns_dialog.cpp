@@ -49,14 +49,7 @@ const QStringList& role_titles() {
 // workbook's first sheet with cells.
 std::string head_text(const std::string& path) {
     FileByteSource source(path, kMaxCsvFileSize);
-    std::string bytes(kHeadBytes, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::size_t got = source.read(bytes.data() + filled, bytes.size() - filled);
-        if (got == 0) break;
-        filled += got;
-    }
-    bytes.resize(filled);
+    std::string bytes = read_up_to(source, kHeadBytes);
     if (const auto format = workbook_format(bytes)) {
         WorkbookLimits limits;
         limits.head_bytes = kHeadBytes;

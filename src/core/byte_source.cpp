@@ -5,6 +5,18 @@
 
 namespace quillmere {
 
+std::string read_up_to(ByteSource& source, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t got = source.read(bytes.data() + filled, bytes.size() - filled);
+        if (got == 0) break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
 std::size_t TextByteSource::read(char* into, std::size_t size) {
     if (position_ >= text_.size()) return 0;
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, text_.size() - position_));

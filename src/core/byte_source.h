@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quillmere {
@@ -16,6 +17,9 @@ public:
     // How many bytes there are, as far as known when it was opened.
     virtual std::uint64_t size_hint() const = 0;
 };
+
+// Up to `size` bytes from where `source` stands, fewer only at its end.
+std::string read_up_to(ByteSource& source, std::size_t size);
 
 // Bytes already in memory.
 class TextByteSource : public ByteSource {

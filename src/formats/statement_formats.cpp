@@ -43,15 +43,7 @@ void parse_pdf_statement(const std::string& path, RowSink& rows, StatementFacts&
 std::string head_of(const std::string& path) {
     try {
         FileByteSource source(path, kMaxCsvFileSize);
-        std::string bytes(CsvHead::kBytes, '\0');
-        std::size_t filled = 0;
-        while (filled < bytes.size()) {
-            const std::size_t got = source.read(bytes.data() + filled, bytes.size() - filled);
-            if (got == 0) break;
-            filled += got;
-        }
-        bytes.resize(filled);
-        return bytes;
+        return read_up_to(source, CsvHead::kBytes);
     } catch (const std::exception&) {
         return {};
     }

@@ -169,14 +169,7 @@ bool is_column_title(std::string_view cell, std::string_view title) {
 
 ExportTableSource::ExportTableSource(const std::string& path, const SheetRecogniser& recognise)
     : file_(std::make_unique<FileByteSource>(path, kMaxCsvFileSize)) {
-    std::string first(CsvHead::kBytes, '\0');
-    std::size_t filled = 0;
-    while (filled < first.size()) {
-        const std::size_t got = file_->read(first.data() + filled, first.size() - filled);
-        if (got == 0) break;
-        filled += got;
-    }
-    first.resize(filled);
+    const std::string first = read_up_to(*file_, CsvHead::kBytes);
     file_->seek(0);
     const auto format = workbook_format(first);
     if (!format) return;
