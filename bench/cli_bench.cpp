@@ -7,6 +7,10 @@
 // account export read as a workbook (.xlsx, and .xls short of the 65,536 rows
 // that format holds) against the same rows as CSV.
 //   cli_bench QUILLMERE_CLI [RUNS]
+// With --compare, the same benchmarks of two builds of the program, run in
+// turn (one of each, RUNS times), each figure the median of its runs, and the
+// second build's against the first's:
+//   cli_bench --compare BEFORE_CLI AFTER_CLI [RUNS]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -174,9 +178,116 @@ std::pair<fs::path, fs::path> mapped_export() {
     return {csv, layout};
 }
 
+// One figure of both builds: less is better, but for a throughput.
+struct Compared {
+    std::string name;
+    std::string unit;  // "s", "MB", "MB/s", "x" (a ratio)
+    double before;
+    double after;
+};
+
+void print_comparison(const std::vector<Compared>& figures, int runs) {
+    std::printf("\n| benchmark (median of %d paired runs) | before | after | after / before |\n"
+                "| --- | ---: | ---: | ---: |\n",
+                runs);
+    int slower = 0;
+    for (const Compared& figure : figures) {
+        const double ratio = figure.after / figure.before;
+        const bool worse = figure.unit == "MB/s" ? ratio < 1 / 1.05 : ratio > 1.05;
+        slower += worse ? 1 : 0;
+        const auto shown = [&](double value) {
+            char text[64];
+            if (figure.unit == "s")
+                std::snprintf(text, sizeof text, "%.0f ms", value * 1e3);
+            else if (figure.unit == "MB")
+                std::snprintf(text, sizeof text, "%.0f MB", value / 1e6);
+            else if (figure.unit == "MB/s")
+                std::snprintf(text, sizeof text, "%.0f MB/s", value);
+            else
+                std::snprintf(text, sizeof text, "%.2f", value);
+            return std::string(text);
+        };
+        std::printf("| %s | %s | %s | %.2f%s |\n", figure.name.c_str(), shown(figure.before).c_str(),
+                    shown(figure.after).c_str(), ratio, worse ? " **more than 5 % worse**" : "");
+    }
+    std::printf("\n%d of %zu figures more than 5 %% worse after than before.\n", slower, figures.size());
+}
+
+// Runs `command_of(program)` for both programs in turn, `runs` times: the
+// medians of its time and of its peak memory, before and after.
+template <typename Command>
+std::pair<Compared, Compared> paired(const std::string& name, const std::string& before, const std::string& after,
+                                     int runs, Command&& command_of) {
+    std::vector<double> seconds[2], peaks[2];
+    for (int i = 0; i < runs; ++i) {
+        for (int which = 0; which < 2; ++which) {
+            const Run r = run(command_of(which == 0 ? before : after));
+            seconds[which].push_back(r.seconds);
+            peaks[which].push_back(r.peak_bytes);
+        }
+        fs::remove_all(folder() / "Output");
+    }
+    return {{name + ": time", "s", median(seconds[0]), median(seconds[1])},
+            {name + ": peak RSS", "MB", median(peaks[0]), median(peaks[1])}};
+}
+
+int compare(const std::string& before, const std::string& after, int runs) {
+    const std::string output = (folder() / "Output").string();
+    std::vector<Compared> figures;
+    const auto add = [&](const std::pair<Compared, Compared>& both) {
+        figures.push_back(both.first);
+        figures.push_back(both.second);
+        return both;
+    };
+    const fs::path csv = ocbc_export();
+    const double csv_bytes = static_cast<double>(fs::file_size(csv));
+    const auto alone = add(paired("OCBC export, 1,000,000 rows", before, after, runs, [&](const std::string& cli) {
+        return std::vector<std::string>{cli, "--output-dir", output, csv.string()};
+    }));
+    figures.push_back({"OCBC export, 1,000,000 rows: throughput", "MB/s", csv_bytes / 1e6 / alone.first.before,
+                       csv_bytes / 1e6 / alone.first.after});
+    figures.push_back({"OCBC export, 1,000,000 rows: peak RSS / file", "x", alone.second.before / csv_bytes,
+                       alone.second.after / csv_bytes});
+    const auto six = add(paired("OCBC export, all six formats", before, after, runs, [&](const std::string& cli) {
+        return std::vector<std::string>{cli, "--output-dir", output, "--format",
+                                        "consolidated,ofx,qif,ynab,hledger,beancount", csv.string()};
+    }));
+    figures.push_back({"all six formats / consolidated file alone", "x", six.first.before / alone.first.before,
+                       six.first.after / alone.first.after});
+    add(paired("OCBC export, consolidated file and Excel workbook", before, after, runs, [&](const std::string& cli) {
+        return std::vector<std::string>{cli, "--output-dir", output, "--format", "consolidated,xlsx", csv.string()};
+    }));
+    const auto [mapped, layout] = mapped_export();
+    add(paired("1,000,000 rows through a layout file", before, after, runs, [&](const std::string& cli) {
+        return std::vector<std::string>{cli, "--layout", layout.string(), "--output-dir", output, mapped.string()};
+    }));
+    const auto records = uob_records(200'000);
+    const fs::path uob = written("uob.xlsx", quillmere::fixtures::xlsx_workbook(
+                                                 {quillmere::fixtures::sheet_of_records("Sheet1", records)}));
+    add(paired("UOB account export, 200,000 rows, .xlsx", before, after, runs, [&](const std::string& cli) {
+        return std::vector<std::string>{cli, "--output-dir", output, uob.string()};
+    }));
+    const fs::path pdf = statement(500);
+    const auto dbs = add(paired("DBS statement, 500 pages", before, after, runs, [&](const std::string& cli) {
+        return std::vector<std::string>{cli, "--output-dir", output, pdf.string()};
+    }));
+    std::vector<double> pdftotext;
+    for (int i = 0; i < runs; ++i) pdftotext.push_back(run({"pdftotext", "-raw", pdf.string(), "/dev/null"}).seconds);
+    figures.push_back({"DBS statement, 500 pages / pdftotext -raw", "x", dbs.first.before / median(pdftotext),
+                       dbs.first.after / median(pdftotext)});
+    const fs::path large = statement(2000);
+    add(paired("DBS statement, 2,000 pages", before, after, std::min(runs, 3), [&](const std::string& cli) {
+        return std::vector<std::string>{cli, "--output-dir", output, large.string()};
+    }));
+    print_comparison(figures, runs);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--compare")
+        return compare(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cli_bench QUILLMERE_CLI [RUNS]\n");
+        std::fprintf(stderr, "usage: cli_bench QUILLMERE_CLI [RUNS]\n       cli_bench --compare BEFORE_CLI AFTER_CLI [RUNS]\n");
         return 2;
     }
     const std::string cli = argv[1];

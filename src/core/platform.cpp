@@ -38,6 +38,11 @@ void NewFile::write(std::string_view bytes) {
 
 void NewFile::start_writing_out() { platform::start_writing_out(file_); }
 
+void NewFile::cut_to(std::uint64_t size) {
+    if (std::fflush(file_) != 0 || !cut_file(file_, size)) throw_system_error(errno);
+    if (std::fseek(file_, 0, SEEK_END) != 0) throw_system_error(errno);
+}
+
 void NewFile::sync_and_close() {
     const bool synced = std::fflush(file_) == 0 && sync_to_disk(file_);
     const int sync_error = errno;

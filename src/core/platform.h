@@ -103,6 +103,8 @@ public:
     // waiting: a large file then has less left to wait for when it is
     // synced. Its failures show at sync_and_close().
     void start_writing_out();
+    // Keeps only the first `size` bytes written, and writes on after them.
+    void cut_to(std::uint64_t size);
     // Makes sure everything written reached the disk, and closes the file.
     void sync_and_close();
 

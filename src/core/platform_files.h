@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -21,5 +22,9 @@ bool sync_to_disk(std::FILE* file);
 // Asks the system to start writing what was written to `file` so far out to
 // the disk, without waiting for it; nothing where the system has no way.
 void start_writing_out(std::FILE* file);
+
+// Cuts `file`, flushed, to its first `size` bytes; false with errno set on
+// failure.
+bool cut_file(std::FILE* file, std::uint64_t size);
 
 }  // namespace quillmere::platform

@@ -112,6 +112,10 @@ void start_writing_out(std::FILE* file) {
 #endif
 }
 
+bool cut_file(std::FILE* file, std::uint64_t size) {
+    return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+}
+
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }

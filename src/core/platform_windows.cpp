@@ -146,6 +146,12 @@ bool sync_to_disk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 // Windows writes out in the background by itself; its only flush waits.
 void start_writing_out(std::FILE*) {}
 
+bool cut_file(std::FILE* file, std::uint64_t size) {
+    const errno_t failed = _chsize_s(_fileno(file), static_cast<long long>(size));
+    if (failed != 0) errno = failed;
+    return failed == 0;
+}
+
 std::vector<std::string> utf8_arguments(int, char**) {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);

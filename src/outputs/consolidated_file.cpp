@@ -126,6 +126,7 @@ void ConsolidatedFileWriter::start_file() {
     }
     buffer_.reserve(kBufferSize);
     append_header(buffer_, line_end_);
+    header_size_ = buffer_.size();
 }
 
 void ConsolidatedFileWriter::flush() {
@@ -134,7 +135,30 @@ void ConsolidatedFileWriter::flush() {
     } catch (const std::system_error& failure) {
         fail(failure.code().message());
     }
+    written_ += buffer_.size();
     buffer_.clear();
+}
+
+void ConsolidatedFileWriter::start_file_rows() {
+    file_rows_start_ = file_ ? written_ + buffer_.size() : 0;
+    file_rows_start_count_ = row_count_;
+}
+
+void ConsolidatedFileWriter::take_back() {
+    if (!file_) return;
+    const std::uint64_t keep = file_rows_start_ != 0 ? file_rows_start_ : header_size_;
+    if (keep >= written_) {
+        buffer_.resize(static_cast<std::size_t>(keep - written_));
+    } else {
+        buffer_.clear();
+        try {
+            file_->cut_to(keep);
+        } catch (const std::system_error& failure) {
+            fail(failure.code().message());
+        }
+        written_ = keep;
+    }
+    row_count_ = file_rows_start_count_;
 }
 
 void ConsolidatedFileWriter::add(const TransactionRowView& row) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,12 @@ public:
     // Lays the records of a large batch out on two threads.
     void add_all(const std::vector<TransactionRowView>& rows) override;
     std::size_t row_count() const { return row_count_; }
+
+    // The rows that follow belong to another statement file; take_back()
+    // forgets them and keeps what came before.
+    void start_file_rows();
+    bool can_take_back() const override { return true; }
+    void take_back() override;
     // The folder the file is being written in, once the first row came.
     const std::filesystem::path& folder() const { return output_dir_; }
     // Why the file went to the fallback folder, when it did.
@@ -77,7 +84,13 @@ private:
     std::filesystem::path temporary_path_;
     std::unique_ptr<platform::NewFile> file_;
     std::string buffer_;
+    std::uint64_t written_ = 0;  // bytes that left the buffer for the file
     std::size_t row_count_ = 0;
+    // Where the rows of the statement file being read start, in bytes and rows;
+    // no bytes: after the header, which the file gets at its first row.
+    std::uint64_t file_rows_start_ = 0;
+    std::size_t file_rows_start_count_ = 0;
+    std::uint64_t header_size_ = 0;
     bool finished_ = false;
 };
 

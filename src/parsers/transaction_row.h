@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,14 @@ public:
     virtual void add_all(const std::vector<TransactionRowView>& rows) {
         for (const TransactionRowView& row : rows) add(row);
     }
+    // Whether take_back() can forget the rows of the file being read, which
+    // a reader needs before it hands rows on while it is still reading.
+    virtual bool can_take_back() const { return false; }
+    // Forgets every row of the file being read that came so far, as if none
+    // had come: a reader that handed them on as it read found that the file
+    // must be read another way, and starts again. Only where can_take_back()
+    // said so, and before the reader told anything else about the file.
+    virtual void take_back() { throw std::logic_error("these rows cannot be taken back"); }
 };
 
 // Keeps copies of the rows, for callers that want them all.

@@ -194,6 +194,12 @@ void OverlapFinder::add(const TransactionRowView& row) {
     held_.push_back({copy_of(row), std::string(row.description_after_page_break), earlier, number});
 }
 
+void OverlapFinder::take_back() {
+    rows_in_file_ = 0;
+    this_file_.clear();
+    rows_.take_back();
+}
+
 void OverlapFinder::add_all(const std::vector<TransactionRowView>& rows) {
     if (earlier_.empty() && last_) {
         rows_in_file_ += rows.size();

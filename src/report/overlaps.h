@@ -46,6 +46,9 @@ public:
     void start_file(std::size_t file, bool last);
     void add(const TransactionRowView& row) override;
     void add_all(const std::vector<TransactionRowView>& rows) override;
+    // While no earlier file gave rows, nothing was compared yet.
+    bool can_take_back() const override { return earlier_.empty() && held_.empty() && rows_.can_take_back(); }
+    void take_back() override;
     // Hands on the rows held back to see whether they continue a run; call
     // after the last row of the last file.
     void finish();

@@ -93,6 +93,20 @@ void FileReportBuilder::add_all(const std::vector<TransactionRowView>& rows) {
     for (const TransactionRowView& row : rows) note_row(row);
 }
 
+void FileReportBuilder::take_back() {
+    rows_.take_back();
+    report_.rows = 0;
+    report_.sections.clear();
+    last_dates_.clear();
+    section_.reset();
+    section_pending_ = false;
+    pending_account_ = "Unknown";
+    pending_currency_ = "SGD";
+    newest_balance_cents_.reset();
+    pending_rows_.clear();
+    next_pending_ = 0;
+}
+
 void FileReportBuilder::note_row(const TransactionRowView& row) {
     ++report_.rows;
     PendingRow made{0, 0};

@@ -115,6 +115,9 @@ public:
 
     void add(const TransactionRowView& row) override;
     void add_all(const std::vector<TransactionRowView>& rows) override;
+    // Before any other fact about the file, the rows are all it knows.
+    bool can_take_back() const override { return report_.findings.empty() && rows_.can_take_back(); }
+    void take_back() override;
 
     void listing_found() override { listing_found_ = true; }
     void statement_date(std::string_view date) override { statement_date_ = date; }

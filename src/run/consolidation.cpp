@@ -41,6 +41,14 @@ public:
             throw OutputFailed(failure_text(failure));
         }
     }
+    bool can_take_back() const override { return sink_.can_take_back(); }
+    void take_back() override {
+        try {
+            sink_.take_back();
+        } catch (const std::exception& failure) {
+            throw OutputFailed(failure_text(failure));
+        }
+    }
 
 private:
     RowSink& sink_;
@@ -54,8 +62,13 @@ public:
         : consolidated_(consolidated), workbook_(workbook), exports_(exports) {}
 
     void start_file(std::size_t file) override {
+        consolidated_.start_file_rows();
         if (exports_ != nullptr) exports_->start_file(file);
     }
+    // The workbook is written as the rows come, and the rows kept for the
+    // other formats are not taken back: a file is then read whole first.
+    bool can_take_back() const override { return workbook_ == nullptr && exports_ == nullptr; }
+    void take_back() override { consolidated_.take_back(); }
     void add(const TransactionRowView& row) override {
         consolidated_.add(row);
         if (workbook_ != nullptr) add_to_workbook(row);

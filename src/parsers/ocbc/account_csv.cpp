@@ -1,7 +1,11 @@
 #include "parsers/ocbc/account_csv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <ranges>
 #include <exception>
 #include <stdexcept>
 
@@ -13,6 +17,7 @@
 #include "core/text.h"
 #include "parsers/debug_log.h"
 #include "parsers/ocbc/card_csv.h"
+#include "parsers/streamed_rows.h"
 
 namespace quillmere {
 namespace {
@@ -240,34 +245,40 @@ struct ExportTable {
     std::size_t open_quote_line = 0;
     long long withdrawal_cents = 0;  // the amount cells, exactly
     long long deposit_cents = 0;
-    std::basic_string<char, std::char_traits<char>, platform::LargeBlockAllocator<char>> descriptions;
-    DatedRows rows;  // in file order, then oldest first
     std::vector<std::size_t> dropped_lines;
     std::vector<AmountNote> amount_notes;
+};
 
-    std::string_view description(const DatedRow& row) const {
-        return std::string_view(descriptions).substr(row.description_offset, row.description_length);
-    }
+// Where the rows of the table go as they are read: kept whole (WholeTable)
+// or handed on at once (StreamedTable), which may refuse a file.
+class TableRows {
+public:
+    virtual ~TableRows() = default;
+    // A header after another one starts the table again.
+    virtual void restart() = 0;
+    // A row with a readable date: gives where its description goes.
+    virtual void add(int date, std::string_view description_cell, double withdrawal, double deposit) = 0;
+    // Text of a detail record for the row added last.
+    virtual void add_detail(std::string_view detail) = 0;
 };
 
 // The preamble and the rows with a readable date, or nothing when no record
 // is a header. One pass, holding one record of the file at a time: the last
 // record that passes the header test is the header, so a later one starts the
 // table again; the first ten records before the first header form the
-// preamble.
-std::optional<ExportTable> read_export_table(ByteSource& source) {
+// preamble. `start_rows` is called at the first header, once the preamble
+// is known, and gives where the rows go.
+template <typename StartRows>
+std::optional<ExportTable> read_export_table(ByteSource& source, StartRows&& start_rows) {
     ExportTable table;
-    // The descriptions never take more than the file's bytes. Reserved memory
-    // that is never written costs nothing, and the text is not copied as it
-    // grows.
-    table.descriptions.reserve(source.size_hint());
+    TableRows* rows = nullptr;
     bool have_header = false;
     std::size_t title_count = 0;
     ColumnRoles roles;
     TableShape shape;
-    // The dated row that detail records join, while they follow it unbroken.
-    constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
-    std::size_t detailed_row = kNoRow;
+    // Whether a dated row takes the detail records that follow it unbroken.
+    bool detailed_row = false;
+    std::size_t row_count = 0;
 
     CsvScanner scanner(source);
     std::vector<std::string_view> cells;
@@ -277,7 +288,12 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
     try {
         for (std::size_t record = 0; scanner.next(cells); ++record) {
             if (is_header(cells)) {
-                if (have_header) table.repeated_headers.push_back({scanner.line(), table.rows.size()});
+                if (have_header) {
+                    table.repeated_headers.push_back({scanner.line(), row_count});
+                    rows->restart();
+                } else {
+                    rows = &start_rows(static_cast<const ExportTable&>(table));
+                }
                 have_header = true;
                 std::vector<std::string> titles(cells.begin(), cells.end());
                 for (std::string& title : titles) title = std::string(trim(title));
@@ -289,11 +305,10 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
                 shape = {};
                 table.withdrawal_cents = 0;
                 table.deposit_cents = 0;
-                table.rows.clear();
-                table.descriptions.clear();
+                row_count = 0;
                 table.dropped_lines.clear();
                 table.amount_notes.clear();
-                detailed_row = kNoRow;
+                detailed_row = false;
                 continue;
             }
             if (!have_header) {
@@ -304,9 +319,6 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
 
             const std::string_view date_cell = cell_of(roles.date);
             if (const auto date = read_export_date(date_cell)) {
-                // The file is under 4 GiB and holds every description, so offsets fit.
-                const auto offset = static_cast<std::uint32_t>(table.descriptions.size());
-                append_description(table.descriptions, cell_of(roles.description));
                 const auto amount = [&](std::size_t column, long long& total_cents) {
                     const std::string_view cell = cell_of(column);
                     const double value = read_amount(cell);
@@ -322,29 +334,22 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
                 };
                 const double withdrawal = amount(roles.withdrawal, table.withdrawal_cents);
                 const double deposit = amount(roles.deposit, table.deposit_cents);
-                table.rows.push_back({withdrawal, deposit, 0.0, offset,
-                                      static_cast<std::uint32_t>(table.descriptions.size() - offset),
-                                      *date});
-                detailed_row = table.rows.size() - 1;
+                rows->add(*date, cell_of(roles.description), withdrawal, deposit);
+                ++row_count;
+                detailed_row = true;
                 continue;
             }
             const std::string_view detail = trim(cell_of(roles.description));
-            const bool is_detail = detailed_row != kNoRow && trim(date_cell).empty() &&
-                                   !detail.empty() && trim(cell_of(roles.withdrawal)).empty() &&
-                                   trim(cell_of(roles.deposit)).empty();
+            const bool is_detail = detailed_row && trim(date_cell).empty() && !detail.empty() &&
+                                   trim(cell_of(roles.withdrawal)).empty() && trim(cell_of(roles.deposit)).empty();
             if (!is_detail) {
-                detailed_row = kNoRow;  // dropped; details after it belong to nobody
+                detailed_row = false;  // dropped; details after it belong to nobody
                 const bool blank = std::all_of(cells.begin(), cells.end(),
                                                [](std::string_view cell) { return trim(cell).empty(); });
                 if (!blank) table.dropped_lines.push_back(scanner.line());
                 continue;
             }
-            // The dated row's description is the last text added, so it grows in place.
-            DatedRow& row = table.rows[detailed_row];
-            if (row.description_length != 0) table.descriptions += ' ';
-            append_description(table.descriptions, detail);
-            row.description_length =
-                static_cast<std::uint32_t>(table.descriptions.size() - row.description_offset);
+            rows->add_detail(detail);
         }
     } catch (const CsvNotUtf8&) {
         throw;
@@ -358,6 +363,42 @@ std::optional<ExportTable> read_export_table(ByteSource& source) {
     return table;
 }
 
+// The rows kept whole, to be put in order and handed on once all are read.
+class WholeTable : public TableRows {
+public:
+    explicit WholeTable(std::uint64_t size_hint) {
+        // The descriptions never take more than the file's bytes. Reserved
+        // memory that is never written costs nothing, and the text is not
+        // copied as it grows.
+        descriptions.reserve(size_hint);
+    }
+    void restart() override {
+        rows.clear();
+        descriptions.clear();
+    }
+    void add(int date, std::string_view description_cell, double withdrawal, double deposit) override {
+        // The file is under 4 GiB and holds every description, so offsets fit.
+        const auto offset = static_cast<std::uint32_t>(descriptions.size());
+        append_description(descriptions, description_cell);
+        rows.push_back({withdrawal, deposit, 0.0, offset,
+                        static_cast<std::uint32_t>(descriptions.size() - offset), date});
+    }
+    void add_detail(std::string_view detail) override {
+        // The dated row's description is the last text added, so it grows in place.
+        DatedRow& row = rows.back();
+        if (row.description_length != 0) descriptions += ' ';
+        append_description(descriptions, detail);
+        row.description_length = static_cast<std::uint32_t>(descriptions.size() - row.description_offset);
+    }
+
+    std::basic_string<char, std::char_traits<char>, platform::LargeBlockAllocator<char>> descriptions;
+    DatedRows rows;  // in file order, then oldest first
+
+    std::string_view description(const DatedRow& row) const {
+        return std::string_view(descriptions).substr(row.description_offset, row.description_length);
+    }
+};
+
 // Oldest first. Within one day, rows go in the order they happened: an
 // export lists its newest transaction first unless its first row is older
 // than its last.
@@ -369,55 +410,215 @@ void order_by_date(DatedRows& rows) {
         std::stable_sort(rows.begin(), rows.end(), by_date);
 }
 
+// The balance where the oldest row starts: the available balance less what
+// the rows moved, summed oldest first as doubles.
+template <typename Rows, typename Amounts>
+double opening_balance(const OCBCPreamble& preamble, const Rows& oldest_first, Amounts&& amounts_of) {
+    double total_deposit = 0.0;
+    double total_withdrawal = 0.0;
+    for (const auto& row : oldest_first) {
+        const auto [withdrawal, deposit] = amounts_of(row);
+        total_deposit += deposit;
+        total_withdrawal += withdrawal;
+    }
+    return (preamble.available_balance - total_deposit) + total_withdrawal;
+}
+
+// The balance after a row, from the one before it.
+double next_balance(double before, double withdrawal, double deposit) {
+    return round_to_cents((before + deposit) - withdrawal);
+}
+
 // Works the balances back from the available balance over rows ordered
 // oldest first.
 void work_out_balances(const OCBCPreamble& preamble, DatedRows& rows) {
-    double total_deposit = 0.0;
-    double total_withdrawal = 0.0;
-    for (const DatedRow& row : rows) {
-        total_deposit += row.deposit;
-        total_withdrawal += row.withdrawal;
-    }
-    const double opening_balance = (preamble.available_balance - total_deposit) + total_withdrawal;
-    double current_balance = opening_balance;
+    double current_balance = opening_balance(preamble, rows, [](const DatedRow& row) {
+        return std::pair{row.withdrawal, row.deposit};
+    });
     for (DatedRow& row : rows) {
-        current_balance = round_to_cents((current_balance + row.deposit) - row.withdrawal);
+        current_balance = next_balance(current_balance, row.withdrawal, row.deposit);
         row.balance = current_balance;
     }
 }
 
+// A row as the consolidated file has it, but for its date and description.
+TransactionRowView row_of(std::string_view file_name, std::string_view account, double withdrawal, double deposit,
+                          double balance) {
+    return TransactionRowView{
+        .source_file_name = file_name,
+        .account_number = account,
+        .transaction_date = {},
+        .description = {},
+        .withdrawal_amount = withdrawal > 0 ? std::optional(withdrawal) : std::nullopt,
+        .deposit_amount = deposit > 0 ? std::optional(deposit) : std::nullopt,
+        .balance = balance,
+        .currency = "SGD",
+        .description_after_page_break = {},
+    };
+}
+
+// A table read whole, with its rows.
+struct WholeExport {
+    ExportTable table;
+    std::unique_ptr<WholeTable> rows;
+};
+
 // The table ready to hand on, or nothing when the file has no header. Throws
 // where the export cannot be read; the header's absence is logged here.
-std::optional<ExportTable> read_export(const std::string& file_path, ByteSource& source) {
-    std::optional<ExportTable> table = read_export_table(source);
+std::optional<WholeExport> read_export(const std::string& file_path, ByteSource& source) {
+    auto rows = std::make_unique<WholeTable>(source.size_hint());
+    std::optional<ExportTable> table =
+        read_export_table(source, [&](const ExportTable&) -> TableRows& { return *rows; });
     if (!table) {
         append_debug_log("Header not found in " + file_path, file_path);
         return std::nullopt;
     }
-    order_by_date(table->rows);
-    work_out_balances(table->preamble, table->rows);
-    return table;
+    order_by_date(rows->rows);
+    work_out_balances(table->preamble, rows->rows);
+    return WholeExport{std::move(*table), std::move(rows)};
 }
 
 // Hands the rows on newest first.
-void hand_on(std::string_view file_path, const ExportTable& table, RowSink& sink) {
+void hand_on(std::string_view file_path, const WholeExport& read, RowSink& sink) {
     const std::string file_name = repair_utf8(base_name(file_path));
-    DatedRowBatch batch(sink, table.rows.size());
-    for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row) {
-        batch.add(TransactionRowView{
-                      .source_file_name = file_name,
-                      .account_number = table.preamble.account_number,
-                      .transaction_date = {},
-                      .description = table.description(*row),
-                      .withdrawal_amount = row->withdrawal > 0 ? std::optional(row->withdrawal) : std::nullopt,
-                      .deposit_amount = row->deposit > 0 ? std::optional(row->deposit) : std::nullopt,
-                      .balance = row->balance,
-                      .currency = "SGD",
-                      .description_after_page_break = {},
-                  },
-                  row->date);
+    const DatedRows& rows = read.rows->rows;
+    DatedRowBatch batch(sink, rows.size());
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        TransactionRowView view =
+            row_of(file_name, read.table.preamble.account_number, row->withdrawal, row->deposit, row->balance);
+        view.description = read.rows->description(*row);
+        batch.add(view, row->date);
     }
     batch.finish();
+}
+
+// Stops reading a file whose rows cannot be handed on as they come.
+struct NotAsTheyCome {};
+
+// The rows handed on as they are read, newest first, each balance worked
+// back from the one after it. That gives what reading the file whole gives
+// only for a table listed newest first, under one header, with amounts in
+// whole cents: anything else stops it (NotAsTheyCome). The balances are then
+// worked out again as reading whole works them, and must be the same.
+class StreamedTable : public TableRows {
+public:
+    StreamedTable(RowSink& sink, std::string_view file_name, const OCBCPreamble& preamble)
+        : preamble_(preamble), rows_(sink, row_of(file_name, preamble_.account_number, 0, 0, 0)) {
+        const double available = preamble_.available_balance;
+        if (!(std::fabs(available) < kLargest)) throw NotAsTheyCome{};
+        newest_balance_cents_ = std::llround(round_to_cents(available) * 100);
+        balance_cents_ = newest_balance_cents_;
+    }
+
+    void restart() override { throw NotAsTheyCome{}; }
+
+    void add(int date, std::string_view description_cell, double withdrawal, double deposit) override {
+        if (date > last_date_ || !in_cents(withdrawal) || !in_cents(deposit)) throw NotAsTheyCome{};
+        last_date_ = date;
+        TransactionRowView* row = rows_.start_row(date);
+        if (row == nullptr) throw NotAsTheyCome{};  // the sink failed; abandon() says how
+        append_description(rows_.description_text(), description_cell);
+        const long long before = balance_cents_ - cents_of(deposit) + cents_of(withdrawal);
+        row->withdrawal_amount = withdrawal > 0 ? std::optional(withdrawal) : std::nullopt;
+        row->deposit_amount = deposit > 0 ? std::optional(deposit) : std::nullopt;
+        row->balance = next_balance(static_cast<double>(before) / 100.0, withdrawal, deposit);
+        balance_cents_ = before;
+        amounts_.push_back({withdrawal, deposit});
+    }
+
+    void add_detail(std::string_view detail) override {
+        if (rows_.description_size() != 0) rows_.description_text() += ' ';
+        append_description(rows_.description_text(), detail);
+    }
+
+    void finish() { rows_.finish(); }
+    void abandon() { rows_.abandon(); }
+
+    // Whether reading the file whole gives every balance handed on, to the bit.
+    bool balances_as_read_whole() const {
+        const auto oldest_first = std::ranges::reverse_view(amounts_);
+        double whole = opening_balance(preamble_, oldest_first, [](const Amounts& row) {
+            return std::pair{row.withdrawal, row.deposit};
+        });
+        long long before_cents = balance_cents_;
+        for (const Amounts& row : oldest_first) {
+            whole = next_balance(whole, row.withdrawal, row.deposit);
+            const double streamed = next_balance(static_cast<double>(before_cents) / 100.0, row.withdrawal, row.deposit);
+            if (std::bit_cast<std::uint64_t>(whole) != std::bit_cast<std::uint64_t>(streamed)) return false;
+            before_cents += cents_of(row.deposit) - cents_of(row.withdrawal);
+        }
+        return before_cents == newest_balance_cents_;
+    }
+
+private:
+    // Beyond this, a hundredfold amount no longer holds its cents exactly.
+    static constexpr double kLargest = 1e12;
+    struct Amounts {
+        double withdrawal;
+        double deposit;
+    };
+
+    static bool in_cents(double amount) { return std::fabs(amount) < kLargest && round_to_cents(amount) == amount; }
+    static long long cents_of(double amount) { return std::llround(amount * 100.0); }
+
+    const OCBCPreamble preamble_;  // the rows point into its account
+    StreamedRows rows_;
+    long long newest_balance_cents_ = 0;
+    long long balance_cents_ = 0;  // before the rows handed on so far
+    int last_date_ = std::numeric_limits<int>::max();
+    std::vector<Amounts, platform::LargeBlockAllocator<Amounts>> amounts_;  // in file order
+};
+
+// Reads the export handing its rows on as they come, when that gives what
+// reading it whole gives; nothing when it does not, or when the file fails
+// (its reading whole says why). Only the sink's failure throws.
+std::optional<ExportTable> stream_export(const std::string& file_path, RowSink& sink) {
+    const std::string file_name = repair_utf8(base_name(file_path));
+    std::optional<StreamedTable> rows;
+    std::optional<ExportTable> table;
+    try {
+        table = read_export_file(file_path, recognise_ocbc_account_export, [&](ByteSource& source) {
+            return read_export_table(source, [&](const ExportTable& started) -> TableRows& {
+                return rows.emplace(sink, file_name, started.preamble);
+            });
+        });
+    } catch (const NotAsTheyCome&) {
+        table.reset();
+    } catch (const std::exception&) {
+        table.reset();
+    }
+    if (!rows) return std::nullopt;
+    if (!table) {
+        rows->abandon();
+        return std::nullopt;
+    }
+    rows->finish();
+    if (!rows->balances_as_read_whole()) return std::nullopt;
+    return table;
+}
+
+// Tells `facts` what the export shows besides its rows.
+void note_export(const ExportTable& table, StatementFacts& facts) {
+    const OCBCPreamble& preamble = table.preamble;
+    ExportTotals totals;
+    totals.account = preamble.account_number;
+    totals.withdrawal_cents = table.withdrawal_cents;
+    totals.deposit_cents = table.deposit_cents;
+    if (preamble.available_balance_read)
+        totals.available_balance_cents = std::llround(round_to_cents(preamble.available_balance) * 100);
+    facts.export_read(totals);
+    if (!preamble.available_balance_read) facts.available_balance_missing(preamble.available_balance_named);
+    for (const std::string& title : table.missing_columns) facts.column_missing(title);
+    for (const RepeatedHeader& header : table.repeated_headers) facts.header_repeated(header.line, header.rows_before);
+    if (table.open_quote_line != 0) facts.ends_inside_quote(table.open_quote_line);
+    for (const std::size_t line : table.dropped_lines) facts.record_dropped(line);
+    for (const AmountNote& note : table.amount_notes) {
+        if (note.unreadable) {
+            facts.amount_unreadable(note.line, note.cell);
+        } else {
+            facts.amount_beyond_cents(note.line, note.cell);
+        }
+    }
 }
 
 }  // namespace
@@ -427,7 +628,7 @@ std::vector<TransactionRow> OCBCParser::parse_contents(const std::string& file_p
     if (bytes.size() > kMaxCsvFileSize) throw std::runtime_error(std::string(kCsvFileTooLarge));
     TextByteSource source(bytes);
     RowCollector collector;
-    if (const auto table = read_export(file_path, source)) hand_on(file_path, *table, collector);
+    if (const auto read = read_export(file_path, source)) hand_on(file_path, *read, collector);
     return std::move(collector.rows);
 }
 
@@ -440,43 +641,34 @@ std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
 void OCBCParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
     StatementFacts ignored;
     StatementFacts& noted = facts != nullptr ? *facts : ignored;
-    std::optional<ExportTable> table;
+    // A sink that can take rows back gets them as they are read, on another
+    // thread; when that cannot give what reading whole gives, it takes them
+    // back and the file is read whole.
+    if (sink.can_take_back()) {
+        if (const std::optional<ExportTable> table = stream_export(file_path, sink)) {
+            note_export(*table, noted);
+            return;
+        }
+        sink.take_back();
+    }
+    std::optional<WholeExport> read;
     try {
-        table = read_export_file(file_path, recognise_ocbc_account_export, [&](ByteSource& source) { return read_export(file_path, source); });
+        read = read_export_file(file_path, recognise_ocbc_account_export,
+                                [&](ByteSource& source) { return read_export(file_path, source); });
     } catch (const std::exception& failure) {
         append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure_text(failure),
                          file_path);
         noted.export_failed(failure_text(failure));
         return;
     }
-    if (!table) {
+    if (!read) {
         noted.export_failed("Header not found");
         return;
     }
-    const OCBCPreamble& preamble = table->preamble;
-    ExportTotals totals;
-    totals.account = preamble.account_number;
-    totals.withdrawal_cents = table->withdrawal_cents;
-    totals.deposit_cents = table->deposit_cents;
-    if (preamble.available_balance_read)
-        totals.available_balance_cents = std::llround(round_to_cents(preamble.available_balance) * 100);
-    noted.export_read(totals);
-    if (!preamble.available_balance_read) noted.available_balance_missing(preamble.available_balance_named);
-    for (const std::string& title : table->missing_columns) noted.column_missing(title);
-    for (const RepeatedHeader& header : table->repeated_headers)
-        noted.header_repeated(header.line, header.rows_before);
-    if (table->open_quote_line != 0) noted.ends_inside_quote(table->open_quote_line);
-    for (const std::size_t line : table->dropped_lines) noted.record_dropped(line);
-    for (const AmountNote& note : table->amount_notes) {
-        if (note.unreadable) {
-            noted.amount_unreadable(note.line, note.cell);
-        } else {
-            noted.amount_beyond_cents(note.line, note.cell);
-        }
-    }
+    note_export(read->table, noted);
     // Outside the catch: a sink that cannot take a row (a full disk) is no
     // fault of the export and ends the run.
-    hand_on(file_path, *table, sink);
+    hand_on(file_path, *read, sink);
 }
 
 }  // namespace quillmere

@@ -1,0 +1,194 @@
+// An OCBC export's rows are handed on as they are read, on another thread,
+// when the sink can take them back; anything that reading as they come cannot
+// give as reading whole gives makes it take them back and read the file
+// whole. Either way the rows, the report and the consolidated file must be
+// the same to the byte.
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ocbc_export_builder.h"
+#include "outputs/consolidated_file.h"
+#include "parsers/ocbc/account_csv.h"
+#include "report/report_json.h"
+#include "report/run_report.h"
+#include "run/consolidation.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+constexpr const char* kHeader = "Transaction date,Value date,Description,Withdrawals (SGD),Deposits (SGD)\n";
+
+std::string preamble(const char* available) {
+    return std::string("Account details for:,Statement Savings Account 601-123456-001\n\nAvailable Balance,") +
+           available + "\n\n";
+}
+
+// Keeps the rows it is given and can forget them, noting which thread gave them.
+class TakingBackSink : public RowSink {
+public:
+    void add(const TransactionRowView& row) override {
+        std::lock_guard lock(mutex_);
+        rows_.add(row);
+        on_another_thread_ = on_another_thread_ || std::this_thread::get_id() != reader_;
+    }
+    bool can_take_back() const override { return true; }
+    void take_back() override {
+        rows_.rows.clear();
+        ++taken_back_;
+    }
+
+    const std::vector<TransactionRow>& rows() const { return rows_.rows; }
+    int taken_back() const { return taken_back_; }
+    bool on_another_thread() const { return on_another_thread_; }
+
+private:
+    std::mutex mutex_;
+    RowCollector rows_;
+    std::thread::id reader_ = std::this_thread::get_id();
+    bool on_another_thread_ = false;
+    int taken_back_ = 0;
+};
+
+// Where two texts part, with a little of each from there: empty when they
+// are the same. Files of a megabyte are not printed whole.
+std::string first_difference(const std::string& got, const std::string& wanted) {
+    if (got == wanted) return {};
+    std::size_t at = 0;
+    while (at < got.size() && at < wanted.size() && got[at] == wanted[at]) ++at;
+    return "at byte " + std::to_string(at) + " of " + std::to_string(wanted.size()) + ": \"" + got.substr(at, 60) +
+           "\" where reading whole gives \"" + wanted.substr(at, 60) + "\"";
+}
+
+std::string files_json(const std::string& path, const FileReport& file) {
+    RunReport run;
+    run.files.push_back(file);
+    run.files.back().path = path;
+    return report_json(run, {"quillmere-cli", "test", "2026-12-17T00:00:00Z", {}});
+}
+
+class StreamedExportTest : public ::testing::Test {
+protected:
+    testing::TempDir folder;
+    testing::WorkingDirectory in_folder{folder.path()};
+    // Rows over several batches and more than the consolidated file's buffer,
+    // newest first, the oldest in the 2000s.
+    const std::string many = fixtures::ocbc_export(20'000, 7);
+};
+
+TEST_F(StreamedExportTest, GivesWhatReadingWholeGivesWhateverStopsIt) {
+    const std::string small = preamble("\"1,000.00\"") + kHeader +
+                              "03/03/2026,03/03/2026,\"FAST PAYMENT\nto JOHN\",50.00,\n"
+                              ",,more about it,,\n"
+                              "02/03/2026,02/03/2026,SALARY,,\"2,000.10\"\n"
+                              "Total,,,,\n"
+                              "02/03/2026,02/03/2026,NETS,12.3O,\n"
+                              "01/03/2026,01/03/2026,  ATM  ,100.00,0.50\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read_again;
+    };
+    const Case cases[] = {
+        {"many rows", many, false},
+        {"details, a dropped record, an unreadable amount", small, false},
+        {"a quote open at the end", small + "01/03/2026,01/03/2026,\"OPEN,1.00,\n", false},
+        {"no available balance", std::string(kHeader) + "02/03/2026,02/03/2026,A,1.00,\n01/03/2026,01/03/2026,B,,2.00\n",
+         false},
+        // The older balance is 0.70: (0.70 + 0.10) - 0.80 is a hair below 0.
+        {"a balance that comes to nought", preamble("0.00") + kHeader +
+                                               "02/03/2026,02/03/2026,BOTH,0.80,0.10\n01/03/2026,01/03/2026,IN,,0.70\n",
+         false},
+        {"an empty table", preamble("5.00") + kHeader, false},
+        {"no header", "just,some,cells\n", true},
+        {"listed oldest first", preamble("10.00") + kHeader +
+                                    "01/03/2026,01/03/2026,A,1.00,\n02/03/2026,02/03/2026,B,2.00,\n",
+         true},
+        {"a row out of order late", many + "01/01/2030,01/01/2030,LATE,1.00,\n", true},
+        {"a second header late", many + kHeader + "01/01/1990,01/01/1990,AFTER,1.00,\n", true},
+        {"an amount beyond cents late", many + "01/01/1990,01/01/1990,ODD,1.005,\n", true},
+        {"a record wider than the header late", many + "01/01/1990,01/01/1990,WIDE,1.00,,x\n", true},
+        {"bytes that are not UTF-8 late", many + "01/01/1990,01/01/1990,\xff,1.00,\n", true},
+        {"an available balance beyond cents", preamble("10.005") + kHeader + "01/03/2026,01/03/2026,A,1.00,\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write("export.csv", c.text);
+
+        FileReport whole_report;
+        RowCollector whole_rows;
+        FileReportBuilder whole(whole_report, whole_rows);
+        OCBCParser().parse(path, whole, &whole);
+        whole.finish();
+
+        FileReport streamed_report;
+        TakingBackSink streamed_rows;
+        FileReportBuilder streamed(streamed_report, streamed_rows);
+        OCBCParser().parse(path, streamed, &streamed);
+        streamed.finish();
+
+        EXPECT_EQ(first_difference(consolidated_csv(streamed_rows.rows()), consolidated_csv(whole_rows.rows)), "");
+        EXPECT_EQ(first_difference(files_json(path, streamed_report), files_json(path, whole_report)), "");
+        EXPECT_EQ(streamed_rows.taken_back(), c.read_again ? 1 : 0);
+        if (!c.read_again && !whole_rows.rows.empty()) {
+            EXPECT_TRUE(streamed_rows.on_another_thread());
+        }
+    }
+}
+
+TEST_F(StreamedExportTest, ASinkThatFailsStopsTheReadingWithItsFailure) {
+    class FailingSink : public RowSink {
+    public:
+        void add(const TransactionRowView&) override {
+            if (++rows_ > 10'000) throw std::runtime_error("cannot write the consolidated file: the disk is full");
+        }
+        bool can_take_back() const override { return true; }
+        void take_back() override { ADD_FAILURE() << "a failed sink is not asked to take rows back"; }
+
+    private:
+        int rows_ = 0;
+    };
+    const std::string path = folder.write("export.csv", many);
+    FailingSink sink;
+    try {
+        OCBCParser().parse(path, sink);
+        FAIL() << "the sink's failure did not reach the reader's caller";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "cannot write the consolidated file: the disk is full");
+    }
+}
+
+// The consolidated file keeps the rows of the files before, and of a file
+// read again only its rows as reading whole gives them, though the first
+// rows handed on had long gone out to the disk.
+TEST_F(StreamedExportTest, TheConsolidatedFileIsTheSameWhenAFileIsReadAgain) {
+    const std::string first = folder.write("first.csv", preamble("1.00") + kHeader + "01/03/2026,01/03/2026,FIRST,1.00,\n");
+    const std::string good = folder.write("good.csv", many);
+    const std::string late_fault = folder.write("late.csv", many + "01/01/2030,01/01/2030,LATE,1.00,\n");
+    for (const std::vector<std::string>& files :
+         {std::vector{good}, std::vector{late_fault}, std::vector{late_fault, first}, std::vector{first, good}}) {
+        SCOPED_TRACE(files.front() + ", " + std::to_string(files.size()) + " files");
+        const auto written = [&](std::vector<OutputFormat> formats) {
+            const std::filesystem::path output = folder.path() / "out";
+            RunSettings settings;
+            settings.formats = std::move(formats);
+            RunReport run;
+            consolidate(files, output, settings, run);
+            const std::string bytes = testing::read_file(*run.written_file);
+            std::filesystem::remove_all(output);
+            return bytes;
+        };
+        // With a workbook, the rows cannot be taken back and each file is read whole.
+        EXPECT_EQ(first_difference(written({OutputFormat::consolidated}),
+                                   written({OutputFormat::consolidated, OutputFormat::xlsx})),
+                  "");
+    }
+}
+
+}  // namespace
+}  // namespace quillmere
