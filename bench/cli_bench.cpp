@@ -178,6 +178,43 @@ std::pair<fs::path, fs::path> mapped_export() {
     return {csv, layout};
 }
 
+// The UOB export of `rows` rows as CSV and as a workbook of `format`
+// ("xlsx" or "xls"), the same records.
+std::pair<fs::path, fs::path> uob_files(int rows, const std::string& format) {
+    const std::string stem = "uob_" + std::to_string(rows);
+    return {folder() / (stem + ".csv"), folder() / (stem + "." + format)};
+}
+
+// Every file the benchmarks read, made in a child process: a process starts
+// with its parent's peak memory, which would count in every figure after.
+void make_files() {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        ocbc_export();
+        mapped_export();
+        for (const auto& [rows, format] : {std::pair{200'000, std::string("xlsx")}, std::pair{65'000, std::string("xls")}}) {
+            const auto [as_csv, as_workbook] = uob_files(rows, format);
+            if (fs::exists(as_csv) && fs::exists(as_workbook)) continue;
+            const auto records = uob_records(rows);
+            const std::vector<quillmere::fixtures::SheetOfCells> sheets = {
+                quillmere::fixtures::sheet_of_records("Sheet1", records)};
+            written(as_csv.filename().string(), csv_of(records));
+            written(as_workbook.filename().string(), format == "xls" ? quillmere::fixtures::xls_workbook(sheets)
+                                                                     : quillmere::fixtures::xlsx_workbook(sheets));
+        }
+        statement(500);
+        statement(2000);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "cli_bench: the benchmark's files could not be made\n");
+        std::exit(1);
+    }
+}
+
 // One figure of both builds: less is better, but for a throughput.
 struct Compared {
     std::string name;
@@ -261,9 +298,7 @@ int compare(const std::string& before, const std::string& after, int runs) {
     add(paired("1,000,000 rows through a layout file", before, after, runs, [&](const std::string& cli) {
         return std::vector<std::string>{cli, "--layout", layout.string(), "--output-dir", output, mapped.string()};
     }));
-    const auto records = uob_records(200'000);
-    const fs::path uob = written("uob.xlsx", quillmere::fixtures::xlsx_workbook(
-                                                 {quillmere::fixtures::sheet_of_records("Sheet1", records)}));
+    const fs::path uob = uob_files(200'000, "xlsx").second;
     add(paired("UOB account export, 200,000 rows, .xlsx", before, after, runs, [&](const std::string& cli) {
         return std::vector<std::string>{cli, "--output-dir", output, uob.string()};
     }));
@@ -284,6 +319,7 @@ int compare(const std::string& before, const std::string& after, int runs) {
 }
 
 int main(int argc, char** argv) {
+    make_files();
     if (argc >= 4 && std::string(argv[1]) == "--compare")
         return compare(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
     if (argc < 2) {
@@ -364,12 +400,7 @@ int main(int argc, char** argv) {
 
     // The same rows as CSV and as workbooks, in paired runs.
     for (const auto& [rows, format] : {std::pair{200'000, std::string("xlsx")}, std::pair{65'000, std::string("xls")}}) {
-        const auto records = uob_records(rows);
-        const std::vector<quillmere::fixtures::SheetOfCells> sheets = {
-            quillmere::fixtures::sheet_of_records("Sheet1", records)};
-        const fs::path as_csv = written("uob.csv", csv_of(records));
-        const fs::path as_workbook = written("uob." + format, format == "xls" ? quillmere::fixtures::xls_workbook(sheets)
-                                                                               : quillmere::fixtures::xlsx_workbook(sheets));
+        const auto [as_csv, as_workbook] = uob_files(rows, format);
         std::vector<double> text_seconds, workbook_seconds, workbook_ratios;
         for (int i = 0; i < runs; ++i) {
             const double a = consolidate(as_csv).seconds;

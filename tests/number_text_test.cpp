@@ -1,11 +1,13 @@
 #include "core/number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include <utility>
 
@@ -59,6 +61,41 @@ TEST(ReadCents, ReadsPrintedMoneyExactlyOrNotAtAll) {
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, cents] : cases) EXPECT_EQ(read_cents(text), cents) << text;
+}
+
+// The quick road for plainly written amounts must give what the general
+// readers give, to the bit, and leave every other text to them.
+TEST(ReadPlainCents, GivesWhatTheGeneralReadersGive) {
+    const std::pair<const char*, std::optional<long long>> cases[] = {
+        {"1,234.56", 123456}, {".25", 25},       {"5.", 500},          {"1,2,3", 12300}, {"0.10", 10},
+        {"0", 0},             {",5", 500},       {"9999999999999.99", 999999999999999},
+        {"-5", std::nullopt}, {"+7.5", std::nullopt}, {" 12.00", std::nullopt}, {"12.00 ", std::nullopt},
+        {"12.345", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt},  {".", std::nullopt},
+        {",", std::nullopt},  {"1.2.3", std::nullopt}, {"10000000000000", std::nullopt}, {"\xc2\xa0" "5", std::nullopt},
+    };
+    for (const auto& [text, cents] : cases) {
+        EXPECT_EQ(read_plain_cents(text), cents) << text;
+        if (!cents) continue;
+        EXPECT_EQ(read_cents(text), cents) << text;
+        EXPECT_EQ(read_decimal_ignoring_commas(text), static_cast<double>(*cents) / 100.0) << text;
+    }
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 200'000; ++i) {
+        const long long cents = static_cast<long long>(random() % 100'000'000'000'000ULL) >> (random() % 48);
+        std::string text = std::to_string(cents / 100);
+        if (i % 5 == 0 && text.size() > 3) text.insert(text.size() - 3, 1, ',');
+        const int decimals = static_cast<int>(i % 3);  // "12", "12.3", "12.34"
+        if (decimals == 1 && cents % 10 != 0) continue;
+        if (decimals > 0) {
+            text += '.';
+            text.append(std::to_string(100 + cents % 100), 1, static_cast<std::size_t>(decimals));
+        }
+        const long long written = decimals == 0 ? cents / 100 * 100 : cents;
+        ASSERT_EQ(read_plain_cents(text), written) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*read_decimal_ignoring_commas(text)),
+                  std::bit_cast<std::uint64_t>(static_cast<double>(written) / 100.0))
+            << text;
+    }
 }
 
 TEST(CentsText, WritesTwoDecimalsWithoutSeparators) {

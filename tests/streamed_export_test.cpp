@@ -4,6 +4,7 @@
 // whole. Either way the rows, the report and the consolidated file must be
 // the same to the byte.
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -163,30 +164,45 @@ TEST_F(StreamedExportTest, ASinkThatFailsStopsTheReadingWithItsFailure) {
     }
 }
 
-// The consolidated file keeps the rows of the files before, and of a file
-// read again only its rows as reading whole gives them, though the first
-// rows handed on had long gone out to the disk.
-TEST_F(StreamedExportTest, TheConsolidatedFileIsTheSameWhenAFileIsReadAgain) {
+// The outputs keep the rows of the files before, and of a file read again
+// only its rows as reading whole gives them, though the first rows handed on
+// had long gone out to the disk.
+TEST_F(StreamedExportTest, TheOutputsAreTheSameWhenAFileIsReadAgain) {
     const std::string first = folder.write("first.csv", preamble("1.00") + kHeader + "01/03/2026,01/03/2026,FIRST,1.00,\n");
     const std::string good = folder.write("good.csv", many);
     const std::string late_fault = folder.write("late.csv", many + "01/01/2030,01/01/2030,LATE,1.00,\n");
+    const std::vector<OutputFormat> formats = {OutputFormat::consolidated, OutputFormat::ofx,      OutputFormat::qif,
+                                               OutputFormat::ynab,         OutputFormat::hledger, OutputFormat::beancount};
     for (const std::vector<std::string>& files :
          {std::vector{good}, std::vector{late_fault}, std::vector{late_fault, first}, std::vector{first, good}}) {
         SCOPED_TRACE(files.front() + ", " + std::to_string(files.size()) + " files");
-        const auto written = [&](std::vector<OutputFormat> formats) {
+        // Each output's text by its format; the time it was written left out.
+        const auto written = [&](std::vector<OutputFormat> asked) {
             const std::filesystem::path output = folder.path() / "out";
             RunSettings settings;
-            settings.formats = std::move(formats);
+            settings.formats = std::move(asked);
             RunReport run;
             consolidate(files, output, settings, run);
-            const std::string bytes = testing::read_file(*run.written_file);
+            std::map<OutputFormat, std::string> texts;
+            for (const WrittenOutput& file : run.written) {
+                std::string text = testing::read_file(file.path);
+                if (const std::size_t stamp = text.find("<DTSERVER>"); stamp != std::string::npos)
+                    text.erase(stamp, text.find("</DTSERVER>") - stamp);
+                if (file.format != OutputFormat::xlsx) texts[file.format] = text;
+            }
             std::filesystem::remove_all(output);
-            return bytes;
+            return texts;
         };
         // With a workbook, the rows cannot be taken back and each file is read whole.
-        EXPECT_EQ(first_difference(written({OutputFormat::consolidated}),
-                                   written({OutputFormat::consolidated, OutputFormat::xlsx})),
-                  "");
+        const auto as_they_come = written(formats);
+        std::vector<OutputFormat> with_workbook = formats;
+        with_workbook.push_back(OutputFormat::xlsx);
+        const auto whole = written(with_workbook);
+        ASSERT_EQ(as_they_come.size(), formats.size());
+        for (const auto& [format, text] : whole) {
+            SCOPED_TRACE(static_cast<int>(format));
+            EXPECT_EQ(first_difference(as_they_come.at(format), text), "");
+        }
     }
 }
 

@@ -192,6 +192,31 @@ std::string format_number_from_shortest_digits(double value) {
     return result;
 }
 
+std::optional<long long> read_plain_cents(std::string_view text) {
+    long long units = 0;
+    int unit_digits = 0;
+    long long fraction = 0;
+    int fraction_digits = -1;  // none: no point yet
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (fraction_digits < 0) {
+                if (++unit_digits > 13) return std::nullopt;
+                units = units * 10 + (c - '0');
+            } else {
+                if (++fraction_digits > 2) return std::nullopt;
+                fraction = fraction * 10 + (c - '0');
+            }
+        } else if (c == '.' && fraction_digits < 0) {
+            fraction_digits = 0;
+        } else if (c != ',') {
+            return std::nullopt;
+        }
+    }
+    if (unit_digits == 0 && fraction_digits <= 0) return std::nullopt;
+    if (fraction_digits == 1) fraction *= 10;
+    return units * 100 + fraction;
+}
+
 std::optional<long long> read_cents(std::string_view text) {
     constexpr long long kLargest = 1'000'000'000'000'000;  // cents: 10^13 in whole units
     std::string_view rest = trim(text);

@@ -23,6 +23,13 @@ std::optional<double> read_decimal_ignoring_commas(std::string_view text);
 // have no exact number of cents. Magnitudes beyond 10^15 are no value.
 std::optional<long long> read_cents(std::string_view text);
 
+// An amount written plainly, as exports mostly write them: digits with commas
+// anywhere among them and at most two decimals, below 10^13, with no sign and
+// no white space. Its whole cents, which read_cents() also gives, and divided
+// by 100.0 the double that read_decimal_ignoring_commas() gives; none for
+// any other text, which those two then read.
+std::optional<long long> read_plain_cents(std::string_view text);
+
 // Whole cents as "-1234.56": a sign only when negative, no separators.
 std::string cents_text(long long cents);
 

@@ -137,6 +137,22 @@ void ExportRows::start_file(std::size_t file) {
     file_ = file;
     if (files_.size() <= file) files_.resize(file + 1);
     last_account_.reset();
+    before_file_ = {row_count_, accounts_.size(), descriptions_.size(),
+                    descriptions_.empty() ? 0 : descriptions_.back()->size()};
+}
+
+void ExportRows::take_back() {
+    const Kept& kept = before_file_;
+    // Shrinking never moves what stays, to which the rows kept point.
+    row_count_ = kept.rows;
+    row_blocks_.resize((kept.rows + 0xFFFF) >> 16);
+    if (!row_blocks_.empty()) row_blocks_.back()->resize(kept.rows - ((row_blocks_.size() - 1) << 16));
+    descriptions_.resize(kept.description_blocks);
+    if (!descriptions_.empty()) descriptions_.back()->resize(kept.last_block_size);
+    std::erase_if(account_keys_, [&](const auto& key) { return key.second >= kept.accounts; });
+    accounts_.resize(kept.accounts);
+    if (file_ < files_.size()) files_[file_] = {};
+    last_account_.reset();
 }
 
 std::uint32_t ExportRows::account_of(const TransactionRowView& row, std::size_t file) {

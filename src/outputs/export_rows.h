@@ -101,6 +101,8 @@ public:
     // The rows that follow belong to the report's file number `file`.
     void start_file(std::size_t file);
     void add(const TransactionRowView& row) override;
+    bool can_take_back() const override { return true; }
+    void take_back() override;
 
     // Rows no format can hold (no date, no amount, no exact cents) are left
     // out of them all: each gets a finding in its file's report, naming the
@@ -145,6 +147,13 @@ private:
     std::vector<std::unique_ptr<DescriptionBlock>> descriptions_;
     std::vector<std::unique_ptr<RowBlock>> row_blocks_;
     std::size_t row_count_ = 0;
+    // What was kept before the file being read, for take_back().
+    struct Kept {
+        std::size_t rows = 0;
+        std::size_t accounts = 0;
+        std::size_t description_blocks = 0;
+        std::size_t last_block_size = 0;
+    } before_file_;
     const HeldRow& row_at(std::size_t index) const { return (*row_blocks_[index >> 16])[index & 0xFFFF]; }
 };
 

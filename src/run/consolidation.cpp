@@ -65,10 +65,12 @@ public:
         consolidated_.start_file_rows();
         if (exports_ != nullptr) exports_->start_file(file);
     }
-    // The workbook is written as the rows come, and the rows kept for the
-    // other formats are not taken back: a file is then read whole first.
-    bool can_take_back() const override { return workbook_ == nullptr && exports_ == nullptr; }
-    void take_back() override { consolidated_.take_back(); }
+    // The workbook is written as the rows come: with it, a file is read whole first.
+    bool can_take_back() const override { return workbook_ == nullptr; }
+    void take_back() override {
+        consolidated_.take_back();
+        if (exports_ != nullptr) exports_->take_back();
+    }
     void add(const TransactionRowView& row) override {
         consolidated_.add(row);
         if (workbook_ != nullptr) add_to_workbook(row);

@@ -249,6 +249,12 @@ struct ExportTable {
     std::vector<AmountNote> amount_notes;
 };
 
+// An amount cell as a row holds it: unreadable text is 0.
+struct AmountRead {
+    double value;
+    bool in_cents;  // no more than two decimals
+};
+
 // Where the rows of the table go as they are read: kept whole (WholeTable)
 // or handed on at once (StreamedTable), which may refuse a file.
 class TableRows {
@@ -256,8 +262,8 @@ public:
     virtual ~TableRows() = default;
     // A header after another one starts the table again.
     virtual void restart() = 0;
-    // A row with a readable date: gives where its description goes.
-    virtual void add(int date, std::string_view description_cell, double withdrawal, double deposit) = 0;
+    // A row with a readable date.
+    virtual void add(int date, std::string_view description_cell, AmountRead withdrawal, AmountRead deposit) = 0;
     // Text of a detail record for the row added last.
     virtual void add_detail(std::string_view detail) = 0;
 };
@@ -319,21 +325,27 @@ std::optional<ExportTable> read_export_table(ByteSource& source, StartRows&& sta
 
             const std::string_view date_cell = cell_of(roles.date);
             if (const auto date = read_export_date(date_cell)) {
-                const auto amount = [&](std::size_t column, long long& total_cents) {
+                const auto amount = [&](std::size_t column, long long& total_cents) -> AmountRead {
                     const std::string_view cell = cell_of(column);
+                    if (cell.empty()) return {0.0, true};
+                    if (const std::optional<long long> plain = read_plain_cents(cell)) {
+                        total_cents += *plain;
+                        return {static_cast<double>(*plain) / 100.0, true};
+                    }
                     const double value = read_amount(cell);
                     const bool unreadable = value == 0.0 && !trim(cell).empty() &&
                                             !read_decimal_ignoring_commas(cell);
-                    if (unreadable || round_to_cents(value) != value)
+                    const bool in_cents = round_to_cents(value) == value;
+                    if (unreadable || !in_cents)
                         table.amount_notes.push_back({scanner.line(), std::string(cell), unreadable});
                     if (!unreadable) {
                         const std::optional<long long> cents = read_cents(cell);
                         total_cents += cents ? *cents : std::llround(round_to_cents(value) * 100);
                     }
-                    return value;
+                    return {value, in_cents};
                 };
-                const double withdrawal = amount(roles.withdrawal, table.withdrawal_cents);
-                const double deposit = amount(roles.deposit, table.deposit_cents);
+                const AmountRead withdrawal = amount(roles.withdrawal, table.withdrawal_cents);
+                const AmountRead deposit = amount(roles.deposit, table.deposit_cents);
                 rows->add(*date, cell_of(roles.description), withdrawal, deposit);
                 ++row_count;
                 detailed_row = true;
@@ -376,11 +388,11 @@ public:
         rows.clear();
         descriptions.clear();
     }
-    void add(int date, std::string_view description_cell, double withdrawal, double deposit) override {
+    void add(int date, std::string_view description_cell, AmountRead withdrawal, AmountRead deposit) override {
         // The file is under 4 GiB and holds every description, so offsets fit.
         const auto offset = static_cast<std::uint32_t>(descriptions.size());
         append_description(descriptions, description_cell);
-        rows.push_back({withdrawal, deposit, 0.0, offset,
+        rows.push_back({withdrawal.value, deposit.value, 0.0, offset,
                         static_cast<std::uint32_t>(descriptions.size() - offset), date});
     }
     void add_detail(std::string_view detail) override {
@@ -512,8 +524,13 @@ public:
 
     void restart() override { throw NotAsTheyCome{}; }
 
-    void add(int date, std::string_view description_cell, double withdrawal, double deposit) override {
-        if (date > last_date_ || !in_cents(withdrawal) || !in_cents(deposit)) throw NotAsTheyCome{};
+    void add(int date, std::string_view description_cell, AmountRead withdrawal_read,
+             AmountRead deposit_read) override {
+        const double withdrawal = withdrawal_read.value;
+        const double deposit = deposit_read.value;
+        if (date > last_date_ || !withdrawal_read.in_cents || !deposit_read.in_cents ||
+            !(std::fabs(withdrawal) < kLargest) || !(std::fabs(deposit) < kLargest))
+            throw NotAsTheyCome{};
         last_date_ = date;
         TransactionRowView* row = rows_.start_row(date);
         if (row == nullptr) throw NotAsTheyCome{};  // the sink failed; abandon() says how
@@ -558,7 +575,6 @@ private:
         double deposit;
     };
 
-    static bool in_cents(double amount) { return std::fabs(amount) < kLargest && round_to_cents(amount) == amount; }
     static long long cents_of(double amount) { return std::llround(amount * 100.0); }
 
     const OCBCPreamble preamble_;  // the rows point into its account
