@@ -291,7 +291,7 @@ int compare(const std::string& before, const std::string& after, int runs) {
     }));
     figures.push_back({"all six formats / consolidated file alone", "x", six.first.before / alone.first.before,
                        six.first.after / alone.first.after});
-    add(paired("OCBC export, consolidated file and Excel workbook", before, after, runs, [&](const std::string& cli) {
+    add(paired("OCBC export, consolidated file and Excel workbook", before, after, std::min(runs, 3), [&](const std::string& cli) {
         return std::vector<std::string>{cli, "--output-dir", output, "--format", "consolidated,xlsx", csv.string()};
     }));
     const auto [mapped, layout] = mapped_export();
