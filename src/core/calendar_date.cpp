@@ -36,8 +36,12 @@ std::optional<CalendarDate> read_ymd_text(std::string_view text) {
         return value;
     };
     const CalendarDate date{number(0, 4), number(5, 2), number(8, 2)};
-    if (!why_not_a_date(date.year, date.month, date.day).empty()) return std::nullopt;
+    if (!is_calendar_day(date.year, date.month, date.day)) return std::nullopt;
     return date;
+}
+
+bool is_calendar_day(int year, int month, int day) {
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
 }
 
 std::string why_not_a_date(int year, int month, int day) {

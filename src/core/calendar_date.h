@@ -28,4 +28,7 @@ std::optional<CalendarDate> read_ymd_text(std::string_view text);
 // empty text when they do.
 std::string why_not_a_date(int year, int month, int day);
 
+// Whether they do, without saying why not: for a million rows' dates.
+bool is_calendar_day(int year, int month, int day);
+
 }  // namespace quillmere

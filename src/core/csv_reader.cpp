@@ -13,11 +13,13 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool ends_unquoted_cell(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
-void check_length(std::string_view cell, std::size_t line) {
-    if (cell.size() > kMaxCsvCellLength && utf8_length(cell) > kMaxCsvCellLength) {
-        throw std::runtime_error("line " + std::to_string(line) +
-                                 ": a cell is longer than 131,072 characters");
-    }
+[[noreturn]] void throw_cell_too_long(std::size_t line) {
+    throw std::runtime_error("line " + std::to_string(line) + ": a cell is longer than 131,072 characters");
+}
+
+// A cell of no more bytes than the limit has no more characters either.
+inline void check_length(std::string_view cell, std::size_t line) {
+    if (cell.size() > kMaxCsvCellLength && utf8_length(cell) > kMaxCsvCellLength) throw_cell_too_long(line);
 }
 
 // How many bytes the UTF-8 sequence that `lead` starts should have.

@@ -42,7 +42,7 @@ std::string compact_date_text(const CalendarDate& date) { return date_in_layout(
 std::string day_first_date_text(const CalendarDate& date) { return date_in_layout(date, "DD/MM/YYYY"); }
 
 CalendarDate next_day(const CalendarDate& date) {
-    if (why_not_a_date(date.year, date.month, date.day + 1).empty())
+    if (is_calendar_day(date.year, date.month, date.day + 1))
         return {date.year, date.month, date.day + 1};
     if (date.month < 12) return {date.year, date.month + 1, 1};
     return {date.year + 1, 1, 1};

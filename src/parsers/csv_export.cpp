@@ -292,7 +292,7 @@ bool take_separator(std::string_view& text, char& kind) {
 }
 
 int as_date_number(int year, int month, int day) {
-    if (!why_not_a_date(year, month, day).empty()) return 0;
+    if (!is_calendar_day(year, month, day)) return 0;
     return year * 10000 + month * 100 + day;
 }
 

@@ -35,10 +35,10 @@ StatementPeriod month_up_to(const CalendarDate& closing) {
         --year;
     }
     int day = closing.day;
-    while (!why_not_a_date(year, month, day).empty()) --day;  // 31 Mar gives 28 or 29 Feb
+    while (!is_calendar_day(year, month, day)) --day;  // 31 Mar gives 28 or 29 Feb
     CalendarDate first{year, month, day};
     // The day after it.
-    if (why_not_a_date(first.year, first.month, first.day + 1).empty()) {
+    if (is_calendar_day(first.year, first.month, first.day + 1)) {
         ++first.day;
     } else if (first.month == 12) {
         first = {first.year + 1, 1, 1};
@@ -84,7 +84,7 @@ std::optional<CalendarDate> read_printed_date(std::string_view day, std::string_
     const auto month_number = month_of_name(month);
     const auto year_number = small_number(year, 4, 4);
     if (!day_number || !month_number || !year_number) return std::nullopt;
-    if (!why_not_a_date(*year_number, *month_number, *day_number).empty()) return std::nullopt;
+    if (!is_calendar_day(*year_number, *month_number, *day_number)) return std::nullopt;
     return CalendarDate{*year_number, *month_number, *day_number};
 }
 
@@ -101,7 +101,7 @@ std::optional<CalendarDate> place_in_period(int day, int month, const StatementP
     std::optional<CalendarDate> nearest;
     long long nearest_distance = 0;
     for (const int year : {period.last.year, period.last.year - 1, period.last.year + 1}) {
-        if (!why_not_a_date(year, month, day).empty()) continue;
+        if (!is_calendar_day(year, month, day)) continue;
         const CalendarDate candidate{year, month, day};
         const long long distance = days_outside(candidate, period);
         if (!nearest || distance < nearest_distance) {

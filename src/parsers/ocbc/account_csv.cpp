@@ -206,7 +206,7 @@ std::optional<int> read_export_date(std::string_view cell) {
     }
     if (pos != cell.size()) return std::nullopt;
     const int day = parts[0], month = parts[1], year = parts[2];
-    if (!why_not_a_date(year, month, day).empty()) return std::nullopt;
+    if (!is_calendar_day(year, month, day)) return std::nullopt;
     return year * 10000 + month * 100 + day;
 }
 
