@@ -19,6 +19,7 @@
 #include "outputs/consolidated_file.h"
 #include "parsers/dbs/consolidated_pdf.h"
 #include "statement_pdf_builder.h"
+#include "report/category_rules.h"
 #include "temp_dir.h"
 
 namespace quillmere {
@@ -138,6 +139,44 @@ TEST_F(CliTest, AFailureWritesNothingAndSaysWhy) {
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(std::filesystem::exists(default_output));
 }
+
+TEST_F(CliTest, CategoriesComeFromTheRulesFileAndABadOneStopsTheRun) {
+    const std::string pdf = statement("dbs_mar.pdf");
+    const std::string rules = folder.write("rules.toml", "[[rule]]\ncategory = \"Income:Salary\"\ndescription = \"salary\"\n");
+    const std::string report = folder.file("report.json");
+    ASSERT_EQ(run({"--quiet", "--rules", rules, "--report", report, pdf}), kCliWritten) << err.str();
+    const std::filesystem::path written = out.str().substr(0, out.str().size() - 1);
+    const std::string csv = testing::read_file(written);
+    EXPECT_THAT(csv, StartsWith(std::string(kColumnTitles[0]) + ","));
+    EXPECT_THAT(csv, HasSubstr(",Currency,Category\n"));
+    EXPECT_THAT(csv, HasSubstr(",SGD,Income:Salary\n"));
+    EXPECT_THAT(csv, HasSubstr(",SGD,Uncategorised\n"));
+    EXPECT_THAT(testing::read_file(report), HasSubstr("\"categories\": [\n    {\n      \"category\": \"Income:Salary\",\n"
+                                                      "      \"rows\": 1\n    },\n    {\n      \"category\": \"Uncategorised\""));
+    std::filesystem::remove_all(default_output);
+    out.str("");
+    err.str("");
+
+    const std::string bad = folder.write("bad.toml", "[[rule]]\ncategory = \"Pay\"\ndirection = \"in\"\n");
+    EXPECT_EQ(run({"--quiet", "--categories", "--rules", bad, pdf}), kCliFailed);
+    EXPECT_EQ(err.str(), "An error occurred: bad.toml, line 3, direction: \"in\" is neither \"withdrawal\" nor \"deposit\"\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(default_output));
+}
+
+#ifndef _WIN32
+TEST_F(CliTest, CategoriesWithoutARulesFileUseThePersonsOwnMadeFromTheStarterSet) {
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+    const int status = run({"--quiet", "--categories", statement("dbs_mar.pdf")});
+    if (before != nullptr) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(status, kCliWritten) << err.str();
+    EXPECT_EQ(testing::read_file(folder.path() / "config" / "quillmere" / "rules.toml"), starter_rules_text());
+    EXPECT_THAT(testing::read_file(out.str().substr(0, out.str().size() - 1)), HasSubstr(",SGD,Income:Salary\n"));
+}
+#endif
 
 TEST_F(CliTest, KeepGoingSkipsAFileThatFailsAndWritesTheOthers) {
     const std::string good = statement("good.pdf");

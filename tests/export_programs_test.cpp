@@ -17,6 +17,7 @@
 #include "core/number_text.h"
 #include "ocbc_export_builder.h"
 #include "outputs/export_rows.h"
+#include "report/category_rules.h"
 #include "report/run_report.h"
 #include "formats/layout_forms.h"
 #include "parsers/mapped/layout_file.h"
@@ -134,6 +135,7 @@ protected:
     std::map<OutputFormat, std::vector<fs::path>> run_all(RunReport& report, const fs::path& folder) {
         RunSettings settings;
         settings.layouts = layouts;
+        settings.categories = categories;
         settings.formats.assign(std::begin(kAllOutputFormats), std::end(kAllOutputFormats));
         consolidate(files, folder, settings, report);
         std::map<OutputFormat, std::vector<fs::path>> written;
@@ -230,6 +232,7 @@ protected:
     TempDir output;
     std::vector<std::string> files;
     std::shared_ptr<const LayoutForms> layouts;
+    std::shared_ptr<const CategoryRules> categories;
 };
 
 TEST_F(ExportProgramsTest, StatementsOfManyAccountsAndCurrenciesImportWithEveryBalanceChecked) {
@@ -347,6 +350,95 @@ TEST_F(ExportProgramsTest, ExportsReadThroughLayoutsOfAnyBankImportCleanly) {
     EXPECT_NE(journal.find("liabilities:card:trust:1234"), std::string::npos);
     const std::string ofx = testing::read_file(written.at(OutputFormat::ofx).at(0));
     EXPECT_NE(ofx.find("<BANKID>STANDARDC</BANKID>"), std::string::npos);
+}
+
+TEST_F(ExportProgramsTest, CategorisedRowsGoToTheirCategoriesInTheQifFileAndTheJournals) {
+    add_examples();
+    // A category whose names each program must change to take it.
+    categories = std::make_shared<const CategoryRules>(CategoryRules::from_text(
+        "[[rule]]\ncategory = \"2024 Trip:Kids' taxis\"\ndescription = \"grab\"\ndirection = \"withdrawal\"\n" +
+            std::string(starter_rules_text()),
+        "rules.toml"));
+    RunReport report;
+    const auto written = run_all(report, output.path());
+    ASSERT_TRUE(report.run_failure.empty()) << report.run_failure;
+    expect_imported_cleanly(written);
+
+    // What the consolidated file says of each row: its category, currency
+    // and amount as the exports sign it.
+    struct Categorised {
+        std::string category;
+        std::string currency;
+        long long cents;
+        bool operator<(const Categorised& other) const {
+            return std::tie(category, currency, cents) < std::tie(other.category, other.currency, other.cents);
+        }
+    };
+    const auto records = read_csv_records(testing::read_file(written.at(OutputFormat::consolidated).at(0)));
+    ASSERT_EQ(records.at(0).size(), 9u);
+    EXPECT_EQ(records[0][8], "Category");
+    std::vector<Categorised> rows;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const auto cents = [](const std::string& text) { return text.empty() ? 0 : read_cents(text).value(); };
+        rows.push_back({records[i][8], records[i][7], cents(records[i][5]) - cents(records[i][4])});
+    }
+    std::size_t counted = 0;
+    for (const CategoryCount& count : report.category_counts) counted += count.rows;
+    EXPECT_EQ(counted, rows.size());
+
+    // Each row's category is its QIF record's L line; an uncategorised row has none.
+    std::multiset<std::pair<long long, std::string>> from_csv, from_qif;
+    for (const Categorised& row : rows)
+        from_csv.insert({row.cents, row.category == kUncategorised ? std::string() : row.category});
+    long long amount = 0;
+    std::string category;
+    bool in_account_block = false;
+    for (const std::string& line : lines_of(testing::read_file(written.at(OutputFormat::qif).at(0)))) {
+        if (line == "!Account") in_account_block = true;
+        if (in_account_block) {
+            in_account_block = line != "^";
+            continue;
+        }
+        if (!line.empty() && line[0] == 'T') amount = read_cents(line.substr(1)).value();
+        if (!line.empty() && line[0] == 'L') category = line.substr(1);
+        if (line == "^") {
+            from_qif.insert({amount, category});
+            category.clear();
+        }
+    }
+    EXPECT_EQ(from_qif, from_csv);
+
+    // hledger's balance of each category's account is what the rows of the
+    // category add up to; beancount opens the same accounts in its names.
+    const struct {
+        const char* category;
+        bool withdrawals;
+        const char* hledger;
+        const char* beancount;
+    } accounts[] = {
+        {"2024 Trip:Kids' taxis", true, "expenses:2024-trip:kids-taxis", "Expenses:X2024-Trip:Kids-taxis"},
+        {"Food:Groceries", true, "expenses:food:groceries", "Expenses:Food:Groceries"},
+        {"Income:Salary", false, "income:salary", "Income:Salary"},
+        {"Uncategorised", false, "income:unknown", "Income:Unknown"},
+    };
+    const fs::path journal = written.at(OutputFormat::hledger).at(0);
+    const std::string beancount = testing::read_file(written.at(OutputFormat::beancount).at(0));
+    for (const auto& account : accounts) {
+        std::map<std::string, long long> expected;
+        for (const Categorised& row : rows)
+            if (row.category == account.category && (row.cents < 0) == account.withdrawals)
+                expected[row.currency] -= row.cents;
+        ASSERT_FALSE(expected.empty()) << account.category;
+        const ProgramResult balance = run_program("hledger -f '" + journal.string() + "' balance '^" +
+                                                      account.hledger + "$' -N -O csv --layout=bare",
+                                                  output.path());
+        ASSERT_EQ(balance.status, 0) << balance.output;
+        std::map<std::string, long long> balances;
+        const auto lines = read_csv_records(balance.output);
+        for (std::size_t i = 1; i < lines.size(); ++i) balances[lines[i].at(1)] = read_cents(lines[i].at(2)).value();
+        EXPECT_EQ(balances, expected) << account.hledger;
+        EXPECT_NE(beancount.find(std::string(" open ") + account.beancount + "\n"), std::string::npos) << account.beancount;
+    }
 }
 
 #endif

@@ -149,7 +149,7 @@ protected:
         exports.start_file(report.files.size() - 1);
         for (const Row& row : rows)
             exports.add({file.path, row.account, row.date, row.description, row.withdrawal, row.deposit,
-                         row.balance, row.currency, {}});
+                         row.balance, row.currency, {}, {}});
     }
     RecordingWriter& write() {
         exports.note_rows_left_out(report, {std::begin(kAllOutputFormats), std::end(kAllOutputFormats)});
@@ -249,7 +249,7 @@ TEST_F(ExportRowsTest, IdenticalRowsAreCountedAndTheSameRowOfAnOverlappingStatem
     ExportRows again(again_report);
     again_report.files.push_back(report.files[1]);
     again.start_file(0);
-    again.add({"x", "12-3", "2024/03/02", "TEA", 1.0, 0.0, 9.0, "SGD", {}});
+    again.add({"x", "12-3", "2024/03/02", "TEA", 1.0, 0.0, 9.0, "SGD", {}, {}});
     RecordingWriter again_writer;
     again.write_to({&again_writer});
     EXPECT_EQ(again_writer.rows.at(0).at(0).id, rows[3].id);

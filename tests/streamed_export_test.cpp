@@ -16,6 +16,7 @@
 #include "parsers/ocbc/account_csv.h"
 #include "report/report_json.h"
 #include "report/run_report.h"
+#include "report/category_rules.h"
 #include "run/consolidation.h"
 #include "temp_dir.h"
 
@@ -166,7 +167,7 @@ TEST_F(StreamedExportTest, ASinkThatFailsStopsTheReadingWithItsFailure) {
 
 // The outputs keep the rows of the files before, and of a file read again
 // only its rows as reading whole gives them, though the first rows handed on
-// had long gone out to the disk.
+// had long gone out to the disk; so do the rows counted per category.
 TEST_F(StreamedExportTest, TheOutputsAreTheSameWhenAFileIsReadAgain) {
     const std::string first = folder.write("first.csv", preamble("1.00") + kHeader + "01/03/2026,01/03/2026,FIRST,1.00,\n");
     const std::string good = folder.write("good.csv", many);
@@ -176,14 +177,22 @@ TEST_F(StreamedExportTest, TheOutputsAreTheSameWhenAFileIsReadAgain) {
     for (const std::vector<std::string>& files :
          {std::vector{good}, std::vector{late_fault}, std::vector{late_fault, first}, std::vector{first, good}}) {
         SCOPED_TRACE(files.front() + ", " + std::to_string(files.size()) + " files");
-        // Each output's text by its format; the time it was written left out.
+        // Each output's text by its format, the time it was written left
+        // out, and the rows per category.
+        struct Written {
+            std::map<OutputFormat, std::string> texts;
+            std::vector<CategoryCount> categories;
+        };
         const auto written = [&](std::vector<OutputFormat> asked) {
             const std::filesystem::path output = folder.path() / "out";
             RunSettings settings;
             settings.formats = std::move(asked);
+            settings.categories = std::make_shared<const CategoryRules>(
+                CategoryRules::from_text(starter_rules_text(), "rules.toml"));
             RunReport run;
             consolidate(files, output, settings, run);
-            std::map<OutputFormat, std::string> texts;
+            Written result{{}, run.category_counts};
+            std::map<OutputFormat, std::string>& texts = result.texts;
             for (const WrittenOutput& file : run.written) {
                 std::string text = testing::read_file(file.path);
                 if (const std::size_t stamp = text.find("<DTSERVER>"); stamp != std::string::npos)
@@ -191,18 +200,20 @@ TEST_F(StreamedExportTest, TheOutputsAreTheSameWhenAFileIsReadAgain) {
                 if (file.format != OutputFormat::xlsx) texts[file.format] = text;
             }
             std::filesystem::remove_all(output);
-            return texts;
+            return result;
         };
         // With a workbook, the rows cannot be taken back and each file is read whole.
         const auto as_they_come = written(formats);
         std::vector<OutputFormat> with_workbook = formats;
         with_workbook.push_back(OutputFormat::xlsx);
         const auto whole = written(with_workbook);
-        ASSERT_EQ(as_they_come.size(), formats.size());
-        for (const auto& [format, text] : whole) {
+        ASSERT_EQ(as_they_come.texts.size(), formats.size());
+        for (const auto& [format, text] : whole.texts) {
             SCOPED_TRACE(static_cast<int>(format));
-            EXPECT_EQ(first_difference(as_they_come.at(format), text), "");
+            EXPECT_EQ(first_difference(as_they_come.texts.at(format), text), "");
         }
+        EXPECT_FALSE(whole.categories.empty());
+        EXPECT_EQ(as_they_come.categories, whole.categories);
     }
 }
 

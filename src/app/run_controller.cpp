@@ -143,7 +143,8 @@ void RunController::start(const std::vector<std::string>& paths, bool skip_overl
                          .file_done = {},
                          .skip_failed = {},
                          .layouts = read_layouts(),
-                         .formats = formats_to_write()};
+                         .formats = formats_to_write(),
+                         .categories = {}};
     // Asked on the window's thread; the run waits for the answer, or a cancel.
     settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {
         return ask_on_window_thread<std::optional<std::string>>(messages, stop, [this, path, after_wrong_one] {

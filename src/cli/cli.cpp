@@ -54,12 +54,14 @@ struct CliRequest {
     std::string explain_file;
     std::vector<std::string> redact;  // the file and the name of its copy
     std::vector<std::string> layouts;
+    std::string rules_file;
     std::string formats = "consolidated";
     bool quiet = false;
     bool strict = false;
     bool skip_overlaps = false;
     bool keep_going = false;
     bool password_stdin = false;
+    bool categories = false;
 };
 
 // Seconds, whole or with up to three decimals, as milliseconds. A limit
@@ -119,6 +121,14 @@ void define_options(CLI::App& app, CliRequest& request) {
                    "read files that no built-in form takes as this layout file says (TOML; may be "
                    "given more than once); the layouts in the layouts folder are asked as well")
         ->type_name("FILE.toml");
+    app.add_flag("--categories", request.categories,
+                 "give each row a category by the rules file: a Category column in the consolidated "
+                 "file, categories in the QIF file and the journals, and rows per category in the report");
+    app.add_option("--rules", request.rules_file,
+                   "the rules file for --categories, which it implies (by default rules.toml in the settings folder, "
+                   "~/.config/quillmere, on Windows %APPDATA%\\Quillmere, made from the starter set the "
+                   "first time)")
+        ->type_name("FILE");
     app.add_option("--redact", request.redact,
                    "write a copy of a statement that fails, to share: its layout, dates and amounts "
                    "without names, descriptions, references or account numbers (a PDF gives the "
@@ -140,6 +150,17 @@ bool same_file(const std::string& a, const std::string& b) {
         return std::filesystem::weakly_canonical(std::filesystem::absolute(path, failure), failure);
     };
     return normal(first) == normal(second);
+}
+
+// The rules a run categorises its rows by: the file named, else the
+// person's own, made from the starter set the first time; the starter set
+// itself when there is no settings folder to keep them in.
+std::shared_ptr<const CategoryRules> read_category_rules(const std::string& named) {
+    if (!named.empty()) return std::make_shared<const CategoryRules>(CategoryRules::from_file(platform::path_from_utf8(named)));
+    const std::filesystem::path settings = platform::settings_directory();
+    if (settings.empty())
+        return std::make_shared<const CategoryRules>(CategoryRules::from_text(starter_rules_text(), "rules.toml"));
+    return std::make_shared<const CategoryRules>(CategoryRules::from_file(personal_rules_file(settings)));
 }
 
 // The layouts of the person's layouts folder and those given with
@@ -347,6 +368,8 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     int status = kCliWritten;
     try {
         settings.layouts = read_layouts(request.layouts, err);
+        if (request.categories || !request.rules_file.empty())
+            settings.categories = read_category_rules(request.rules_file);
         if (!request.explain_file.empty()) {
             print_format_explanation(request.explain_file, settings.pdf_reading, out, settings.layouts->formats());
             return kCliWritten;

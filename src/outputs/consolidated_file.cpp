@@ -21,15 +21,20 @@ void append_amount(std::string& record, const std::optional<double>& amount) {
     if (amount) append_number(record, *amount);
 }
 
-void append_header(std::string& out, std::string_view line_end) {
+void append_header(std::string& out, std::string_view line_end, bool with_category) {
     for (std::size_t i = 0; i < kColumnTitles.size(); ++i) {
         if (i != 0) out += ',';
         out += kColumnTitles[i];
     }
+    if (with_category) {
+        out += ',';
+        out += kCategoryColumnTitle;
+    }
     out += line_end;
 }
 
-void append_record(std::string& out, const TransactionRowView& row, std::string_view line_end) {
+void append_record(std::string& out, const TransactionRowView& row, std::string_view line_end,
+                   bool with_category = false) {
     append_csv_field(out, row.source_file_name);
     out += ',';
     append_csv_field(out, row.account_number);
@@ -45,6 +50,10 @@ void append_record(std::string& out, const TransactionRowView& row, std::string_
     append_number(out, row.balance);
     out += ',';
     append_csv_field(out, row.currency);
+    if (with_category) {
+        out += ',';
+        append_csv_field(out, row.category);
+    }
     out += line_end;
 }
 
@@ -52,7 +61,7 @@ void append_record(std::string& out, const TransactionRowView& row, std::string_
 
 std::string consolidated_csv(const std::vector<TransactionRow>& rows, std::string_view line_end) {
     std::string out;
-    append_header(out, line_end);
+    append_header(out, line_end, false);
     for (const TransactionRow& row : rows) append_record(out, view_of(row), line_end);
     return out;
 }
@@ -125,7 +134,7 @@ void ConsolidatedFileWriter::start_file() {
         if (!open_in(*fallback_dir_, refused_too)) throw std::runtime_error(refused + "; " + refused_too);
     }
     buffer_.reserve(kBufferSize);
-    append_header(buffer_, line_end_);
+    append_header(buffer_, line_end_, with_category_);
     header_size_ = buffer_.size();
 }
 
@@ -163,7 +172,7 @@ void ConsolidatedFileWriter::take_back() {
 
 void ConsolidatedFileWriter::add(const TransactionRowView& row) {
     if (!file_) start_file();
-    append_record(buffer_, row, line_end_);
+    append_record(buffer_, row, line_end_, with_category_);
     ++row_count_;
     if (buffer_.size() >= kBufferSize - kBufferSize / 8) flush();
 }
@@ -175,7 +184,8 @@ void ConsolidatedFileWriter::add_all(const std::vector<TransactionRowView>& rows
     constexpr std::size_t kWorthASecondThread = 1024;
     const auto record_size = [](const TransactionRowView& row) {
         return row.source_file_name.size() + row.account_number.size() +
-               row.transaction_date.size() + row.description.size() + row.currency.size() + 80;
+               row.transaction_date.size() + row.description.size() + row.currency.size() +
+               row.category.size() + 80;
     };
     std::size_t start = 0;
     while (start < rows.size()) {
@@ -190,10 +200,10 @@ void ConsolidatedFileWriter::add_all(const std::vector<TransactionRowView>& rows
             auto second_half = std::async(std::launch::async, [&, half, end] {
                 std::string text;
                 text.reserve(bytes);
-                for (std::size_t i = half; i < end; ++i) append_record(text, rows[i], line_end_);
+                for (std::size_t i = half; i < end; ++i) append_record(text, rows[i], line_end_, with_category_);
                 return text;
             });
-            for (std::size_t i = start; i < half; ++i) append_record(buffer_, rows[i], line_end_);
+            for (std::size_t i = start; i < half; ++i) append_record(buffer_, rows[i], line_end_, with_category_);
             buffer_ += second_half.get();
             row_count_ += end - start;
             if (buffer_.size() >= kBufferSize - kBufferSize / 8) flush();

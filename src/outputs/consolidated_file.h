@@ -14,6 +14,9 @@
 
 namespace quillmere {
 
+// The title of the column a run that categorises its rows adds.
+inline constexpr std::string_view kCategoryColumnTitle = "Category";
+
 // The whole consolidated file: the header record and one record per row,
 // each ended by `line_end`.
 std::string consolidated_csv(const std::vector<TransactionRow>& rows,
@@ -43,6 +46,10 @@ public:
     ~ConsolidatedFileWriter() override;
     ConsolidatedFileWriter(const ConsolidatedFileWriter&) = delete;
     ConsolidatedFileWriter& operator=(const ConsolidatedFileWriter&) = delete;
+
+    // Each record gets the row's category in a ninth column, "Category".
+    // Before the first row.
+    void add_category_column() { with_category_ = true; }
 
     void add(const TransactionRowView& row) override;
     // Lays the records of a large batch out on two threads.
@@ -92,6 +99,7 @@ private:
     std::size_t file_rows_start_count_ = 0;
     std::uint64_t header_size_ = 0;
     bool finished_ = false;
+    bool with_category_ = false;
 };
 
 // Creates `output_dir` with its parents and writes the rows there as

@@ -210,8 +210,21 @@ void ExportRows::add(const TransactionRowView& row) {
         row_blocks_.push_back(std::make_unique<RowBlock>());
         row_blocks_.back()->reserve(0x10000);
     }
+    held.category = category_of(row.category);
     row_blocks_.back()->push_back(held);
     ++row_count_;
+}
+
+std::uint16_t ExportRows::category_of(std::string_view category) {
+    if (category.empty()) return 0;
+    if (last_category_ != 0 && categories_[last_category_ - 1] == category) return last_category_;
+    auto known = std::find(categories_.begin(), categories_.end(), category);
+    if (known == categories_.end()) {
+        if (categories_.size() == 0xFFFF) throw std::length_error("more categories than the formats can hold");
+        known = categories_.insert(categories_.end(), std::string(category));
+    }
+    last_category_ = static_cast<std::uint16_t>(known - categories_.begin() + 1);
+    return last_category_;
 }
 
 void ExportRows::note_left_out(const HeldRow& row, RunReport& report, const std::string& files) const {
@@ -342,6 +355,7 @@ void ExportRows::write_account(std::uint32_t account_index, const std::vector<st
         const PayeeAndMemo parts = split_payee(row.description);
         row.payee = parts.payee;
         row.memo = parts.memo;
+        row.category = held.category == 0 ? std::string_view() : std::string_view(categories_[held.category - 1]);
         row.amount_cents = held.amount_cents;
         if (held.has_balance) row.balance_cents = held.balance_cents;
         const bool own_balance = held.has_balance && facts[held.file].balance == BalanceOwner::account;

@@ -62,6 +62,9 @@ struct AccountRow {
     // The same for a re-run and for the same row in an overlapping
     // statement; identical rows of one statement are told apart by a count.
     std::string transaction_id;
+    // The row's category ("Food:Groceries", "Uncategorised"), when the run
+    // gives rows categories; else empty.
+    std::string_view category;
 };
 
 // One export format, fed account by account.
@@ -122,6 +125,7 @@ private:
         long long balance_cents;
         bool has_amount;
         bool has_balance;
+        std::uint16_t category;  // 1 + its index in categories_; 0: none
     };
     struct HeldFile {
         std::uint32_t rows = 0;
@@ -129,6 +133,7 @@ private:
     };
 
     std::uint32_t account_of(const TransactionRowView& row, std::size_t file);
+    std::uint16_t category_of(std::string_view category);
     void note_left_out(const HeldRow& row, RunReport& report, const std::string& files) const;
     void write_account(std::uint32_t account, const std::vector<std::uint32_t>& rows,
                        const std::vector<ExportWriter*>& writers) const;
@@ -139,6 +144,8 @@ private:
     std::vector<ExportAccount> accounts_;
     std::unordered_map<std::string, std::uint32_t> account_keys_;
     std::optional<std::uint32_t> last_account_;  // of the row before, for a quick match
+    std::vector<std::string> categories_;
+    std::uint16_t last_category_ = 0;
     // Filled block by block, so that growing never moves what is kept.
     // Large blocks come in whole (huge) pages: filling them costs fewer
     // page faults.

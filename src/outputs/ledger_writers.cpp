@@ -1,13 +1,16 @@
 // Plain-text accounting: an hledger journal and a beancount file, each row a
-// transaction between the bank account (or card) and an unknown expense or
-// income, with the bank's balances as checks the programs make.
+// transaction between the bank account (or card) and the expense or income
+// of its category (unknown without one), with the bank's balances as checks
+// the programs make.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core/number_text.h"
 #include "core/text.h"
 #include "outputs/export_writers.h"
 #include "outputs/staged_file.h"
+#include "report/category_rules.h"
 
 namespace quillmere {
 namespace {
@@ -24,6 +27,57 @@ std::string one_line(std::string_view text) {
     for (char& c : line)
         if (is_control(c)) c = ' ';
     return line;
+}
+
+// The parts of the counter-account of a row's category, from the top:
+// {"Expenses", "Food", "Groceries"}. A category under none of the five kinds
+// of account goes under the expenses, or the income for money in. None for
+// a row without a category.
+std::vector<std::string> category_account_parts(std::string_view category, long long amount_cents) {
+    if (category.empty() || category == kUncategorised) return {};
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = category.find(':', start);
+        parts.emplace_back(trim(category.substr(start, end == std::string_view::npos ? end : end - start)));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    const std::string top = ascii_lower(parts.front());
+    if (top != "assets" && top != "liabilities" && top != "equity" && top != "income" && top != "expenses")
+        parts.insert(parts.begin(), amount_cents > 0 ? "Income" : "Expenses");
+    return parts;
+}
+
+// The counter-account's name of each category as one program writes it,
+// worked out once per category and kind of row.
+class CategoryAccounts {
+public:
+    explicit CategoryAccounts(std::string (*join)(const std::vector<std::string>&)) : join_(join) {}
+
+    // Empty for a row without a category.
+    const std::string& of(std::string_view category, long long amount_cents) {
+        const bool money_in = amount_cents > 0;
+        if (category != last_category_ || money_in != last_money_in_) {
+            last_category_ = category;
+            last_money_in_ = money_in;
+            const std::vector<std::string> parts = category_account_parts(category, amount_cents);
+            last_ = parts.empty() ? std::string() : join_(parts);
+        }
+        return last_;
+    }
+
+private:
+    std::string (*join_)(const std::vector<std::string>&);
+    std::string last_category_;
+    bool last_money_in_ = false;
+    std::string last_;
+};
+
+std::string hledger_account(const std::vector<std::string>& parts) {
+    std::string name;
+    for (const std::string& part : parts) name += (name.empty() ? "" : ":") + account_name_piece(ascii_lower(part));
+    return name;
 }
 
 class HledgerWriter : public ExportWriter {
@@ -61,7 +115,13 @@ public:
             out += ' ';
             out += currency_;
         }
-        out += row.amount_cents > 0 ? "\n    income:unknown\n\n" : "\n    expenses:unknown\n\n";
+        if (const std::string& counter = categories_.of(row.category, row.amount_cents); !counter.empty()) {
+            out += "\n    ";
+            out += counter;
+            out += "\n\n";
+        } else {
+            out += row.amount_cents > 0 ? "\n    income:unknown\n\n" : "\n    expenses:unknown\n\n";
+        }
         ++rows_;
         file_.flush_if_large();
     }
@@ -90,6 +150,7 @@ private:
     StagedFile file_;
     std::string account_;
     std::string currency_;
+    CategoryAccounts categories_{hledger_account};
     std::size_t rows_ = 0;
 };
 
@@ -129,6 +190,12 @@ std::string beancount_currency(std::string_view currency) {
     return code.size() >= 2 ? code : "XXX";
 }
 
+std::string beancount_account(const std::vector<std::string>& parts) {
+    std::string name;
+    for (const std::string& part : parts) name += (name.empty() ? "" : ":") + beancount_piece(part, 'X');
+    return name;
+}
+
 class BeancountWriter : public ExportWriter {
 public:
     BeancountWriter(const std::filesystem::path& folder, const std::string& stem)
@@ -159,7 +226,13 @@ public:
         append_string(out, row.description);
         out += '\n';
         append_posting(out, account_, row.amount_cents);
-        append_posting(out, row.amount_cents > 0 ? "Income:Unknown" : "Expenses:Unknown", -row.amount_cents);
+        const std::string& counter = categories_.of(row.category, row.amount_cents);
+        if (!counter.empty()) {
+            append_posting(out, counter, -row.amount_cents);
+            category_accounts_.insert(counter);
+        } else {
+            append_posting(out, row.amount_cents > 0 ? "Income:Unknown" : "Expenses:Unknown", -row.amount_cents);
+        }
         out += '\n';
         if (row.closes_statement_day)
             out += iso_date_text(next_day(row.date)) + " balance " + account_ + "  " +
@@ -181,6 +254,10 @@ public:
                     ->second;
             for (const char* common : {"Equity:Opening-Balances", "Expenses:Unknown", "Income:Unknown"})
                 out += iso_date_text(earliest) + " open " + common + '\n';
+            for (const std::string& category : category_accounts_)
+                if (category != "Expenses:Unknown" && category != "Income:Unknown" &&
+                    category != "Equity:Opening-Balances" && opened_.count(category) == 0)
+                    out += iso_date_text(earliest) + " open " + category + '\n';
         }
         for (const auto& [account, first_day] : opened_)
             out += iso_date_text(first_day) + " open " + account + '\n';
@@ -206,6 +283,8 @@ private:
     std::string account_;
     std::string currency_;
     std::map<std::string, CalendarDate> opened_;  // each account's first day
+    CategoryAccounts categories_{beancount_account};
+    std::set<std::string> category_accounts_;  // the counter-accounts of categories used
     std::size_t rows_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "outputs/export_writers.h"
 #include "outputs/staged_file.h"
+#include "report/category_rules.h"
 
 namespace quillmere {
 namespace {
@@ -38,6 +39,7 @@ public:
         out += '\n';
         if (!row.payee.empty()) append_field(out, 'P', row.payee);
         if (!row.memo.empty()) append_field(out, 'M', row.memo);
+        if (!row.category.empty() && row.category != kUncategorised) append_field(out, 'L', row.category);
         out += "^\n";
         ++rows_;
         file_.flush_if_large();

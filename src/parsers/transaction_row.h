@@ -40,11 +40,13 @@ struct TransactionRowView {
     // leaves out; only to tell the row from the same row of another
     // statement, never written.
     std::string_view description_after_page_break;
+    // The row's category, when the run gives its rows categories.
+    std::string_view category;
 };
 
 inline TransactionRowView view_of(const TransactionRow& row) {
     return {row.source_file_name, row.account_number,    row.transaction_date, row.description,
-            row.withdrawal_amount, row.deposit_amount, row.balance,          row.currency, {}};
+            row.withdrawal_amount, row.deposit_amount, row.balance,          row.currency, {}, {}};
 }
 
 // Where a parser hands its rows, one at a time, in its order, so that no

@@ -175,7 +175,7 @@ std::string report_json(const RunReport& report, const ReportHeader& header) {
             {"rows", output.rows},
         });
     }
-    const json document = {
+    json document = {
         {"program", {{"name", header.program_name}, {"version", header.version}}},
         {"schema", kReportSchema},
         {"started", header.started},
@@ -189,6 +189,13 @@ std::string report_json(const RunReport& report, const ReportHeader& header) {
         {"files", files},
         {"overlaps", overlaps},
     };
+    // Only a run that gave its rows categories has them.
+    if (!report.category_counts.empty()) {
+        json categories = json::array();
+        for (const CategoryCount& count : report.category_counts)
+            categories.push_back({{"category", text(count.category)}, {"rows", count.rows}});
+        document["categories"] = categories;
+    }
     return document.dump(2) + "\n";
 }
 

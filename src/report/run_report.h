@@ -88,6 +88,14 @@ struct FileReport {
 std::string bank_of_file(const FileReport& file);
 bool is_card_file(const FileReport& file);
 
+// How many rows of the run a category got.
+struct CategoryCount {
+    std::string category;
+    std::size_t rows = 0;
+
+    bool operator==(const CategoryCount&) const = default;
+};
+
 struct RunReport {
     std::vector<FileReport> files;
     std::vector<Overlap> overlaps;
@@ -99,6 +107,8 @@ struct RunReport {
     // Why the file went to the fallback folder, when it did.
     std::optional<std::string> fallback_reason;
     std::string run_failure;  // why the run wrote nothing, when it failed
+    // When the run gave its rows categories: the rows written per category.
+    std::vector<CategoryCount> category_counts;
 };
 
 // Where the rows that findings are about stand in the consolidated file that

@@ -58,27 +58,72 @@ private:
 // formats are asked for, to the workbook and the rows kept for the others.
 class RunRows : public RunRowSink {
 public:
-    RunRows(ConsolidatedFileWriter& consolidated, WorkbookWriter* workbook, ExportRows* exports)
-        : consolidated_(consolidated), workbook_(workbook), exports_(exports) {}
+    RunRows(ConsolidatedFileWriter& consolidated, WorkbookWriter* workbook, ExportRows* exports,
+            const CategoryRules* categories)
+        : consolidated_(consolidated), workbook_(workbook), exports_(exports), categories_(categories) {
+        if (categories_ != nullptr) category_rows_.assign(categories_->categories().size() + 1, 0);
+    }
 
     void start_file(std::size_t file) override {
         consolidated_.start_file_rows();
         if (exports_ != nullptr) exports_->start_file(file);
+        category_rows_before_file_ = category_rows_;
     }
     // The workbook is written as the rows come: with it, a file is read whole first.
     bool can_take_back() const override { return workbook_ == nullptr; }
     void take_back() override {
         consolidated_.take_back();
         if (exports_ != nullptr) exports_->take_back();
+        category_rows_ = category_rows_before_file_;
     }
     void add(const TransactionRowView& row) override {
+        if (categories_ != nullptr) {
+            TransactionRowView categorised = row;
+            categorise(categorised);
+            add_categorised(categorised);
+        } else {
+            add_categorised(row);
+        }
+    }
+    void add_all(const std::vector<TransactionRowView>& rows) override {
+        if (categories_ == nullptr) {
+            add_all_categorised(rows);
+            return;
+        }
+        categorised_.assign(rows.begin(), rows.end());
+        for (TransactionRowView& row : categorised_) categorise(row);
+        add_all_categorised(categorised_);
+    }
+
+    // The rows that went out, per category, in the order of the rules, with
+    // those no rule matched last; only the categories that have rows.
+    std::vector<CategoryCount> category_counts() const {
+        std::vector<CategoryCount> counts;
+        for (std::size_t i = 0; i < category_rows_.size(); ++i) {
+            if (category_rows_[i] == 0) continue;
+            const std::string_view name =
+                i < categories_->categories().size() ? std::string_view(categories_->categories()[i]) : kUncategorised;
+            counts.push_back({std::string(name), category_rows_[i]});
+        }
+        return counts;
+    }
+
+private:
+    void categorise(TransactionRowView& row) {
+        const std::optional<std::size_t> index = categories_->category_index(row_to_categorise(row));
+        row.category = index ? std::string_view(categories_->categories()[*index]) : kUncategorised;
+        ++category_rows_[index ? *index : category_rows_.size() - 1];
+    }
+
+    void add_categorised(const TransactionRowView& row) {
         consolidated_.add(row);
         if (workbook_ != nullptr) add_to_workbook(row);
         if (exports_ != nullptr) exports_->add(row);
     }
-    void add_all(const std::vector<TransactionRowView>& rows) override {
+
+    void add_all_categorised(const std::vector<TransactionRowView>& rows) {
         if (workbook_ != nullptr) {
-            for (const TransactionRowView& row : rows) add(row);
+            for (const TransactionRowView& row : rows) add_categorised(row);
             return;
         }
         if (exports_ == nullptr || rows.size() < 1024) {
@@ -101,7 +146,6 @@ public:
         keeping.get();
     }
 
-private:
     // In the folder the consolidated file went to, once it has its first row.
     void add_to_workbook(const TransactionRowView& row) {
         if (!workbook_->started()) {
@@ -114,6 +158,10 @@ private:
     ConsolidatedFileWriter& consolidated_;
     WorkbookWriter* workbook_;
     ExportRows* exports_;
+    const CategoryRules* categories_;
+    std::vector<TransactionRowView> categorised_;
+    std::vector<std::size_t> category_rows_;  // per category, those no rule matched last
+    std::vector<std::size_t> category_rows_before_file_;
 };
 
 // Writes the formats beside the consolidated file, each complete under a
@@ -372,7 +420,8 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
     std::optional<WorkbookWriter> workbook;
     if (std::find(settings.formats.begin(), settings.formats.end(), OutputFormat::xlsx) != settings.formats.end())
         workbook.emplace();
-    RunRows rows(writer, workbook ? &*workbook : nullptr, exporting ? &exports : nullptr);
+    if (settings.categories) writer.add_category_column();
+    RunRows rows(writer, workbook ? &*workbook : nullptr, exporting ? &exports : nullptr, settings.categories.get());
     try {
         if (settings.formats.empty()) throw std::invalid_argument("no output format was asked for");
         PdfReading reading = settings.pdf_reading;
@@ -387,6 +436,7 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
             run.run_failure = kNoTransactionsFound;
             return;
         }
+        if (settings.categories) run.category_counts = rows.category_counts();
         write_outputs(writer, workbook ? &*workbook : nullptr, exports, settings, run);
         run.fallback_reason = writer.fallback_reason();
         run.rows_written = writer.row_count();

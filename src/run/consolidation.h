@@ -14,6 +14,7 @@
 #include "formats/layout_forms.h"
 #include "formats/statement_kind.h"
 #include "parsers/transaction_row.h"
+#include "report/category_rules.h"
 #include "report/output_formats.h"
 #include "report/run_report.h"
 
@@ -108,6 +109,10 @@ struct RunSettings {
     std::shared_ptr<const LayoutForms> layouts;
     // What to write, each file under the same stamped name.
     std::vector<OutputFormat> formats{OutputFormat::consolidated};
+    // Rules that give each row a category: the consolidated file gets a
+    // Category column, the QIF file categories, the journals counter-
+    // accounts, and the report the rows per category. None: no categories.
+    std::shared_ptr<const CategoryRules> categories;
 };
 
 // A strict run that found problems; the report says which.

@@ -10,6 +10,7 @@
 
 #include "core/file_bytes.h"
 #include "core/text.h"
+#include "core/toml_check.h"
 
 namespace quillmere {
 namespace {
@@ -164,35 +165,6 @@ private:
     MappedLayout layout_;
 };
 
-// The TOML reader (toml++ 3.3) reaches code it assumes unreachable when
-// text outside quotes, or after a line-ending backslash in a multi-line
-// text, is not ASCII. Such a file is refused before it gets there: outside
-// quotes and comments a layout needs only ASCII, and its texts fit on one line.
-void check_before_parsing(std::string_view text, const std::string& file_name) {
-    if (const std::size_t bad = find_invalid_utf8(text); bad != std::string_view::npos)
-        throw LayoutError(std::string(base_name(file_name)) + ": not UTF-8 text (byte " + std::to_string(bad + 1) + ")");
-    int line = 1;
-    const auto fail = [&](const std::string& what) {
-        throw LayoutError(std::string(base_name(file_name)) + ", line " + std::to_string(line) + ": " + what);
-    };
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '\n') {
-            ++line;
-        } else if (c == '#') {
-            while (at + 1 < text.size() && text[at + 1] != '\n') ++at;
-        } else if (c == '"' || c == '\'') {
-            if (text.substr(at, 3) == std::string(3, c))
-                fail("a text in three quotes: write each text on one line, in quotes \"...\"");
-            for (++at; at < text.size() && text[at] != c && text[at] != '\n'; ++at)
-                if (c == '"' && text[at] == '\\') ++at;  // an escaped character
-            if (at < text.size() && text[at] == '\n') --at;  // the line's end is counted above
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            fail("a character outside quotes that a layout file may not hold there");
-        }
-    }
-}
-
 // A TOML basic string.
 std::string toml_text(std::string_view text) {
     std::string out = "\"";
@@ -232,7 +204,8 @@ std::string list_of(const std::vector<std::string>& texts) {
 MappedLayout read_layout_text(std::string_view text, const std::string& file_name) {
     if (text.size() > kMaxLayoutFileBytes)
         throw LayoutError(std::string(base_name(file_name)) + ": a layout file may hold at most 64 KiB; this one is larger");
-    check_before_parsing(text, file_name);
+    if (const std::optional<std::string> refusal = toml_text_refusal(text, "a layout file"))
+        throw LayoutError(std::string(base_name(file_name)) + *refusal);
     toml::table root;
     try {
         root = toml::parse(text, file_name);

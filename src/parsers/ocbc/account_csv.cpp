@@ -466,6 +466,7 @@ TransactionRowView row_of(std::string_view file_name, std::string_view account, 
         .balance = balance,
         .currency = "SGD",
         .description_after_page_break = {},
+        .category = {},
     };
 }
 
