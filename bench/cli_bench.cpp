@@ -384,6 +384,23 @@ int main(int argc, char** argv) {
                 median(all_formats) * 1e3, median(alone) * 1e3, runs, median(format_ratios),
                 all_formats_peak / 1e6);
 
+    // The run with categories from the starter set against the run without,
+    // in paired runs.
+    {
+        std::vector<double> without, with, category_ratios;
+        for (int i = 0; i < runs; ++i) {
+            const double a = consolidate(csv).seconds;
+            const double b = run({cli, "--rules", QUILLMERE_STARTER_RULES, "--output-dir", output, csv.string()}).seconds;
+            fs::remove_all(output);
+            without.push_back(a);
+            with.push_back(b);
+            category_ratios.push_back(b / a);
+        }
+        std::printf("OCBC export, 1,000,000 rows, with --categories (the starter rules): %.0f ms against %.0f ms "
+                    "without (medians of %d paired runs); median ratio %.2f (target 1.20 or less)\n",
+                    median(with) * 1e3, median(without) * 1e3, runs, median(category_ratios));
+    }
+
     // The workbook is written as the rows come, in constant memory: its
     // peak should be the consolidated file's alone and a few megabytes.
     std::vector<double> workbook;

@@ -76,7 +76,10 @@ private:
 
 std::string hledger_account(const std::vector<std::string>& parts) {
     std::string name;
-    for (const std::string& part : parts) name += (name.empty() ? "" : ":") + account_name_piece(ascii_lower(part));
+    for (const std::string& part : parts) {
+        if (!name.empty()) name += ':';
+        name += account_name_piece(ascii_lower(part));
+    }
     return name;
 }
 
@@ -192,7 +195,10 @@ std::string beancount_currency(std::string_view currency) {
 
 std::string beancount_account(const std::vector<std::string>& parts) {
     std::string name;
-    for (const std::string& part : parts) name += (name.empty() ? "" : ":") + beancount_piece(part, 'X');
+    for (const std::string& part : parts) {
+        if (!name.empty()) name += ':';
+        name += beancount_piece(part, 'X');
+    }
     return name;
 }
 

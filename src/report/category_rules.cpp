@@ -290,6 +290,19 @@ void CategoryRules::build_matcher() {
             }
         }
     }
+    // A run of white space reads as one space: after a space, another
+    // leaves the state as it is.
+    std::vector<bool> after_space(ends.size(), false);
+    for (std::uint32_t state = 0; state < ends.size(); ++state)
+        for (std::uint32_t c = 0; c < class_count_; ++c)
+            if (trie[state * class_count_ + c] != 0 && c == class_of_[' '] && class_of_[' '] != 0)
+                after_space[trie[state * class_count_ + c]] = true;
+    for (std::uint32_t state = 0; state < ends.size(); ++state)
+        if (after_space[state]) next_state_[state * class_count_ + class_of_[' ']] = state;
+    // A state where pieces end is marked in the steps that reach it, so that
+    // reading looks up its rules only there.
+    for (std::uint32_t& step : next_state_)
+        if (!ends[step].empty()) step |= kPiecesEnd;
     found_begin_.assign(1, 0);
     found_rules_.clear();
     for (std::vector<std::uint32_t>& rules : ends) {
@@ -318,23 +331,23 @@ bool CategoryRules::rest_matches(const CategoryRule& rule, const RowToCategorise
 
 std::optional<std::size_t> CategoryRules::category_index(const RowToCategorise& row) const {
     if (rules_.empty()) return std::nullopt;
-    // The rules whose piece the description holds.
-    thread_local std::vector<std::uint64_t> found;
-    found.assign(without_description_.size(), 0);
+    // The rules whose piece the description holds, a bit each.
+    constexpr std::size_t kWordsAtHand = 16;
+    std::uint64_t at_hand[kWordsAtHand] = {};
+    std::vector<std::uint64_t> many;
+    if (without_description_.size() > kWordsAtHand) many.assign(without_description_.size(), 0);
+    std::uint64_t* found = many.empty() ? at_hand : many.data();
     std::uint32_t state = 0;
-    const std::uint8_t space = class_of_[' '];
-    bool after_space = false;
     for (char c : row.description) {
-        const std::uint8_t cls = class_of_[static_cast<unsigned char>(c)];
-        const bool is_space = is_space_byte(c);
-        if (is_space && after_space) continue;
-        after_space = is_space;
-        state = next_state_[state * class_count_ + (is_space ? space : cls)];
-        for (std::uint32_t i = found_begin_[state]; i < found_begin_[state + 1]; ++i)
-            found[found_rules_[i] / 64] |= std::uint64_t{1} << (found_rules_[i] % 64);
+        state = next_state_[(state & ~kPiecesEnd) * class_count_ + class_of_[static_cast<unsigned char>(c)]];
+        if ((state & kPiecesEnd) != 0) {
+            const std::uint32_t at = state & ~kPiecesEnd;
+            for (std::uint32_t i = found_begin_[at]; i < found_begin_[at + 1]; ++i)
+                found[found_rules_[i] / 64] |= std::uint64_t{1} << (found_rules_[i] % 64);
+        }
     }
     std::string folded_description;  // made only for a pattern with a *
-    for (std::size_t word = 0; word < found.size(); ++word) {
+    for (std::size_t word = 0; word < without_description_.size(); ++word) {
         std::uint64_t bits = found[word] | without_description_[word];
         while (bits != 0) {
             const std::size_t r = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
@@ -409,7 +422,10 @@ std::string toml_string(std::string_view text) {
 std::string toml_patterns(const std::vector<std::string>& alternatives) {
     if (alternatives.size() == 1) return toml_string(alternatives.front());
     std::string out = "[";
-    for (std::size_t i = 0; i < alternatives.size(); ++i) out += (i == 0 ? "" : ", ") + toml_string(alternatives[i]);
+    for (std::size_t i = 0; i < alternatives.size(); ++i) {
+        if (i != 0) out += ", ";
+        out += toml_string(alternatives[i]);
+    }
     return out + "]";
 }
 

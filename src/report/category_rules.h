@@ -92,7 +92,10 @@ private:
     // alike, every other byte a pattern holds its own class, the rest one.
     std::uint8_t class_of_[256] = {};
     std::uint32_t class_count_ = 1;
-    std::vector<std::uint32_t> next_state_;          // state * class_count_ + class
+    // state * class_count_ + class; the next state, with kPiecesEnd when
+    // pieces end there.
+    static constexpr std::uint32_t kPiecesEnd = 0x80000000u;
+    std::vector<std::uint32_t> next_state_;
     std::vector<std::uint32_t> found_begin_;         // per state, into found_rules_
     std::vector<std::uint32_t> found_rules_;         // the rules whose piece ends there
     std::vector<std::uint64_t> without_description_;  // a bit per rule
