@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <QAction>
 #include <QMenu>
@@ -743,6 +744,41 @@ private slots:
         root = std::make_unique<QWidget>();
         app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
         QVERIFY(app->skip_overlaps_box().isChecked());
+    }
+
+    void theCategoryColumnComesFromThePersonsRulesAndABadFileStopsTheRun() {
+        auto* box = &app->categories_box();
+        QCOMPARE(shown(*box), QString("Add a Category column"));
+        QVERIFY(!box->isChecked());
+        pick({file("a.csv", "Transaction date,Description,Withdrawals (SGD)\n02/03/2024,GRAB RIDES,1.00\n"
+                            "03/03/2024,SOMETHING ELSE,2.00\n")});
+        box->setChecked(true);
+        process();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        // The rules file was made from the starter set, whose rules name Grab.
+        QCOMPARE(QString::fromStdString(testing::read_file(desktop->rules_file())),
+                 QString::fromUtf8(starter_rules_text().data(), static_cast<int>(starter_rules_text().size())));
+        std::string written = testing::read_file(written_files().at(0));
+        QVERIFY(written.find(",Currency,Category") != std::string::npos);
+        QVERIFY(written.find(",Transport:Ride hailing") != std::string::npos);
+        QVERIFY(written.find(",Uncategorised") != std::string::npos);
+
+        // A rules file the person broke is shown, and nothing is read or written.
+        std::filesystem::remove_all(desktop->output);
+        { std::ofstream(desktop->rules_file(), std::ios::binary) << "[[rule]]\ncategory = \"Taxi\"\nmin = \"a lot\"\n"; }
+        process();
+        QCOMPARE(desktop->boxes.size(), std::size_t{1});
+        QCOMPARE(desktop->boxes[0].title, QString("Rules Not Read"));
+        QVERIFY(desktop->boxes[0].text.startsWith("rules.toml, line 3, min: an amount is a number"));
+        QCOMPARE(app->status_label().text(), QString("Ready"));
+        QVERIFY(!std::filesystem::exists(desktop->output));
+        QVERIFY(app->process_button().isEnabled());
+
+        // A new window starts with the box as it was left.
+        app.reset();
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
+        QVERIFY(app->categories_box().isChecked());
     }
 
     void theFormatsChosenUnderAlsoWriteAreWrittenBesideTheFileAndRemembered() {

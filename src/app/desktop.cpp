@@ -1,5 +1,7 @@
 #include "app/desktop.h"
 
+#include "report/category_rules.h"
+
 #include "formats/layout_forms.h"
 
 #include <stdexcept>
@@ -137,5 +139,11 @@ void SystemDesktop::open_folder(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path SystemDesktop::layouts_folder() { return layouts_directory(); }
+
+std::filesystem::path SystemDesktop::rules_file() {
+    const std::filesystem::path settings = platform::settings_directory();
+    if (settings.empty()) throw RulesError("there is no settings folder to keep the rules file in");
+    return personal_rules_file(settings);
+}
 
 }  // namespace quillmere

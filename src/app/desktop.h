@@ -60,6 +60,9 @@ public:
     // The folder of the person's layout files, which runs read exports that
     // no built-in form knows with.
     virtual std::filesystem::path layouts_folder() = 0;
+    // The person's rules file, which gives rows their categories, made from
+    // the starter set the first time. Throws RulesError when it cannot be.
+    virtual std::filesystem::path rules_file() = 0;
 };
 
 // Where the file dialog opens: where the person last picked from, else
@@ -94,6 +97,7 @@ public:
     bool ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) override;
     QString pick_folder(QWidget& owner, const QString& title, const QString& start) override;
     std::filesystem::path layouts_folder() override;
+    std::filesystem::path rules_file() override;
 
 private:
     bool installed_;

@@ -19,6 +19,7 @@
 #include "app/desktop.h"
 #include "app/shown_text.h"
 #include "core/cancellation.h"
+#include "report/category_rules.h"
 #include "report/run_report.h"
 #include "run/consolidation.h"
 
@@ -123,8 +124,19 @@ void RunController::wait_for_run() const {
     while (running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void RunController::start(const std::vector<std::string>& paths, bool skip_overlaps,
+bool RunController::start(const std::vector<std::string>& paths, bool skip_overlaps, bool categories,
                           const std::filesystem::path& folder) {
+    std::shared_ptr<const CategoryRules> rules;
+    if (categories) {
+        try {
+            rules = std::make_shared<const CategoryRules>(CategoryRules::from_file(desktop.rules_file()));
+        } catch (const RulesError& refused) {
+            desktop.show_message(window, MessageKind::error, "Rules Not Read",
+                                 QString::fromStdString(refused.what()) +
+                                     "\n\nMend the rules file, or untick \"Add a Category column\".");
+            return false;
+        }
+    }
     progress->setRange(0, static_cast<int>(paths.size()));
     progress->setValue(0);
     progress->setFormat("0 of " + count_text(paths.size()) + " files");
@@ -144,7 +156,7 @@ void RunController::start(const std::vector<std::string>& paths, bool skip_overl
                          .skip_failed = {},
                          .layouts = read_layouts(),
                          .formats = formats_to_write(),
-                         .categories = {}};
+                         .categories = rules};
     // Asked on the window's thread; the run waits for the answer, or a cancel.
     settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {
         return ask_on_window_thread<std::optional<std::string>>(messages, stop, [this, path, after_wrong_one] {
@@ -175,6 +187,7 @@ void RunController::start(const std::vector<std::string>& paths, bool skip_overl
         }
         QMetaObject::invokeMethod(messages, [this] { run_ended(); }, Qt::QueuedConnection);
     });
+    return true;
 }
 
 std::shared_ptr<const LayoutForms> RunController::read_layouts() {

@@ -52,7 +52,11 @@ public:
     RunController& operator=(const RunController&) = delete;
 
     // Writes into `folder`, or the desktop's fallback folder when it cannot.
-    void start(const std::vector<std::string>& paths, bool skip_overlaps, const std::filesystem::path& folder);
+    // With `categories`, the person's rules give each row a category; a
+    // rules file that cannot be read is shown, and the run does not start:
+    // then false.
+    bool start(const std::vector<std::string>& paths, bool skip_overlaps, bool categories,
+               const std::filesystem::path& folder);
     void cancel();
     bool running() const { return run != nullptr; }
     // Handles the window's events until the run under way has ended.

@@ -67,6 +67,7 @@ QIcon program_icon() {
 }
 
 constexpr const char* kSkipOverlapsSetting = "run/skip_overlaps";
+constexpr const char* kCategoriesSetting = "run/categories";
 
 // "Completed!", or with the files the person chose to leave out.
 QString completed_text(const RunReport& report) {
@@ -138,15 +139,31 @@ void StatementConsolidatorApp::create_widgets() {
     place(button_layout, *btn_clear, 5, 0, 5, 0);
     button_layout.addStretch(1);
 
-    chk_skip_overlaps = new QCheckBox("Leave out rows already in an &earlier file", frame_top);
+    // The run's two ticks, side by side.
+    auto* ticks_frame = new QWidget(frame_top);
+    ticks_frame->setObjectName("ticks_frame");
+    QBoxLayout& ticks_layout = new_layout(*ticks_frame, QBoxLayout::LeftToRight, 0);
+    place(top_layout, *ticks_frame, 5, 5, 5, 0);
+    chk_skip_overlaps = new QCheckBox("Leave out rows already in an &earlier file", ticks_frame);
     chk_skip_overlaps->setObjectName("chk_skip_overlaps");
     chk_skip_overlaps->setToolTip(
         "Rows that repeat rows of a file higher in the list, as overlapping statements do, "
         "are written once.");
     chk_skip_overlaps->setChecked(desktop.settings().value(kSkipOverlapsSetting, false).toBool());
-    place(top_layout, *chk_skip_overlaps, 5, 5, 5, 0, 0, Qt::AlignLeft);
+    place(ticks_layout, *chk_skip_overlaps, 0, 0, 15, 0, 0, Qt::AlignLeft);
     QObject::connect(chk_skip_overlaps, &QCheckBox::toggled, chk_skip_overlaps,
                      [this](bool checked) { this->desktop.settings().setValue(kSkipOverlapsSetting, checked); });
+
+    chk_categories = new QCheckBox("Add a &Category column", ticks_frame);
+    chk_categories->setObjectName("chk_categories");
+    chk_categories->setToolTip(
+        "Each row gets a category from your rules file (rules.toml in the settings folder): in a column of its "
+        "own, in the QIF file and in the hledger and beancount files.");
+    chk_categories->setChecked(desktop.settings().value(kCategoriesSetting, false).toBool());
+    place(ticks_layout, *chk_categories, 0, 0, 0, 0, 0, Qt::AlignLeft);
+    ticks_layout.addStretch(1);
+    QObject::connect(chk_categories, &QCheckBox::toggled, chk_categories,
+                     [this](bool checked) { this->desktop.settings().setValue(kCategoriesSetting, checked); });
 
     auto* save_to_frame = new QWidget(frame_top);
     save_to_frame->setObjectName("save_to_frame");
@@ -273,13 +290,16 @@ void StatementConsolidatorApp::start_run() {
     lbl_status->setText("Processing...");
     result->clear();
     rows->hide();
-    runs->start(paths, chk_skip_overlaps->isChecked(), save_to->folder());
+    if (!runs->start(paths, chk_skip_overlaps->isChecked(), chk_categories->isChecked(), save_to->folder())) {
+        lbl_status->setText("Ready");
+        return;
+    }
     lock_inputs(true);
 }
 
 void StatementConsolidatorApp::lock_inputs(bool locked) {
     for (QWidget* input : std::initializer_list<QWidget*>{&files->widget(), btn_add, btn_clear, chk_skip_overlaps,
-                                                          &save_to->change_button()})
+                                                          chk_categories, &save_to->change_button()})
         input->setEnabled(!locked);
     result->label().setVisible(!locked);
     if (locked) {

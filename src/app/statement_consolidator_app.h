@@ -82,6 +82,7 @@ public:
     QPushButton& process_button() const;
     QProgressBar& progress_bar() const;
     QCheckBox& skip_overlaps_box() const { return *chk_skip_overlaps; }
+    QCheckBox& categories_box() const { return *chk_categories; }
     // "Save to": where the next run writes, with "Change…".
     OutputFolderLine& output_folder() const { return *save_to; }
     QTabWidget& tab_widget() const { return *tabs; }
@@ -112,6 +113,7 @@ private:
     QPushButton* btn_add = nullptr;
     QPushButton* btn_clear = nullptr;
     QCheckBox* chk_skip_overlaps = nullptr;
+    QCheckBox* chk_categories = nullptr;
     QLabel* lbl_status = nullptr;
     std::unique_ptr<StatementFileList> files;
     std::unique_ptr<RowsTab> rows;

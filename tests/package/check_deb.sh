@@ -26,7 +26,8 @@ expected="./usr/bin/quillmere
 ./usr/share/icons/hicolor/scalable/apps/app.quillmere.quillmere.svg
 ./usr/share/man/man1/quillmere-cli.1.gz
 ./usr/share/man/man1/quillmere.1.gz
-./usr/share/metainfo/app.quillmere.quillmere.metainfo.xml"
+./usr/share/metainfo/app.quillmere.quillmere.metainfo.xml
+./usr/share/quillmere/rules.toml"
 actual=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 if [ "$actual" != "$expected" ]; then
   echo "the package holds other files than expected:"; echo "$actual"; exit 1

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "app/desktop.h"
+#include "report/category_rules.h"
 
 namespace quillmere::testing {
 
@@ -48,6 +49,10 @@ public:
     // Layout files of the tests' own, never the person's.
     QTemporaryDir layouts_dir;
     std::filesystem::path layouts_folder() override { return layouts_dir.path().toStdString(); }
+    // The rules file, the tests' own: made from the starter set at first.
+    std::filesystem::path rules_file() override {
+        return personal_rules_file(settings_folder.filePath("rules").toStdString());
+    }
 
     QStringList pick_files(QWidget&, const QString& title, const QString& filters) override {
         dialog_title = title;
