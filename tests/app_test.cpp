@@ -37,6 +37,8 @@
 
 #include "app/desktop.h"
 #include "app/map_columns_dialog.h"
+#include "app/spending_chart.h"
+#include "app/spending_tab.h"
 #include "scripted_desktop.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
@@ -779,6 +781,43 @@ private slots:
         root = std::make_unique<QWidget>();
         app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
         QVERIFY(app->categories_box().isChecked());
+    }
+
+    void theSpendingTabDrawsTheRunsMonthsAndNamesEachFigure() {
+        auto* tabs = root->findChild<QTabWidget*>("tabs");
+        const int tab = tabs->indexOf(root->findChild<QWidget*>("spending_page"));
+        QCOMPARE(tabs->tabText(tab), QString("S&pending"));
+        QVERIFY(!tabs->isTabEnabled(tab));
+        pick({file("a.csv", "Transaction date,Description,Withdrawals (SGD),Deposits (SGD)\n"
+                            "02/03/2024,GRAB RIDES,10.00,\n03/03/2024,NTUC FAIRPRICE,20.50,\n"
+                            "01/04/2024,SALARY,,1000.00\n05/04/2024,NTUC FAIRPRICE,5.00,\n")});
+        process();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QVERIFY(tabs->isTabEnabled(tab));
+        SpendingTab& spending = app->spending_tab();
+        const SpendingSummary& summary = spending.chart().summary();
+        QCOMPARE(summary.months.size(), std::size_t{2});
+        QCOMPARE(summary.categories, (std::vector<std::string>{"Food", "Transport"}));
+        QCOMPARE(summary.months[0].withdrawals, (std::vector<long long>{2050, 1000}));
+        QCOMPARE(summary.months[1].deposits, 100000LL);
+        QCOMPARE(spending.payees().rowCount(), 2);
+        QCOMPARE(spending.payees().item(0, 0)->text(), QString("NTUC FAIRPRICE"));
+        QCOMPARE(spending.payees().item(0, 1)->text(), QString("25.50"));
+
+        // Pointing at a part of a bar names its figure; elsewhere nothing.
+        tabs->setCurrentIndex(tab);
+        spending.chart().resize(500, 300);
+        QVERIFY(!spending.chart().parts().empty());
+        QStringList figures;
+        for (const SpendingChart::Part& part : spending.chart().parts())
+            figures.append(spending.chart().figure_at(part.rect.center()));
+        QCOMPARE(figures, (QStringList{"Food, Mar 2024: 20.50 SGD", "Transport, Mar 2024: 10.00 SGD",
+                                       "Food, Apr 2024: 5.00 SGD", "Deposits, Apr 2024: 1,000.00 SGD"}));
+        QVERIFY(spending.chart().figure_at(QPointF(1, 1)).isEmpty());
+
+        // Another list empties it.
+        pick({file("b.csv", "Transaction date,Description,Withdrawals (SGD)\n02/03/2024,CARD,1.00\n")});
+        QVERIFY(!tabs->isTabEnabled(tab));
     }
 
     void theFormatsChosenUnderAlsoWriteAreWrittenBesideTheFileAndRemembered() {

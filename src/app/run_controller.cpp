@@ -126,16 +126,20 @@ void RunController::wait_for_run() const {
 
 bool RunController::start(const std::vector<std::string>& paths, bool skip_overlaps, bool categories,
                           const std::filesystem::path& folder) {
+    // The Spending tab sums the run up by the person's rules, ticked or not;
+    // without a readable rules file, only a run that asks for categories
+    // stops.
     std::shared_ptr<const CategoryRules> rules;
-    if (categories) {
-        try {
-            rules = std::make_shared<const CategoryRules>(CategoryRules::from_file(desktop.rules_file()));
-        } catch (const RulesError& refused) {
+    try {
+        rules = std::make_shared<const CategoryRules>(CategoryRules::from_file(desktop.rules_file()));
+    } catch (const RulesError& refused) {
+        if (categories) {
             desktop.show_message(window, MessageKind::error, "Rules Not Read",
                                  QString::fromStdString(refused.what()) +
                                      "\n\nMend the rules file, or untick \"Add a Category column\".");
             return false;
         }
+        rules = std::make_shared<const CategoryRules>();
     }
     progress->setRange(0, static_cast<int>(paths.size()));
     progress->setValue(0);
@@ -156,7 +160,8 @@ bool RunController::start(const std::vector<std::string>& paths, bool skip_overl
                          .skip_failed = {},
                          .layouts = read_layouts(),
                          .formats = formats_to_write(),
-                         .categories = rules};
+                         .categories = categories ? rules : nullptr,
+                         .spending = rules};
     // Asked on the window's thread; the run waits for the answer, or a cancel.
     settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {
         return ask_on_window_thread<std::optional<std::string>>(messages, stop, [this, path, after_wrong_one] {

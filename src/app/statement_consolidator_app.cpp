@@ -28,6 +28,7 @@
 #include "app/redacted_copy_offer.h"
 #include "app/result_panel.h"
 #include "app/rows_tab.h"
+#include "app/spending_tab.h"
 #include "core/cancellation.h"
 #include "core/failure_text.h"
 #include "report/run_report.h"
@@ -120,11 +121,13 @@ void StatementConsolidatorApp::create_widgets() {
         [this] {
             result->clear();
             rows->hide();
+            spending->hide();
         },
         [this](const QString& path) { offer_redacted_copy(root, desktop, path); },
         [this](const QString& path) { map_columns(path); });
     tabs->addTab(&files->widget(), "&Statements");
     rows = std::make_unique<RowsTab>(*tabs);
+    spending = std::make_unique<SpendingTab>(*tabs);
 
     auto* btn_frame = new QWidget(frame_top);
     btn_frame->setObjectName("btn_frame");
@@ -290,6 +293,7 @@ void StatementConsolidatorApp::start_run() {
     lbl_status->setText("Processing...");
     result->clear();
     rows->hide();
+    spending->hide();
     if (!runs->start(paths, chk_skip_overlaps->isChecked(), chk_categories->isChecked(), save_to->folder())) {
         lbl_status->setText("Ready");
         return;
@@ -334,6 +338,7 @@ void StatementConsolidatorApp::run_ended(const RunReport& report, std::exception
         result->show_written_file(*report.written_file, report.fallback_reason);
         result->show_also_written(report);
         try {
+            spending->show(report);
             rows->show(report);
             desktop.open_folder(report.written_file->parent_path());
         } catch (const std::exception& problem) {

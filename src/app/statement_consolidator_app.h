@@ -28,6 +28,7 @@ class MapColumnsDialog;
 class OutputFolderLine;
 class ResultPanel;
 class RowsTab;
+class SpendingTab;
 class StatementFileList;
 struct FileReport;
 struct RunReport;
@@ -91,6 +92,7 @@ public:
     QAction& also_write_action(OutputFormat format) const;
     // The rows of the file the last run wrote, in the "Rows" tab.
     QTableView& rows_table() const;
+    SpendingTab& spending_tab() const { return *spending; }
     QLabel& rows_summary() const;
     QLineEdit& rows_filter() const;
 
@@ -117,6 +119,7 @@ private:
     QLabel* lbl_status = nullptr;
     std::unique_ptr<StatementFileList> files;
     std::unique_ptr<RowsTab> rows;
+    std::unique_ptr<SpendingTab> spending;
     std::unique_ptr<RunController> runs;
     std::unique_ptr<ResultPanel> result;
     std::unique_ptr<OutputFolderLine> save_to;

@@ -10,6 +10,7 @@
 #include "formats/statement_kind.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
+#include "report/spending.h"
 #include "report/output_formats.h"
 #include "report/overlaps.h"
 
@@ -109,6 +110,8 @@ struct RunReport {
     std::string run_failure;  // why the run wrote nothing, when it failed
     // When the run gave its rows categories: the rows written per category.
     std::vector<CategoryCount> category_counts;
+    // Where the money went, when the run was asked to sum it up.
+    std::optional<SpendingSummary> spending;
 };
 
 // Where the rows that findings are about stand in the consolidated file that

@@ -59,8 +59,12 @@ private:
 class RunRows : public RunRowSink {
 public:
     RunRows(ConsolidatedFileWriter& consolidated, WorkbookWriter* workbook, ExportRows* exports,
-            const CategoryRules* categories)
-        : consolidated_(consolidated), workbook_(workbook), exports_(exports), categories_(categories) {
+            const CategoryRules* categories, const CategoryRules* spending)
+        : consolidated_(consolidated),
+          workbook_(workbook),
+          exports_(exports),
+          categories_(categories),
+          spending_rules_(spending) {
         if (categories_ != nullptr) category_rows_.assign(categories_->categories().size() + 1, 0);
     }
 
@@ -68,6 +72,7 @@ public:
         consolidated_.start_file_rows();
         if (exports_ != nullptr) exports_->start_file(file);
         category_rows_before_file_ = category_rows_;
+        if (spending_rules_ != nullptr) spending_.start_file(file);
     }
     // The workbook is written as the rows come: with it, a file is read whole first.
     bool can_take_back() const override { return workbook_ == nullptr; }
@@ -75,6 +80,7 @@ public:
         consolidated_.take_back();
         if (exports_ != nullptr) exports_->take_back();
         category_rows_ = category_rows_before_file_;
+        if (spending_rules_ != nullptr) spending_.take_back();
     }
     void add(const TransactionRowView& row) override {
         if (categories_ != nullptr) {
@@ -108,6 +114,9 @@ public:
         return counts;
     }
 
+    // What the Spending summary has so far.
+    SpendingSummary spending_summary(const RunReport& report) const { return spending_.summary(report); }
+
 private:
     void categorise(TransactionRowView& row) {
         const std::optional<std::size_t> index = categories_->category_index(row_to_categorise(row));
@@ -116,14 +125,21 @@ private:
     }
 
     void add_categorised(const TransactionRowView& row) {
+        tally_spending(row);
         consolidated_.add(row);
         if (workbook_ != nullptr) add_to_workbook(row);
         if (exports_ != nullptr) exports_->add(row);
     }
 
     void add_all_categorised(const std::vector<TransactionRowView>& rows) {
+        if (spending_rules_ != nullptr)
+            for (const TransactionRowView& row : rows) tally_spending(row);
         if (workbook_ != nullptr) {
-            for (const TransactionRowView& row : rows) add_categorised(row);
+            for (const TransactionRowView& row : rows) {
+                consolidated_.add(row);
+                add_to_workbook(row);
+                if (exports_ != nullptr) exports_->add(row);
+            }
             return;
         }
         if (exports_ == nullptr || rows.size() < 1024) {
@@ -162,6 +178,17 @@ private:
     std::vector<TransactionRowView> categorised_;
     std::vector<std::size_t> category_rows_;  // per category, those no rule matched last
     std::vector<std::size_t> category_rows_before_file_;
+    const CategoryRules* spending_rules_;
+    SpendingTally spending_;
+
+    void tally_spending(const TransactionRowView& row) {
+        if (spending_rules_ == nullptr) return;
+        if (spending_rules_ == categories_) {
+            spending_.add(row, row.category);
+        } else {
+            spending_.add(row, spending_rules_->category_of(row));
+        }
+    }
 };
 
 // Writes the formats beside the consolidated file, each complete under a
@@ -421,7 +448,8 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
     if (std::find(settings.formats.begin(), settings.formats.end(), OutputFormat::xlsx) != settings.formats.end())
         workbook.emplace();
     if (settings.categories) writer.add_category_column();
-    RunRows rows(writer, workbook ? &*workbook : nullptr, exporting ? &exports : nullptr, settings.categories.get());
+    RunRows rows(writer, workbook ? &*workbook : nullptr, exporting ? &exports : nullptr, settings.categories.get(),
+                 settings.spending.get());
     try {
         if (settings.formats.empty()) throw std::invalid_argument("no output format was asked for");
         PdfReading reading = settings.pdf_reading;
@@ -437,6 +465,7 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
             return;
         }
         if (settings.categories) run.category_counts = rows.category_counts();
+        if (settings.spending) run.spending = rows.spending_summary(run);
         write_outputs(writer, workbook ? &*workbook : nullptr, exports, settings, run);
         run.fallback_reason = writer.fallback_reason();
         run.rows_written = writer.row_count();

@@ -113,6 +113,9 @@ struct RunSettings {
     // Category column, the QIF file categories, the journals counter-
     // accounts, and the report the rows per category. None: no categories.
     std::shared_ptr<const CategoryRules> categories;
+    // Rules by which the report sums up where the money went (its
+    // `spending`), which may be those above. None: no summary.
+    std::shared_ptr<const CategoryRules> spending;
 };
 
 // A strict run that found problems; the report says which.

@@ -1,0 +1,239 @@
+#include "app/spending_chart.h"
+
+#include <algorithm>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace quillmere {
+namespace {
+
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const QColor kDeposits(46, 139, 87);
+
+QString month_text(const SpendingSummary::Month& month) {
+    return QString(kMonthNames[month.month - 1]) + ' ' + QString::number(month.year);
+}
+
+// A round figure at or above `cents` for the top of the scale: 1, 2 or 5
+// times a power of ten.
+long long scale_top(long long cents) {
+    long long step = 100;
+    while (true) {
+        for (long long times : {1, 2, 5})
+            if (step * times >= cents) return step * times;
+        step *= 10;
+    }
+}
+
+// Days since 1970-01-01 of YYYYMMDD, to place a balance on the time line.
+long long days_of(int day) {
+    int y = day / 10000;
+    const unsigned m = static_cast<unsigned>(day / 100 % 100), d = static_cast<unsigned>(day % 100);
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+}  // namespace
+
+QString money_text(long long cents) {
+    const bool negative = cents < 0;
+    unsigned long long whole = static_cast<unsigned long long>(negative ? -cents : cents);
+    const unsigned long long fraction = whole % 100;
+    whole /= 100;
+    QString digits = QString::number(whole);
+    for (int at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, ',');
+    return (negative ? "-" : "") + digits + '.' + QString("%1").arg(fraction, 2, 10, QChar('0'));
+}
+
+QColor SpendingChart::category_colour(std::size_t index, bool other) {
+    static const QColor kColours[] = {{31, 119, 180}, {255, 127, 14}, {214, 39, 40},  {148, 103, 189},
+                                      {140, 86, 75},  {227, 119, 194}, {188, 189, 34}, {23, 190, 207}};
+    if (other) return {150, 150, 150};
+    return kColours[index % std::size(kColours)];
+}
+
+SpendingChart::SpendingChart(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void SpendingChart::set_summary(SpendingSummary summary) {
+    summary_ = std::move(summary);
+    lay_out();
+    update();
+}
+
+void SpendingChart::resizeEvent(QResizeEvent*) { lay_out(); }
+
+void SpendingChart::lay_out() {
+    parts_.clear();
+    const QFontMetricsF metrics(font());
+    const double line = metrics.height();
+    const double left = metrics.horizontalAdvance("000,000,000") + 8;
+    const QRectF whole(left, line * 1.6, std::max(10.0, width() - left - 8), std::max(10.0, height() - line * 2.2));
+    const bool with_lines = !summary_.accounts.empty();
+    bars_area_ = QRectF(whole.left(), whole.top(), whole.width(), with_lines ? whole.height() * 0.62 : whole.height());
+    // Below the bars: the months' names, then the accounts' names over their lines.
+    lines_area_ = with_lines ? QRectF(whole.left(), bars_area_.bottom() + line * 2.6, whole.width(),
+                                      whole.bottom() - bars_area_.bottom() - line * 2.6)
+                             : QRectF();
+    long long highest = 1;
+    for (const SpendingSummary::Month& month : summary_.months) {
+        long long withdrawn = 0;
+        for (long long amount : month.withdrawals) withdrawn += amount;
+        highest = std::max({highest, withdrawn, month.deposits});
+    }
+    bars_top_ = scale_top(highest);
+    if (summary_.months.empty()) return;
+    const double slot = bars_area_.width() / static_cast<double>(summary_.months.size());
+    const auto height_of = [&](long long cents) {
+        return bars_area_.height() * static_cast<double>(cents) / static_cast<double>(bars_top_);
+    };
+    const bool has_other = !summary_.categories.empty() && summary_.categories.back() == "Other" &&
+                           summary_.categories.size() > 8;
+    for (std::size_t i = 0; i < summary_.months.size(); ++i) {
+        const SpendingSummary::Month& month = summary_.months[i];
+        const double x = bars_area_.left() + slot * static_cast<double>(i);
+        double bottom = bars_area_.bottom();
+        for (std::size_t c = 0; c < month.withdrawals.size(); ++c) {
+            if (month.withdrawals[c] == 0) continue;
+            const double height = height_of(month.withdrawals[c]);
+            const bool other = has_other && c + 1 == summary_.categories.size();
+            parts_.push_back({QRectF(x + slot * 0.12, bottom - height, slot * 0.38, height),
+                              QString::fromStdString(summary_.categories[c]) + ", " + month_text(month) + ": " +
+                                  money_text(month.withdrawals[c]) + ' ' + QString::fromStdString(summary_.currency),
+                              category_colour(c, other)});
+            bottom -= height;
+        }
+        if (month.deposits > 0) {
+            const double height = height_of(month.deposits);
+            parts_.push_back({QRectF(x + slot * 0.52, bars_area_.bottom() - height, slot * 0.38, height),
+                              "Deposits, " + month_text(month) + ": " + money_text(month.deposits) + ' ' +
+                                  QString::fromStdString(summary_.currency),
+                              kDeposits});
+        }
+    }
+}
+
+QString SpendingChart::figure_at(QPointF point) const {
+    for (const Part& part : parts_)
+        if (part.rect.contains(point)) return part.figure;
+    // A part thinner than a pixel or two can still be pointed at.
+    for (const Part& part : parts_)
+        if (part.rect.adjusted(0, -2, 0, 2).contains(point)) return part.figure;
+    return {};
+}
+
+void SpendingChart::mouseMoveEvent(QMouseEvent* event) {
+    const QString figure = figure_at(event->position());
+    if (figure.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(event->globalPosition().toPoint(), figure, this);
+    }
+}
+
+void SpendingChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFontMetricsF metrics(font());
+    const double line = metrics.height();
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor grid = palette().color(QPalette::Mid);
+    if (summary_.months.empty()) {
+        painter.setPen(text);
+        painter.drawText(rect(), Qt::AlignCenter, "No dated rows to draw.");
+        return;
+    }
+
+    // The legend: the categories, then the deposits.
+    double x = bars_area_.left();
+    const auto legend = [&](const QString& name, const QColor& colour) {
+        painter.fillRect(QRectF(x, line * 0.3, line * 0.7, line * 0.7), colour);
+        painter.setPen(text);
+        painter.drawText(QPointF(x + line * 0.9, line), name);
+        x += line * 1.4 + metrics.horizontalAdvance(name);
+    };
+    const bool has_other = summary_.categories.size() > 8;
+    for (std::size_t c = 0; c < summary_.categories.size(); ++c)
+        legend(QString::fromStdString(summary_.categories[c]), category_colour(c, has_other && c + 1 == summary_.categories.size()));
+    legend("Deposits", kDeposits);
+
+    // The scale, in four steps.
+    for (int step = 0; step <= 4; ++step) {
+        const double y = bars_area_.bottom() - bars_area_.height() * step / 4.0;
+        painter.setPen(QPen(grid, 0, step == 0 ? Qt::SolidLine : Qt::DotLine));
+        painter.drawLine(QPointF(bars_area_.left(), y), QPointF(bars_area_.right(), y));
+        painter.setPen(text);
+        const QString figure = money_text(bars_top_ * step / 4).chopped(3);
+        painter.drawText(QRectF(0, y - line / 2, bars_area_.left() - 6, line), Qt::AlignRight | Qt::AlignVCenter, figure);
+    }
+    for (const Part& part : parts_) painter.fillRect(part.rect, part.colour);
+
+    // The months under the bars, as many as fit.
+    const double slot = bars_area_.width() / static_cast<double>(summary_.months.size());
+    const double label_width = metrics.horizontalAdvance("Mmm 0000") + 6;
+    const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(label_width / slot) + 1);
+    painter.setPen(text);
+    for (std::size_t i = 0; i < summary_.months.size(); i += every)
+        painter.drawText(QRectF(bars_area_.left() + slot * static_cast<double>(i) - label_width / 2 + slot / 2,
+                                bars_area_.bottom() + 2, label_width, line),
+                         Qt::AlignCenter, month_text(summary_.months[i]));
+
+    if (lines_area_.isEmpty()) return;
+    // The balances over the same months: a card's as owed.
+    const SpendingSummary::Month& first = summary_.months.front();
+    const SpendingSummary::Month& last = summary_.months.back();
+    const long long start = days_of(first.year * 10000 + first.month * 100 + 1);
+    const long long end = days_of((last.month == 12 ? (last.year + 1) * 10000 + 101 : last.year * 10000 + (last.month + 1) * 100 + 1));
+    long long low = 0, high = 1;
+    for (const auto& account : summary_.accounts)
+        for (const auto& [day, cents] : account.days) {
+            low = std::min(low, cents);
+            high = std::max(high, cents);
+        }
+    painter.setPen(QPen(grid, 0));
+    painter.drawRect(lines_area_);
+    const auto point_of = [&](int day, long long cents) {
+        return QPointF(lines_area_.left() + lines_area_.width() * static_cast<double>(days_of(day) - start) /
+                                                static_cast<double>(std::max(1LL, end - start)),
+                       lines_area_.bottom() - lines_area_.height() * static_cast<double>(cents - low) /
+                                                  static_cast<double>(high - low));
+    };
+    if (low < 0) {
+        const double zero = point_of(first.year * 10000 + first.month * 100 + 1, 0).y();
+        painter.setPen(QPen(grid, 0, Qt::DotLine));
+        painter.drawLine(QPointF(lines_area_.left(), zero), QPointF(lines_area_.right(), zero));
+    }
+    painter.setPen(text);
+    painter.drawText(QRectF(0, lines_area_.top() - line / 2, lines_area_.left() - 6, line), Qt::AlignRight | Qt::AlignVCenter,
+                     money_text(high).chopped(3));
+    painter.drawText(QRectF(0, lines_area_.bottom() - line / 2, lines_area_.left() - 6, line),
+                     Qt::AlignRight | Qt::AlignVCenter, money_text(low).chopped(3));
+    double legend_x = lines_area_.left() + 4;
+    for (std::size_t a = 0; a < summary_.accounts.size(); ++a) {
+        const auto& account = summary_.accounts[a];
+        const QColor colour = category_colour(a + 3, false);
+        QPainterPath path;
+        for (std::size_t i = 0; i < account.days.size(); ++i) {
+            const QPointF point = point_of(account.days[i].first, account.days[i].second);
+            if (i == 0) path.moveTo(point);
+            else path.lineTo(point);
+        }
+        painter.setPen(QPen(colour, 1.5));
+        painter.drawPath(path);
+        const QString name = QString::fromStdString(account.account) + (account.card ? " (owed)" : "");
+        painter.drawText(QPointF(legend_x, lines_area_.top() - 3), name);
+        legend_x += metrics.horizontalAdvance(name) + line;
+    }
+}
+
+}  // namespace quillmere

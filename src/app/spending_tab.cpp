@@ -1,0 +1,84 @@
+#include "app/spending_tab.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "app/box_layout.h"
+#include "app/shown_text.h"
+#include "app/spending_chart.h"
+#include "report/run_report.h"
+
+namespace quillmere {
+
+SpendingTab::SpendingTab(QTabWidget& tabs) : tabs(tabs) {
+    auto* page = new QWidget(&tabs);
+    page->setObjectName("spending_page");
+    QBoxLayout& layout = new_layout(*page, QBoxLayout::TopToBottom, 0);
+    lbl_summary = new QLabel(page);
+    lbl_summary->setObjectName("lbl_spending_summary");
+    lbl_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout.addWidget(lbl_summary);
+    auto* split = new QSplitter(Qt::Horizontal, page);
+    chart_ = new SpendingChart(split);
+    chart_->setObjectName("spending_chart");
+    table_payees = new QTableWidget(0, 3, split);
+    table_payees->setObjectName("table_payees");
+    table_payees->setHorizontalHeaderLabels({"Payee", "Withdrawn", "Rows"});
+    table_payees->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_payees->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_payees->verticalHeader()->setVisible(false);
+    table_payees->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_payees->verticalHeader()->setDefaultSectionSize(table_payees->fontMetrics().height() + 6);
+    table_payees->horizontalHeader()->setStretchLastSection(true);
+    split->addWidget(chart_);
+    split->addWidget(table_payees);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 1);
+    split->setSizes({620, 320});
+    layout.addWidget(split, 1);
+    tab_index = tabs.addTab(page, "S&pending");
+    tabs.setTabEnabled(tab_index, false);
+}
+
+void SpendingTab::show(const RunReport& report) {
+    if (!report.spending || report.spending->months.empty()) {
+        hide();
+        return;
+    }
+    const SpendingSummary& spending = *report.spending;
+    chart_->set_summary(spending);
+    QString line = QString::fromStdString(spending.currency) + " \u00B7 " + count_text(spending.months.size()) +
+                   (spending.months.size() == 1 ? " month" : " months") + " \u00B7 by your rules file";
+    if (spending.rows_in_other_currencies > 0)
+        line += " \u00B7 " + rows_text(spending.rows_in_other_currencies) + " in other currencies not drawn";
+    lbl_summary->setText(line);
+    table_payees->setRowCount(static_cast<int>(spending.top_payees.size()));
+    for (int row = 0; row < table_payees->rowCount(); ++row) {
+        const SpendingSummary::Payee& payee = spending.top_payees[static_cast<std::size_t>(row)];
+        table_payees->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(payee.name)));
+        auto* amount = new QTableWidgetItem(money_text(payee.withdrawals));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table_payees->setItem(row, 1, amount);
+        auto* rows = new QTableWidgetItem(QString::number(payee.rows));
+        rows->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table_payees->setItem(row, 2, rows);
+    }
+    table_payees->resizeColumnsToContents();
+    // Long names are cut, so that the figures stay in sight.
+    table_payees->setColumnWidth(0, std::min(table_payees->columnWidth(0), table_payees->fontMetrics().horizontalAdvance(QString(22, 'M'))));
+    tabs.setTabEnabled(tab_index, true);
+}
+
+void SpendingTab::hide() {
+    chart_->set_summary({});
+    table_payees->setRowCount(0);
+    lbl_summary->clear();
+    tabs.setTabEnabled(tab_index, false);
+}
+
+}  // namespace quillmere

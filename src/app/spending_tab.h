@@ -1,0 +1,36 @@
+#pragma once
+
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+
+namespace quillmere {
+
+class SpendingChart;
+struct RunReport;
+
+// The "Spending" tab: after a run, where its money went, by the person's
+// rules: the chart of the months and balances, and the payees that took the
+// most. Disabled until a run gave rows to draw.
+class SpendingTab {
+public:
+    // Adds itself to `tabs`, after the tabs there.
+    explicit SpendingTab(QTabWidget& tabs);
+
+    // Shows the report's summary; a report without one leaves the tab disabled.
+    void show(const RunReport& report);
+    void hide();
+
+    SpendingChart& chart() const { return *chart_; }
+    QTableWidget& payees() const { return *table_payees; }
+    QLabel& summary() const { return *lbl_summary; }
+
+private:
+    QTabWidget& tabs;
+    int tab_index = 0;
+    QLabel* lbl_summary = nullptr;
+    SpendingChart* chart_ = nullptr;
+    QTableWidget* table_payees = nullptr;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,115 @@
+// Where the money went: the payee a description names, and the summary the
+// Spending tab draws, against sums worked out here from the file written.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/csv_reader.h"
+#include "core/number_text.h"
+#include "report/category_rules.h"
+#include "report/spending.h"
+#include "run/consolidation.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+TEST(Spending, ThePayeeIsTheDescriptionWithoutNumbersAndReferences) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"NETS QR REF 75700", "NETS QR"},
+        {"-9489 KOUFU PTE LTD Singapore SGP", "KOUFU PTE LTD Singapore SGP"},
+        {"FAST PAYMENT to PAYEE REF 778", "FAST PAYMENT"},
+        {"MCDONALD'S (TAM KIOSK) SI NG 22FEB", "MCDONALD'S (TAM KIOSK) SI NG"},
+        {"GRAB  RIDES\nSINGAPORE SG", "GRAB RIDES SINGAPORE SG"},
+        {"A B C D E F G", "A B C D E"},
+        {"12345 - 678", "12345 - 678"},
+    };
+    for (const auto& [description, payee] : cases) EXPECT_EQ(payee_of(description), payee) << description;
+}
+
+TEST(Spending, BeyondEightCategoriesTheRestAreOther) {
+    SpendingTally tally;
+    tally.start_file(0);
+    const std::vector<std::string> categories = {"A", "B", "C", "D", "E", "F", "G", "H", "I:x", "J:y"};
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        TransactionRowView row{"f.csv", "1", "2024/03/05", "SHOP", 100.0 * static_cast<double>(categories.size() - i),
+                               std::nullopt, 0, "SGD", {}, {}};
+        tally.add(row, categories[i]);
+    }
+    RunReport report;
+    report.files.emplace_back();
+    const SpendingSummary summary = tally.summary(report);
+    EXPECT_EQ(summary.categories, (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H", "Other"}));
+    ASSERT_EQ(summary.months.size(), 1u);
+    EXPECT_EQ(summary.months[0].withdrawals.back(), 20000 + 10000);  // I and J
+}
+
+// The run's summary of the examples by the starter rules: each month's
+// withdrawals and deposits in the main currency are those of the rows the
+// consolidated file holds, the months run without a gap, and a card's
+// balance is drawn as what is owed.
+TEST(Spending, TheRunsMonthsAddUpToTheRowsWritten) {
+    testing::TempDir output;
+    std::vector<std::string> files;
+    for (const char* name : {"dbs_statement.pdf", "dbs_account_statement.pdf", "ocbc_card_statement.pdf",
+                             "ocbc_export.csv", "dbs_card_export.csv"})
+        files.push_back(std::string(QUILLMERE_EXAMPLES_DIR) + "/" + name);
+    RunSettings settings;
+    settings.spending = std::make_shared<const CategoryRules>(CategoryRules::from_text(starter_rules_text(), "rules.toml"));
+    RunReport report;
+    consolidate(files, output.path(), settings, report);
+    ASSERT_TRUE(report.run_failure.empty()) << report.run_failure;
+    ASSERT_TRUE(report.spending);
+    const SpendingSummary& spending = *report.spending;
+    EXPECT_EQ(spending.currency, "SGD");
+
+    const CsvRecords records = CsvRecords::read(testing::read_file(*report.written_file));
+    std::map<int, long long> withdrawn, deposited;
+    std::size_t other_currencies = 0;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const std::vector<std::string> cells = records.cells(i);
+        if (cells[7] != "SGD") {
+            ++other_currencies;
+            continue;
+        }
+        const int month = std::stoi(cells[2].substr(0, 4)) * 100 + std::stoi(cells[2].substr(5, 2));
+        if (!cells[4].empty()) withdrawn[month] += read_cents(cells[4]).value();
+        if (!cells[5].empty()) deposited[month] += read_cents(cells[5]).value();
+    }
+    EXPECT_EQ(spending.rows_in_other_currencies, other_currencies);
+    std::map<int, long long> drawn_withdrawn, drawn_deposited;
+    for (std::size_t i = 0; i < spending.months.size(); ++i) {
+        const SpendingSummary::Month& month = spending.months[i];
+        if (i > 0) {
+            const SpendingSummary::Month& before = spending.months[i - 1];
+            EXPECT_EQ(month.year * 12 + month.month, before.year * 12 + before.month + 1);
+        }
+        ASSERT_EQ(month.withdrawals.size(), spending.categories.size());
+        long long sum = 0;
+        for (long long amount : month.withdrawals) sum += amount;
+        if (sum != 0) drawn_withdrawn[month.year * 100 + month.month] = sum;
+        if (month.deposits != 0) drawn_deposited[month.year * 100 + month.month] = month.deposits;
+    }
+    EXPECT_EQ(drawn_withdrawn, withdrawn);
+    EXPECT_EQ(drawn_deposited, deposited);
+
+    bool saw_card = false;
+    for (const SpendingSummary::Balances& account : spending.accounts) {
+        ASSERT_FALSE(account.days.empty()) << account.account;
+        if (account.account == "OCBC XXXX-XXXX-XXXX-9473") {
+            saw_card = true;
+            EXPECT_TRUE(account.card);
+            EXPECT_EQ(account.days.back(), (std::pair<int, long long>{20241227, 240454}));  // owed, from -2404.54
+        }
+    }
+    EXPECT_TRUE(saw_card);
+    ASSERT_FALSE(spending.top_payees.empty());
+    EXPECT_LE(spending.top_payees.size(), 20u);
+    for (std::size_t i = 1; i < spending.top_payees.size(); ++i)
+        EXPECT_GE(spending.top_payees[i - 1].withdrawals, spending.top_payees[i].withdrawals);
+}
+
+}  // namespace
+}  // namespace quillmere
