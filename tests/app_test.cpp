@@ -36,6 +36,7 @@
 #include <map>
 
 #include "app/desktop.h"
+#include "app/categorise_dialog.h"
 #include "app/map_columns_dialog.h"
 #include "app/spending_chart.h"
 #include "app/spending_tab.h"
@@ -818,6 +819,43 @@ private slots:
         // Another list empties it.
         pick({file("b.csv", "Transaction date,Description,Withdrawals (SGD)\n02/03/2024,CARD,1.00\n")});
         QVERIFY(!tabs->isTabEnabled(tab));
+    }
+
+    void aRuleMadeFromARowGoesFirstInTheRulesAndTheSpendingTabFollowsIt() {
+        pick({file("a.csv", "Transaction date,Description,Withdrawals (SGD)\n"
+                            "02/03/2024,TOYS R US 0231 22FEB,10.00\n03/03/2024,TOYS R US 0232,20.00\n"
+                            "04/03/2024,GRAB RIDES,5.00\n")});
+        process();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        QCOMPARE(app->spending_tab().chart().summary().categories, (std::vector<std::string>{"Uncategorised", "Transport"}));
+
+        int dialogs = 0;
+        app->categorise_opened = [&](CategoriseDialog& dialog) {
+            ++dialogs;
+            // Closed once the checks below are done, or when one fails.
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+            // The payee's name, without its numbers and dates.
+            QCOMPARE(dialog.pattern().text(), QString("TOYS R US"));
+            QVERIFY(dialog.category().findText("Transport:Ride hailing") >= 0);
+            dialog.category().setCurrentText("Family:Kids");
+            dialog.count_now();
+            QCOMPARE(dialog.count().text(), QString("2 rows of this run get another category"));
+        };
+        const QAbstractItemModel& shown = *app->rows_table().model();
+        int toys = 0;
+        while (toys < shown.rowCount() && !shown.index(toys, 3).data().toString().startsWith("TOYS")) ++toys;
+        app->rows_table().setCurrentIndex(shown.index(toys, 3));
+        QAction* categorise = app->rows_table().findChild<QAction*>("action_categorise");
+        QCOMPARE(categorise->text(), QString::fromUtf8("Categorise Rows Like This\u2026"));
+        categorise->trigger();
+        QCOMPARE(dialogs, 1);
+        const CategoryRules rules = CategoryRules::from_file(desktop->rules_file());
+        QCOMPARE(QString::fromStdString(rules.rules().front().category), QString("Family:Kids"));
+        QCOMPARE(rules.rules().front().description, std::vector<std::string>{"TOYS R US"});
+        QCOMPARE(rules.rules().size(), CategoryRules::from_text(starter_rules_text(), "rules.toml").rules().size() + 1);
+        // The Spending tab by the rules as they are now, from the file written.
+        QCOMPARE(app->spending_tab().chart().summary().categories, (std::vector<std::string>{"Family", "Transport"}));
+        QCOMPARE(app->spending_tab().chart().summary().months.at(0).withdrawals, (std::vector<long long>{3000, 500}));
     }
 
     void theFormatsChosenUnderAlsoWriteAreWrittenBesideTheFileAndRemembered() {

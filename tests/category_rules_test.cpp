@@ -180,6 +180,45 @@ TEST(CategoryRules, ARuleWrittenOutReadsBackTheSame) {
     EXPECT_EQ(back.direction, rule.direction);
 }
 
+TEST(CategoryRules, ANewRuleGoesBeforeTheOthersBelowTheOpeningComments) {
+    CategoryRule rule;
+    rule.category = "Family:Kids";
+    rule.description = {"toys r us"};
+    const struct {
+        std::string text;
+        std::size_t rules;
+    } cases[] = {
+        {std::string(starter_rules_text()), CategoryRules::from_text(starter_rules_text(), "rules.toml").rules().size()},
+        {"# mine\n\n[[rule]]\ncategory = \"A\"\n", 1},
+        {"# only a comment", 0},
+        {"", 0},
+    };
+    for (const auto& one : cases) {
+        const std::string text = rules_text_with_first(one.text, rule);
+        const CategoryRules read = CategoryRules::from_text(text, "rules.toml");
+        ASSERT_EQ(read.rules().size(), one.rules + 1) << one.text;
+        EXPECT_EQ(read.rules().front().category, "Family:Kids");
+        EXPECT_EQ(read.rules().front().description, rule.description);
+        // What was there is all still there, in its order, the opening comment first.
+        const std::string first_line = one.text.substr(0, one.text.find('\n'));
+        EXPECT_EQ(text.substr(0, first_line.size()), first_line);
+        const auto lines_of = [](const std::string& whole) {
+            std::vector<std::string> lines;
+            std::size_t at = 0;
+            while (at < whole.size()) {
+                const std::size_t end = std::min(whole.find('\n', at), whole.size());
+                if (end > at) lines.push_back(whole.substr(at, end - at));
+                at = end + 1;
+            }
+            return lines;
+        };
+        std::vector<std::string> kept = lines_of(text);
+        for (const std::string& line : lines_of(rule_file_text(rule)))
+            kept.erase(std::find(kept.begin(), kept.end(), line));
+        EXPECT_EQ(kept, lines_of(one.text));
+    }
+}
+
 // The starter set gives most rows of the examples and of the statements we
 // generate a category; the share is printed for the record.
 TEST(CategoryRules, TheStarterSetCategorisesMostRows) {

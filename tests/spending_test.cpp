@@ -8,9 +8,12 @@
 
 #include "core/csv_reader.h"
 #include "core/number_text.h"
+#include "core/text.h"
+#include "outputs/written_rows.h"
 #include "report/category_rules.h"
 #include "report/spending.h"
 #include "run/consolidation.h"
+#include "run/written_categories.h"
 #include "temp_dir.h"
 
 namespace quillmere {
@@ -109,6 +112,53 @@ TEST(Spending, TheRunsMonthsAddUpToTheRowsWritten) {
     EXPECT_LE(spending.top_payees.size(), 20u);
     for (std::size_t i = 1; i < spending.top_payees.size(); ++i)
         EXPECT_GE(spending.top_payees[i - 1].withdrawals, spending.top_payees[i].withdrawals);
+}
+
+// The rows a run wrote, categorised again from the file without reading the
+// statements, sum up as the run did; a rule put first changes exactly the
+// rows it matches that had another category.
+TEST(Spending, TheWrittenRowsGiveTheRunsSummaryAgainAndCountWhatARuleChanges) {
+    testing::TempDir output;
+    std::vector<std::string> files;
+    for (const char* name : {"dbs_statement.pdf", "ocbc_card_statement.pdf", "ocbc_export.csv", "dbs_card_export.csv"})
+        files.push_back(std::string(QUILLMERE_EXAMPLES_DIR) + "/" + name);
+    const CategoryRules starter = CategoryRules::from_text(starter_rules_text(), "rules.toml");
+    RunSettings settings;
+    settings.spending = std::make_shared<const CategoryRules>(starter);
+    RunReport report;
+    consolidate(files, output.path(), settings, report);
+    ASSERT_TRUE(report.spending);
+    const std::string bytes = testing::read_file(*report.written_file);
+    const WrittenRows written(bytes);
+    const SpendingSummary again = written_spending(written, report, starter);
+    EXPECT_EQ(again.currency, report.spending->currency);
+    EXPECT_EQ(again.categories, report.spending->categories);
+    ASSERT_EQ(again.months.size(), report.spending->months.size());
+    for (std::size_t i = 0; i < again.months.size(); ++i) {
+        EXPECT_EQ(again.months[i].withdrawals, report.spending->months[i].withdrawals) << i;
+        EXPECT_EQ(again.months[i].deposits, report.spending->months[i].deposits) << i;
+    }
+    ASSERT_EQ(again.accounts.size(), report.spending->accounts.size());
+    for (std::size_t i = 0; i < again.accounts.size(); ++i) {
+        EXPECT_EQ(again.accounts[i].account, report.spending->accounts[i].account);
+        EXPECT_EQ(again.accounts[i].card, report.spending->accounts[i].card);
+        EXPECT_EQ(again.accounts[i].days, report.spending->accounts[i].days);
+    }
+    ASSERT_EQ(again.top_payees.size(), report.spending->top_payees.size());
+    for (std::size_t i = 0; i < again.top_payees.size(); ++i)
+        EXPECT_EQ(again.top_payees[i].withdrawals, report.spending->top_payees[i].withdrawals);
+
+    EXPECT_EQ(rows_changed(written, starter, starter), 0u);
+    CategoryRule grab;
+    grab.category = "Travel";
+    grab.description = {"grab"};
+    std::vector<CategoryRule> list{grab};
+    list.insert(list.end(), starter.rules().begin(), starter.rules().end());
+    std::size_t with_grab = 0;
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (ascii_lower(written.cells(i).at(3)).find("grab") != std::string::npos) ++with_grab;
+    ASSERT_GT(with_grab, 0u);
+    EXPECT_EQ(rows_changed(written, starter, CategoryRules(list)), with_grab);
 }
 
 }  // namespace

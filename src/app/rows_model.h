@@ -36,6 +36,10 @@ public:
     void set_filter(const QString& text);
 
     std::size_t rows_in_file() const { return rows_ ? rows_->size() : 0; }
+    // The file's rows, while one is open.
+    const WrittenRows* written() const { return rows_ ? &*rows_ : nullptr; }
+    // The row of the file that the view's row `shown_row` shows.
+    std::size_t file_row(int shown_row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -43,7 +47,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::size_t file_row(int shown_row) const;
     const std::vector<std::string>& cells_of(std::size_t row) const;
 
     std::unique_ptr<platform::FileContents> file_;

@@ -1,5 +1,6 @@
 #include "app/rows_tab.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,7 @@
 
 namespace quillmere {
 
-RowsTab::RowsTab(QTabWidget& tabs) : tabs(tabs) {
+RowsTab::RowsTab(QTabWidget& tabs, std::function<void(std::size_t)> categorise_like) : tabs(tabs) {
     auto* page = new QWidget(&tabs);
     page->setObjectName("rows_page");
     QBoxLayout& layout = new_layout(*page, QBoxLayout::TopToBottom, 0);
@@ -42,6 +43,14 @@ RowsTab::RowsTab(QTabWidget& tabs) : tabs(tabs) {
     table_rows->horizontalHeader()->setResizeContentsPrecision(200);
     table_rows->horizontalHeader()->setStretchLastSection(true);
     layout.addWidget(table_rows, 1);
+    auto* categorise = new QAction(QString::fromUtf8("Categorise Rows Like This\u2026"), table_rows);
+    categorise->setObjectName("action_categorise");
+    table_rows->setContextMenuPolicy(Qt::ActionsContextMenu);
+    table_rows->addAction(categorise);
+    QObject::connect(categorise, &QAction::triggered, table_rows, [this, categorise_like = std::move(categorise_like)] {
+        const QModelIndex current = table_rows->currentIndex();
+        if (current.isValid() && rows_model->written() != nullptr) categorise_like(rows_model->file_row(current.row()));
+    });
     tab_index = tabs.addTab(page, "&Rows");
     tabs.setTabEnabled(tab_index, false);
 
@@ -72,6 +81,8 @@ void RowsTab::show(const RunReport& report) {
     tabs.setTabEnabled(tab_index, true);
     tabs.setCurrentIndex(tab_index);
 }
+
+const WrittenRows* RowsTab::written() const { return rows_model->written(); }
 
 void RowsTab::hide() {
     rows_model->close();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -9,6 +12,7 @@ class QWidget;
 namespace quillmere {
 
 class ConsolidatedRowsModel;
+class WrittenRows;
 struct RunReport;
 
 // The "Rows" tab: after a successful run, the rows of the file it wrote,
@@ -16,8 +20,10 @@ struct RunReport;
 // as duplicates, findings). Disabled until there are rows to show.
 class RowsTab {
 public:
-    // Adds itself to `tabs`, after the tabs there.
-    explicit RowsTab(QTabWidget& tabs);
+    // Adds itself to `tabs`, after the tabs there. A row's menu offers
+    // "Categorise Rows Like This…", which calls `categorise_like` with the
+    // row's index in the file.
+    RowsTab(QTabWidget& tabs, std::function<void(std::size_t)> categorise_like);
 
     // Shows the rows of the file `report` says was written, and brings the
     // tab to the front; throws std::runtime_error when it cannot be read.
@@ -28,6 +34,8 @@ public:
     QTableView& table() const { return *table_rows; }
     QLabel& summary() const { return *lbl_summary; }
     QLineEdit& filter() const { return *edit_filter; }
+    // The rows of the file shown, while one is.
+    const WrittenRows* written() const;
 
 private:
     QTabWidget& tabs;

@@ -46,11 +46,18 @@ SpendingTab::SpendingTab(QTabWidget& tabs) : tabs(tabs) {
 }
 
 void SpendingTab::show(const RunReport& report) {
-    if (!report.spending || report.spending->months.empty()) {
+    if (!report.spending) {
         hide();
         return;
     }
-    const SpendingSummary& spending = *report.spending;
+    show(*report.spending);
+}
+
+void SpendingTab::show(const SpendingSummary& spending) {
+    if (spending.months.empty()) {
+        hide();
+        return;
+    }
     chart_->set_summary(spending);
     QString line = QString::fromStdString(spending.currency) + " \u00B7 " + count_text(spending.months.size()) +
                    (spending.months.size() == 1 ? " month" : " months") + " \u00B7 by your rules file";

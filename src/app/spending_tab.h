@@ -8,6 +8,7 @@ namespace quillmere {
 
 class SpendingChart;
 struct RunReport;
+struct SpendingSummary;
 
 // The "Spending" tab: after a run, where its money went, by the person's
 // rules: the chart of the months and balances, and the payees that took the
@@ -19,6 +20,8 @@ public:
 
     // Shows the report's summary; a report without one leaves the tab disabled.
     void show(const RunReport& report);
+    // Shows `spending` in place of what the tab showed.
+    void show(const SpendingSummary& spending);
     void hide();
 
     SpendingChart& chart() const { return *chart_; }

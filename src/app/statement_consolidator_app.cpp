@@ -1,6 +1,8 @@
 #include "app/statement_consolidator_app.h"
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include <QTabWidget>
 
 #include "app/box_layout.h"
+#include "app/categorise_dialog.h"
 #include "app/desktop.h"
 #include "app/file_list.h"
 #include "app/map_columns_dialog.h"
@@ -31,8 +34,11 @@
 #include "app/spending_tab.h"
 #include "core/cancellation.h"
 #include "core/failure_text.h"
+#include "core/file_bytes.h"
+#include "core/output_file.h"
 #include "report/run_report.h"
 #include "run/consolidation.h"
+#include "run/written_categories.h"
 
 namespace quillmere {
 
@@ -126,7 +132,7 @@ void StatementConsolidatorApp::create_widgets() {
         [this](const QString& path) { offer_redacted_copy(root, desktop, path); },
         [this](const QString& path) { map_columns(path); });
     tabs->addTab(&files->widget(), "&Statements");
-    rows = std::make_unique<RowsTab>(*tabs);
+    rows = std::make_unique<RowsTab>(*tabs, [this](std::size_t row) { categorise_like(row); });
     spending = std::make_unique<SpendingTab>(*tabs);
 
     auto* btn_frame = new QWidget(frame_top);
@@ -338,12 +344,51 @@ void StatementConsolidatorApp::run_ended(const RunReport& report, std::exception
         result->show_written_file(*report.written_file, report.fallback_reason);
         result->show_also_written(report);
         try {
+            last_report = report;
             spending->show(report);
             rows->show(report);
             desktop.open_folder(report.written_file->parent_path());
         } catch (const std::exception& problem) {
             show_failure(QString::fromStdString(failure_text(problem)));
         }
+    }
+}
+
+void StatementConsolidatorApp::categorise_like(std::size_t row) {
+    const WrittenRows* written = rows->written();
+    if (written == nullptr || !last_report) return;
+    std::filesystem::path file;
+    std::optional<CategoryRules> rules;
+    try {
+        file = desktop.rules_file();
+        rules = CategoryRules::from_file(file);
+    } catch (const RulesError& refused) {
+        desktop.show_message(root, MessageKind::error, "Rules Not Read", QString::fromStdString(refused.what()));
+        return;
+    }
+    CategoriseDialog dialog(root, QString::fromStdString(written->cells(row).at(3)), *rules, *written);
+    if (categorise_opened) categorise_opened(dialog);
+    if (dialog.exec() != QDialog::Accepted) return;
+    try {
+        // Written whole under another name, then put in the file's place:
+        // the rules file is never half written.
+        const std::string name = platform::utf8_from_path(file);
+        const std::string text = rules_text_with_first(read_file_bytes(name, kMaxRulesFileBytes), dialog.rule());
+        const CategoryRules changed = CategoryRules::from_text(text, name);
+        const std::filesystem::path temporary = temporary_path_for(file.parent_path(), "rules.toml");
+        {
+            std::ofstream out(temporary, std::ios::binary);
+            out << text;
+            out.close();
+            if (!out) {
+                std::filesystem::remove(temporary);
+                throw std::runtime_error("cannot write rules file " + name + ": the disk refused it");
+            }
+        }
+        std::filesystem::rename(temporary, file);
+        spending->show(written_spending(*written, *last_report, changed));
+    } catch (const std::exception& failure) {
+        desktop.show_message(root, MessageKind::error, "Rule Not Saved", QString::fromStdString(failure_text(failure)));
     }
 }
 

@@ -4,11 +4,13 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QStringList>
 
 #include "app/run_controller.h"
 #include "report/output_formats.h"
+#include "report/run_report.h"
 
 class QAction;
 class QCheckBox;
@@ -29,6 +31,7 @@ class OutputFolderLine;
 class ResultPanel;
 class RowsTab;
 class SpendingTab;
+class CategoriseDialog;
 class StatementFileList;
 struct FileReport;
 struct RunReport;
@@ -64,9 +67,15 @@ public:
     void remove_selected();
     // Opens "Map the Columns" for `path`; a layout saved there runs the list again.
     void map_columns(const QString& path);
+    // Opens "Categorise Rows Like This" for the written file's row `row`; a
+    // rule saved there goes first in the person's rules file, and the
+    // Spending tab is drawn again by the rules, from the file written.
+    void categorise_like(std::size_t row);
     // Told when "Map the Columns" has opened, before it waits for the
     // person: scripts drive the dialog from here.
     std::function<void(MapColumnsDialog&)> map_columns_opened;
+    // Told when "Categorise Rows Like This" opens, before it is shown.
+    std::function<void(CategoriseDialog&)> categorise_opened;
     // Puts back what the last Remove or Clear List took out.
     void undo_removal();
 
@@ -120,6 +129,8 @@ private:
     std::unique_ptr<StatementFileList> files;
     std::unique_ptr<RowsTab> rows;
     std::unique_ptr<SpendingTab> spending;
+    // The report of the last run that wrote a file, for categorising its rows again.
+    std::optional<RunReport> last_report;
     std::unique_ptr<RunController> runs;
     std::unique_ptr<ResultPanel> result;
     std::unique_ptr<OutputFolderLine> save_to;

@@ -452,6 +452,25 @@ std::string rule_file_text(const CategoryRule& rule) {
     return out;
 }
 
+std::string rules_text_with_first(std::string_view text, const CategoryRule& rule) {
+    const std::string lines = rule_file_text(rule).substr(1) + "\n";
+    // The first line that opens a rule, as TOML writes it.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (trim(text.substr(at, end - at)).substr(0, 8) == "[[rule]]") {
+            std::string out(text.substr(0, at));
+            out += lines;
+            out += text.substr(at);
+            return out;
+        }
+        at = end + 1;
+    }
+    std::string out(text);
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out + "\n" + lines;
+}
+
 std::string_view starter_rules_text() { return {kStarterRules, kStarterRulesSize}; }
 
 std::filesystem::path personal_rules_file(const std::filesystem::path& settings_folder) {

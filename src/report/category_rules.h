@@ -102,8 +102,12 @@ private:
     std::vector<bool> whole_pattern_;                 // the description has a *
 };
 
-// The line of a rules file that adds `rule` at its end.
+// The lines of a rules file that add `rule` at its end.
 std::string rule_file_text(const CategoryRule& rule);
+
+// The text of a rules file with `rule` before its first rule, so that it
+// wins over the others; the comments above the rules stay first.
+std::string rules_text_with_first(std::string_view text, const CategoryRule& rule);
 
 // The person's rules: `settings_folder`/rules.toml, written from the
 // starter set the first time it is asked for and never replaced after.
