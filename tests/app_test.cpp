@@ -787,7 +787,7 @@ private slots:
     void theSpendingTabDrawsTheRunsMonthsAndNamesEachFigure() {
         auto* tabs = root->findChild<QTabWidget*>("tabs");
         const int tab = tabs->indexOf(root->findChild<QWidget*>("spending_page"));
-        QCOMPARE(tabs->tabText(tab), QString("S&pending"));
+        QCOMPARE(tabs->tabText(tab), QString("Spen&ding"));
         QVERIFY(!tabs->isTabEnabled(tab));
         pick({file("a.csv", "Transaction date,Description,Withdrawals (SGD),Deposits (SGD)\n"
                             "02/03/2024,GRAB RIDES,10.00,\n03/03/2024,NTUC FAIRPRICE,20.50,\n"

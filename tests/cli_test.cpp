@@ -148,9 +148,10 @@ TEST_F(CliTest, CategoriesComeFromTheRulesFileAndABadOneStopsTheRun) {
     const std::filesystem::path written = out.str().substr(0, out.str().size() - 1);
     const std::string csv = testing::read_file(written);
     EXPECT_THAT(csv, StartsWith(std::string(kColumnTitles[0]) + ","));
-    EXPECT_THAT(csv, HasSubstr(",Currency,Category\n"));
-    EXPECT_THAT(csv, HasSubstr(",SGD,Income:Salary\n"));
-    EXPECT_THAT(csv, HasSubstr(",SGD,Uncategorised\n"));
+    const std::string line_end(platform::kNativeLineEnd);
+    EXPECT_THAT(csv, HasSubstr(std::string(",Currency,Category") + line_end));
+    EXPECT_THAT(csv, HasSubstr(std::string(",SGD,Income:Salary") + line_end));
+    EXPECT_THAT(csv, HasSubstr(std::string(",SGD,Uncategorised") + line_end));
     EXPECT_THAT(testing::read_file(report), HasSubstr("\"categories\": [\n    {\n      \"category\": \"Income:Salary\",\n"
                                                       "      \"rows\": 1\n    },\n    {\n      \"category\": \"Uncategorised\""));
     std::filesystem::remove_all(default_output);
@@ -174,7 +175,7 @@ TEST_F(CliTest, CategoriesWithoutARulesFileUseThePersonsOwnMadeFromTheStarterSet
     else unsetenv("XDG_CONFIG_HOME");
     ASSERT_EQ(status, kCliWritten) << err.str();
     EXPECT_EQ(testing::read_file(folder.path() / "config" / "quillmere" / "rules.toml"), starter_rules_text());
-    EXPECT_THAT(testing::read_file(out.str().substr(0, out.str().size() - 1)), HasSubstr(",SGD,Income:Salary\n"));
+    EXPECT_THAT(testing::read_file(out.str().substr(0, out.str().size() - 1)), HasSubstr(",SGD,Income:Salary"));
 }
 #endif
 

@@ -41,7 +41,7 @@ SpendingTab::SpendingTab(QTabWidget& tabs) : tabs(tabs) {
     split->setStretchFactor(1, 1);
     split->setSizes({620, 320});
     layout.addWidget(split, 1);
-    tab_index = tabs.addTab(page, "S&pending");
+    tab_index = tabs.addTab(page, "Spen&ding");
     tabs.setTabEnabled(tab_index, false);
 }
 

@@ -1,5 +1,10 @@
 #include "core/toml_check.h"
 
+#include <stdexcept>
+#include <system_error>
+
+#include "core/file_bytes.h"
+#include "core/platform.h"
 #include "core/text.h"
 
 namespace quillmere {
@@ -28,6 +33,21 @@ std::optional<std::string> toml_text_refusal(std::string_view text, std::string_
         }
     }
     return std::nullopt;
+}
+
+std::string read_settings_file(const std::filesystem::path& path, std::uint64_t max_size, std::string_view kind,
+                               std::string_view most) {
+    const std::string name = platform::utf8_from_path(path);
+    try {
+        return read_file_bytes(name, max_size);
+    } catch (const platform::FileTooLarge&) {
+        throw std::runtime_error(std::string(base_name(name)) + ": a " + std::string(kind) + " may hold at most " +
+                                 std::string(most) + "; this one is larger");
+    } catch (const std::system_error& failure) {
+        throw std::runtime_error("cannot read " + std::string(kind) + " " + name + ": " + failure.code().message());
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("cannot read " + std::string(kind) + " " + name + ": " + failure.what());
+    }
 }
 
 }  // namespace quillmere

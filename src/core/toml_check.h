@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +16,13 @@ namespace quillmere {
 // comments these files need only ASCII, and their texts fit on one line.
 // `kind` names such a file in the refusal ("a layout file").
 std::optional<std::string> toml_text_refusal(std::string_view text, std::string_view kind);
+
+// The bytes of the settings file at `path`, `kind` of file ("layout file"),
+// at most `max_size` (`most` in words: "64 KiB"). Throws
+// std::runtime_error with words for the person: "cannot read layout file
+// /x/a.toml: No such file or directory", "a.toml: a layout file may hold at
+// most 64 KiB; this one is larger".
+std::string read_settings_file(const std::filesystem::path& path, std::uint64_t max_size, std::string_view kind,
+                               std::string_view most);
 
 }  // namespace quillmere

@@ -9,7 +9,6 @@
 
 #include <toml++/toml.h>
 
-#include "core/file_bytes.h"
 #include "core/output_file.h"
 #include "core/platform.h"
 #include "core/text.h"
@@ -387,18 +386,13 @@ CategoryRules CategoryRules::from_text(std::string_view text, const std::string&
 }
 
 CategoryRules CategoryRules::from_file(const std::filesystem::path& path) {
-    const std::string name = platform::utf8_from_path(path);
     std::string bytes;
     try {
-        bytes = read_file_bytes(name, kMaxRulesFileBytes);
-    } catch (const platform::FileTooLarge&) {
-        throw RulesError(std::string(base_name(name)) + ": a rules file may hold at most 1 MiB; this one is larger");
-    } catch (const std::system_error& failure) {
-        throw RulesError("cannot read rules file " + name + ": " + failure.code().message());
-    } catch (const std::exception& failure) {
-        throw RulesError("cannot read rules file " + name + ": " + failure.what());
+        bytes = read_settings_file(path, kMaxRulesFileBytes, "rules file", "1 MiB");
+    } catch (const std::runtime_error& failure) {
+        throw RulesError(failure.what());
     }
-    return from_text(bytes, name);
+    return from_text(bytes, platform::utf8_from_path(path));
 }
 
 namespace {

@@ -4,11 +4,10 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 #include <toml++/toml.h>
 
-#include "core/file_bytes.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "core/toml_check.h"
 
@@ -217,18 +216,13 @@ MappedLayout read_layout_text(std::string_view text, const std::string& file_nam
 }
 
 MappedLayout read_layout_file(const std::filesystem::path& path) {
-    const std::string name = platform::utf8_from_path(path);
     std::string bytes;
     try {
-        bytes = read_file_bytes(name, kMaxLayoutFileBytes);
-    } catch (const platform::FileTooLarge&) {
-        throw LayoutError(std::string(base_name(name)) + ": a layout file may hold at most 64 KiB; this one is larger");
-    } catch (const std::system_error& failure) {
-        throw LayoutError("cannot read layout file " + name + ": " + failure.code().message());
-    } catch (const std::exception& failure) {
-        throw LayoutError("cannot read layout file " + name + ": " + failure.what());
+        bytes = read_settings_file(path, kMaxLayoutFileBytes, "layout file", "64 KiB");
+    } catch (const std::runtime_error& failure) {
+        throw LayoutError(failure.what());
     }
-    return read_layout_text(bytes, name);
+    return read_layout_text(bytes, platform::utf8_from_path(path));
 }
 
 std::string layout_file_text(const MappedLayout& layout) {
