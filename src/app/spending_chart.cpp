@@ -1,6 +1,7 @@
 #include "app/spending_chart.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,14 +32,10 @@ long long scale_top(long long cents) {
 
 // Days since 1970-01-01 of YYYYMMDD, to place a balance on the time line.
 long long days_of(int day) {
-    int y = day / 10000;
-    const unsigned m = static_cast<unsigned>(day / 100 % 100), d = static_cast<unsigned>(day % 100);
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
+    using namespace std::chrono;
+    const year_month_day date{year{day / 10000}, month{static_cast<unsigned>(day / 100 % 100)},
+                              std::chrono::day{static_cast<unsigned>(day % 100)}};
+    return sys_days{date}.time_since_epoch().count();
 }
 
 }  // namespace
@@ -58,6 +55,11 @@ QColor SpendingChart::category_colour(std::size_t index, bool other) {
                                       {140, 86, 75},  {227, 119, 194}, {188, 189, 34}, {23, 190, 207}};
     if (other) return {150, 150, 150};
     return kColours[index % std::size(kColours)];
+}
+
+QColor SpendingChart::colour_of_category(std::size_t index) const {
+    const bool other = index + 1 == summary_.categories.size() && summary_.categories.size() > kLargestCategories;
+    return category_colour(index, other);
 }
 
 SpendingChart::SpendingChart(QWidget* parent) : QWidget(parent) {
@@ -97,8 +99,6 @@ void SpendingChart::lay_out() {
     const auto height_of = [&](long long cents) {
         return bars_area_.height() * static_cast<double>(cents) / static_cast<double>(bars_top_);
     };
-    const bool has_other = !summary_.categories.empty() && summary_.categories.back() == "Other" &&
-                           summary_.categories.size() > 8;
     for (std::size_t i = 0; i < summary_.months.size(); ++i) {
         const SpendingSummary::Month& month = summary_.months[i];
         const double x = bars_area_.left() + slot * static_cast<double>(i);
@@ -106,11 +106,10 @@ void SpendingChart::lay_out() {
         for (std::size_t c = 0; c < month.withdrawals.size(); ++c) {
             if (month.withdrawals[c] == 0) continue;
             const double height = height_of(month.withdrawals[c]);
-            const bool other = has_other && c + 1 == summary_.categories.size();
             parts_.push_back({QRectF(x + slot * 0.12, bottom - height, slot * 0.38, height),
                               QString::fromStdString(summary_.categories[c]) + ", " + month_text(month) + ": " +
                                   money_text(month.withdrawals[c]) + ' ' + QString::fromStdString(summary_.currency),
-                              category_colour(c, other)});
+                              colour_of_category(c)});
             bottom -= height;
         }
         if (month.deposits > 0) {
@@ -162,9 +161,8 @@ void SpendingChart::paintEvent(QPaintEvent*) {
         painter.drawText(QPointF(x + line * 0.9, line), name);
         x += line * 1.4 + metrics.horizontalAdvance(name);
     };
-    const bool has_other = summary_.categories.size() > 8;
     for (std::size_t c = 0; c < summary_.categories.size(); ++c)
-        legend(QString::fromStdString(summary_.categories[c]), category_colour(c, has_other && c + 1 == summary_.categories.size()));
+        legend(QString::fromStdString(summary_.categories[c]), colour_of_category(c));
     legend("Deposits", kDeposits);
 
     // The scale, in four steps.

@@ -42,6 +42,9 @@ protected:
     QSize minimumSizeHint() const override { return {240, 160}; }
 
 private:
+    // The colour of the summary's category at `index`: grey for the "Other"
+    // that follows the largest categories.
+    QColor colour_of_category(std::size_t index) const;
     // Works out where each bar's part goes, for painting and pointing.
     void lay_out();
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <queue>
-#include <set>
 #include <system_error>
 
 #include <toml++/toml.h>
@@ -229,17 +228,23 @@ void CategoryRules::build_matcher() {
     };
     std::vector<Piece> pieces;
     without_description_.assign((rules_.size() + 63) / 64, 0);
-    whole_pattern_.assign(rules_.size(), false);
+    whole_patterns_.assign(rules_.size(), {});
+    folded_accounts_.assign(rules_.size(), {});
     for (std::uint32_t r = 0; r < rules_.size(); ++r) {
+        for (const std::string& pattern : rules_[r].account) folded_accounts_[r].push_back(folded(pattern));
         if (rules_[r].description.empty()) {
             without_description_[r / 64] |= std::uint64_t{1} << (r % 64);
             continue;
         }
+        std::vector<std::string> folded_patterns;
         for (const std::string& pattern : rules_[r].description) {
-            const std::string folded_pattern = folded(pattern);
-            if (folded_pattern.find('*') != std::string::npos) whole_pattern_[r] = true;
-            pieces.push_back({std::string(longest_piece(folded_pattern)), r});
+            folded_patterns.push_back(folded(pattern));
+            pieces.push_back({std::string(longest_piece(folded_patterns.back())), r});
         }
+        // A rule with a * pattern is checked whole where its piece is found.
+        if (std::any_of(folded_patterns.begin(), folded_patterns.end(),
+                        [](const std::string& pattern) { return pattern.find('*') != std::string::npos; }))
+            whole_patterns_[r] = std::move(folded_patterns);
     }
     // Classes: 0 for bytes no piece holds, then one per byte that one does.
     class_count_ = 1;
@@ -312,17 +317,18 @@ void CategoryRules::build_matcher() {
     }
 }
 
-bool CategoryRules::rest_matches(const CategoryRule& rule, const RowToCategorise& row) const {
+bool CategoryRules::rest_matches(std::size_t r, const RowToCategorise& row) const {
+    const CategoryRule& rule = rules_[r];
     if (rule.direction != RowDirection::any && rule.direction != row.direction) return false;
     if (rule.min_cents || rule.max_cents) {
         if (!row.amount_cents) return false;
         if (rule.min_cents && *row.amount_cents < *rule.min_cents) return false;
         if (rule.max_cents && *row.amount_cents > *rule.max_cents) return false;
     }
-    if (!rule.account.empty()) {
+    if (!folded_accounts_[r].empty()) {
         const std::string account = folded(row.account);
-        if (std::none_of(rule.account.begin(), rule.account.end(),
-                         [&](const std::string& pattern) { return pattern_matches(folded(pattern), account); }))
+        if (std::none_of(folded_accounts_[r].begin(), folded_accounts_[r].end(),
+                         [&](const std::string& pattern) { return pattern_matches(pattern, account); }))
             return false;
     }
     return true;
@@ -351,15 +357,13 @@ std::optional<std::size_t> CategoryRules::category_index(const RowToCategorise& 
         while (bits != 0) {
             const std::size_t r = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
             bits &= bits - 1;
-            const CategoryRule& rule = rules_[r];
-            if (whole_pattern_[r]) {
+            if (!whole_patterns_[r].empty()) {
                 if (folded_description.empty()) folded_description = folded(row.description);
-                if (std::none_of(rule.description.begin(), rule.description.end(), [&](const std::string& pattern) {
-                        return pattern_matches(folded(pattern), folded_description);
-                    }))
+                if (std::none_of(whole_patterns_[r].begin(), whole_patterns_[r].end(),
+                                 [&](const std::string& pattern) { return pattern_matches(pattern, folded_description); }))
                     continue;
             }
-            if (rest_matches(rule, row)) return category_of_rule_[r];
+            if (rest_matches(r, row)) return category_of_rule_[r];
         }
     }
     return std::nullopt;

@@ -80,9 +80,9 @@ public:
     std::string_view category_of(const TransactionRowView& row) const { return category_of(row_to_categorise(row)); }
 
 private:
-    struct Pattern;
     void build_matcher();
-    bool rest_matches(const CategoryRule& rule, const RowToCategorise& row) const;
+    // Whether the rule at `r` takes the row, its description aside.
+    bool rest_matches(std::size_t r, const RowToCategorise& row) const;
 
     std::vector<CategoryRule> rules_;
     std::vector<std::string> categories_;
@@ -99,7 +99,10 @@ private:
     std::vector<std::uint32_t> found_begin_;         // per state, into found_rules_
     std::vector<std::uint32_t> found_rules_;         // the rules whose piece ends there
     std::vector<std::uint64_t> without_description_;  // a bit per rule
-    std::vector<bool> whole_pattern_;                 // the description has a *
+    // Per rule, as compared: its description patterns when one has a *
+    // (else none), and its account patterns.
+    std::vector<std::vector<std::string>> whole_patterns_;
+    std::vector<std::vector<std::string>> folded_accounts_;
 };
 
 // The lines of a rules file that add `rule` at its end.

@@ -3,26 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/calendar_date.h"
 #include "core/text.h"
 #include "report/run_report.h"
 
 namespace quillmere {
 namespace {
 
-constexpr std::size_t kLargestCategories = 8;
 constexpr std::size_t kTopPayees = 20;
 constexpr std::size_t kPayeeWords = 5;
 
-// YYYYMMDD of a "YYYY/MM/DD" date, or 0.
+// YYYYMMDD of a row's date, or 0 when it names no day, as the exports key it.
 int day_key(std::string_view date) {
-    if (date.size() != 10 || date[4] != '/' || date[7] != '/') return 0;
-    int key = 0;
-    for (std::size_t i = 0; i < date.size(); ++i) {
-        if (i == 4 || i == 7) continue;
-        if (!is_ascii_digit(date[i])) return 0;
-        key = key * 10 + (date[i] - '0');
-    }
-    return key;
+    const std::optional<CalendarDate> day = read_ymd_text(date);
+    return day ? day->year * 10000 + day->month * 100 + day->day : 0;
 }
 
 long long cents(double amount) { return std::llround(amount * 100.0); }

@@ -13,6 +13,9 @@ namespace quillmere {
 
 struct RunReport;
 
+// How many categories a summary names before the rest go to "Other".
+inline constexpr std::size_t kLargestCategories = 8;
+
 // Where the money of a run went, in one currency: what the Spending tab draws.
 struct SpendingSummary {
     // The run's currency with the most rows; rows in others are not drawn.
