@@ -40,6 +40,7 @@
 #include "app/map_columns_dialog.h"
 #include "app/spending_chart.h"
 #include "app/spending_tab.h"
+#include "build_paths.h"
 #include "scripted_desktop.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
@@ -112,7 +113,7 @@ class StatementConsolidatorAppTest : public QObject {
         static int readers = 0;
         const std::filesystem::path reader = folder.path() / ("reader" + std::to_string(++readers)) / "stalls.exe";
         std::filesystem::create_directories(reader.parent_path());
-        std::filesystem::copy_file(QUILLMERE_FAKE_READER_PATH, reader);
+        std::filesystem::copy_file(testing::kFakeReaderPath, reader);
 #else
         const std::filesystem::path reader = folder.write("stalls", "#!/bin/sh\nexec sleep 600\n");
         std::filesystem::permissions(reader, std::filesystem::perms::owner_all);

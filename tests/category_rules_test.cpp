@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
 #include "core/text.h"
@@ -229,7 +230,7 @@ TEST(CategoryRules, TheStarterSetCategorisesMostRows) {
     std::vector<std::string> files = {folder.file("dbs.pdf"), folder.file("ocbc.csv")};
     for (const char* name : {"dbs_statement.pdf", "dbs_account_statement.pdf", "ocbc_card_statement.pdf",
                              "ocbc_export.csv", "dbs_card_export.csv"})
-        files.push_back(std::string(QUILLMERE_EXAMPLES_DIR) + "/" + name);
+        files.push_back(std::string(testing::kExamplesDir) + "/" + name);
     const CategoryRules rules = CategoryRules::from_text(starter_rules_text(), "rules.toml");
     for (const std::string& file : files) {
         const GatheredTransactions gathered = gather_transactions({file});

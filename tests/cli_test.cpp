@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bank_export_builder.h"
+#include "build_paths.h"
 #include "core/platform.h"
 #include "dbs_statement_builder.h"
 #include "outputs/consolidated_file.h"
@@ -376,9 +377,9 @@ TEST_F(CliTest, TheProgramWritesBesideItselfAndExitsWithTheStatus) {
     const auto program_dir = folder.path() / "program";
     std::filesystem::create_directory(program_dir);
     const auto program = program_dir / "quillmere-cli";
-    std::filesystem::copy_file(QUILLMERE_CLI_PATH, program);
-    std::filesystem::copy_file(QUILLMERE_PAGE_READER_PATH, program_dir / "quillmere-page-reader");
-    const std::string examples = QUILLMERE_EXAMPLES_DIR "/dbs_statement.pdf";
+    std::filesystem::copy_file(testing::kCliPath, program);
+    std::filesystem::copy_file(testing::kPageReaderPath, program_dir / "quillmere-page-reader");
+    const std::string examples = std::string(testing::kExamplesDir) + "/dbs_statement.pdf";
     const std::string quiet = " --quiet >out.txt 2>err.txt";
     const auto status = [&](const std::string& arguments) {
         const int raw = std::system(("'" + program.string() + "' " + arguments + quiet).c_str());

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "bank_export_builder.h"
+#include "build_paths.h"
 #include "core/csv_reader.h"
 #include "core/number_text.h"
 #include "ocbc_export_builder.h"
@@ -128,7 +129,7 @@ protected:
     void add_examples() {
         for (const char* name : {"dbs_statement.pdf", "dbs_account_statement.pdf", "ocbc_card_statement.pdf",
                                  "ocbc_export.csv", "dbs_card_export.csv"})
-            files.push_back(std::string(QUILLMERE_EXAMPLES_DIR) + "/" + name);
+            files.push_back(std::string(testing::kExamplesDir) + "/" + name);
     }
 
     // Runs with every format into a fresh folder; gives what was written by format.

@@ -12,6 +12,7 @@
 #include <QLabel>
 
 #include "app/statement_consolidator_app.h"
+#include "build_paths.h"
 #include "cli/cli.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
@@ -182,12 +183,12 @@ TEST_F(FaultInjectionTest, NoRightToCreateTheOutputFolder) {
     const std::string output = (locked / "Output").string();
     const std::string message = "An error occurred: cannot create the folder " + output + ": Permission denied";
 
-    const int cli = std::system((as_nobody + "'" + QUILLMERE_CLI_PATH + "' --quiet --output-dir '" + output + "' '" +
+    const int cli = std::system((as_nobody + "'" + testing::kCliPath + "' --quiet --output-dir '" + output + "' '" +
                                  pdf + "' 2>err.txt").c_str());
     EXPECT_EQ(WEXITSTATUS(cli), kCliFailed);
     EXPECT_EQ(testing::read_file(folder.path() / "err.txt"), message + "\n");
 
-    const int window = std::system((as_nobody + "'" + QUILLMERE_WINDOW_RUN_PATH + "' '" + output + "' '" +
+    const int window = std::system((as_nobody + "'" + testing::kWindowRunPath + "' '" + output + "' '" +
                                     pdf + "' >out.txt 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(window), 0);
     EXPECT_EQ(testing::read_file(folder.path() / "out.txt"), "Error\nError: " + message + "\n");
@@ -223,8 +224,8 @@ TEST_F(FaultInjectionTest, AProgramFolderOnAReadOnlyDiskSendsTheFileToDocuments)
     Tmpfs disk(folder.path() / "disk", "512m");
     if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
     const fs::path program = folder.path() / "disk" / "quillmere-cli";
-    fs::copy_file(QUILLMERE_CLI_PATH, program);
-    fs::copy_file(QUILLMERE_PAGE_READER_PATH, folder.path() / "disk" / "quillmere-page-reader");
+    fs::copy_file(testing::kCliPath, program);
+    fs::copy_file(testing::kPageReaderPath, folder.path() / "disk" / "quillmere-page-reader");
     disk.make_read_only();
     const std::string pdf = statement("dbs.pdf");
     const fs::path home = folder.path() / "home";

@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "dbs_statement_builder.h"
@@ -52,7 +53,7 @@ protected:
 
     // Runs the program in the test's folder; `timeout` ends a program that hangs.
     CliResult cli(const std::vector<std::string>& files, const std::string& tag = "run") {
-        std::string command = "timeout 20 " + quoted(QUILLMERE_CLI_PATH) + " --quiet --output-dir " +
+        std::string command = "timeout 20 " + quoted(testing::kCliPath) + " --quiet --output-dir " +
                               quoted(output.string());
         for (const std::string& file : files) command += " " + quoted(file);
         command += " >" + tag + ".out 2>" + tag + ".err";
@@ -80,7 +81,7 @@ TEST_F(HostileInputTest, RunsStartedTogetherIntoOneFolderEachKeepTheirFile) {
     const std::string pdf = statement("dbs.pdf");
     std::string command;
     for (int i = 0; i < kRuns; ++i) {
-        command += quoted(QUILLMERE_CLI_PATH) + " --output-dir " + quoted(output.string()) + " " +
+        command += quoted(testing::kCliPath) + " --output-dir " + quoted(output.string()) + " " +
                    quoted(pdf) + " >out" + std::to_string(i) + ".txt 2>/dev/null & ";
     }
     ASSERT_EQ(std::system((command + "wait").c_str()), 0);
@@ -168,7 +169,7 @@ TEST_F(HostileInputTest, FilesOverTheSizeLimitAreRefusedBeforeTheyAreRead) {
     const std::string memory_limit = "ulimit -v 1000000; ";  // 1 GB: reading either would fail
 #endif
     const auto run = [&](const std::string& file) {
-        const int raw = std::system((memory_limit + quoted(QUILLMERE_CLI_PATH) + " --quiet --output-dir " +
+        const int raw = std::system((memory_limit + quoted(testing::kCliPath) + " --quiet --output-dir " +
                                      quoted(output.string()) + " " + quoted(file) + " 2>err.txt")
                                         .c_str());
         return std::make_pair(WEXITSTATUS(raw), testing::read_file(folder.path() / "err.txt"));
@@ -193,7 +194,7 @@ TEST_F(HostileInputTest, AHugeAccountNumberIsNotHeldOncePerRow) {
     const std::string path = folder.write("long_account.csv", text);
     if (fs::space(folder.path()).available < 2'000'000'000u)
         GTEST_SKIP() << "needs 2 GB free for the result";
-    const int raw = std::system(("ulimit -v 150000; " + quoted(QUILLMERE_CLI_PATH) + " --output-dir " +
+    const int raw = std::system(("ulimit -v 150000; " + quoted(testing::kCliPath) + " --output-dir " +
                                  quoted(output.string()) + " " + quoted(path) + " >out.txt 2>err.txt")
                                     .c_str());
     ASSERT_EQ(WEXITSTATUS(raw), 0) << testing::read_file(folder.path() / "err.txt");

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/number_text.h"
 #include "formats/format_explanation.h"
 #include "formats/layout_forms.h"
@@ -343,7 +344,7 @@ TEST(MappedLayoutFiles, BrokenOnesInTheFolderAreNamedAndTheOthersUsed) {
 TEST(MappedLayoutFiles, TheDocumentedExamplesRead) {
     std::vector<std::string> problems;
     const std::vector<MappedLayout> layouts =
-        LayoutForms::read_layouts(std::filesystem::path(QUILLMERE_EXAMPLES_DIR) / "layouts", {}, problems);
+        LayoutForms::read_layouts(std::filesystem::path(testing::kExamplesDir) / "layouts", {}, problems);
     EXPECT_THAT(problems, IsEmpty());
     std::vector<std::string> names;
     for (const MappedLayout& layout : layouts) names.push_back(layout.name);

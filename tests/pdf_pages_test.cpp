@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/platform.h"
 #include "dbs_statement_builder.h"
 #include "temp_dir.h"
@@ -44,7 +45,7 @@ protected:
     // name says.
     std::filesystem::path fake_reader(const std::string& name) {
         const std::filesystem::path path = folder.path() / (name + ".exe");
-        std::filesystem::copy_file(QUILLMERE_FAKE_READER_PATH, path);
+        std::filesystem::copy_file(testing::kFakeReaderPath, path);
         return path;
     }
 #else
@@ -72,7 +73,7 @@ TEST_F(PdfPagesTest, WorkersGiveThePagesInOrderAsThisProcessReadsThem) {
     ASSERT_GT(in_this_process.size(), 25u);
     for (const unsigned workers : {1u, 2u, 3u, 7u}) {
         PdfReading how;
-        how.worker_program = QUILLMERE_PAGE_READER_PATH;
+        how.worker_program = testing::kPageReaderPath;
         how.workers = workers;
         EXPECT_EQ(pages_of(path, how), in_this_process) << workers << " workers";
     }
@@ -80,7 +81,7 @@ TEST_F(PdfPagesTest, WorkersGiveThePagesInOrderAsThisProcessReadsThem) {
 
 TEST_F(PdfPagesTest, FailuresOfTheFileComeBackFromTheWorkers) {
     PdfReading how;
-    how.worker_program = QUILLMERE_PAGE_READER_PATH;
+    how.worker_program = testing::kPageReaderPath;
     const std::string missing = folder.file("missing.pdf");
     EXPECT_EQ(failure_of(missing, how), "cannot open " + missing + ": No such file or directory");
     const std::string not_pdf = folder.write("notes.pdf", "just text");
@@ -144,7 +145,7 @@ TEST_F(PdfPagesTest, ALockedFileOpensWithItsPasswordAskedForAtMostTwice) {
     const auto lines = pages_of(plain, {});
     for (const bool in_workers : {false, true}) {
         PdfReading how;
-        if (in_workers) how.worker_program = QUILLMERE_PAGE_READER_PATH;
+        if (in_workers) how.worker_program = testing::kPageReaderPath;
         std::vector<bool> asked;
         std::deque<std::optional<std::string>> answers;
         how.ask_password = [&](const std::string& path, bool after_wrong_one) {

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "dbs_statement_builder.h"
 #include "formats/statement_formats.h"
 #include "parsers/statement_dates.h"
@@ -446,7 +447,7 @@ TEST_F(PdfStatementFiles, EachFormIsReadFromItsPdfAndTheConsolidatedStatementAsB
     const std::vector<std::string> paths = {
         save("dbs_account.pdf", dbs_accounts()), save("ocbc_account.pdf", ocbc_account()),
         save("dbs_cards.pdf", dbs_cards()), save("ocbc_cards.pdf", ocbc_cards_over_new_year()),
-        std::string(QUILLMERE_EXAMPLES_DIR) + "/dbs_statement.pdf"};
+        std::string(testing::kExamplesDir) + "/dbs_statement.pdf"};
     const GatheredTransactions gathered = gather_transactions(paths);
     const std::pair<const char*, std::size_t> expected[] = {{"dbs-account-pdf", 3},
                                                             {"ocbc-account-pdf", 2},

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "simple_pdf.h"
 #include "temp_dir.h"
 
@@ -195,7 +196,7 @@ TEST_F(PdfTextLinesTest, ABrokenCrossReferenceFailsTheFile) {
 // Files from many producers, with forms, annotations, images of all kinds and
 // embedded fonts, of which poppler warns about some: none of them is damaged.
 TEST_F(PdfTextLinesTest, ValidFilesOfOtherProducersAreNotCalledDamaged) {
-    const std::filesystem::path valid_pdfs = QUILLMERE_VALID_PDFS_DIR;
+    const std::filesystem::path valid_pdfs = testing::kValidPdfsDir;
     if (!std::filesystem::is_directory(valid_pdfs))
         GTEST_SKIP() << "the set of valid PDFs is not at " << valid_pdfs;
     int files = 0;

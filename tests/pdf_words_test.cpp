@@ -10,6 +10,7 @@
 #include <poppler-document.h>
 #include <poppler-page.h>
 
+#include "build_paths.h"
 #include "core/pdf_text.h"
 #include "dbs_statement_builder.h"
 #include "temp_dir.h"
@@ -45,8 +46,8 @@ TEST(PdfWords, TheLinesAreThoseOfPopplerCppsTextList) {
     fixtures::dbs_statement_pdf(
         fixtures::synthetic_accounts(400, {"SINGAPORE DOLLAR", "US DOLLAR", "EURO"}))
         .save(generated);
-    std::vector<std::string> files = {generated, QUILLMERE_EXAMPLES_DIR "/dbs_statement.pdf"};
-    const std::filesystem::path valid_pdfs = QUILLMERE_VALID_PDFS_DIR;
+    std::vector<std::string> files = {generated, std::string(testing::kExamplesDir) + "/dbs_statement.pdf"};
+    const std::filesystem::path valid_pdfs = testing::kValidPdfsDir;
     if (std::filesystem::is_directory(valid_pdfs)) {
         for (const auto& entry : std::filesystem::directory_iterator(valid_pdfs))
             if (entry.path().extension() == ".pdf") files.push_back(entry.path().string());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bank_export_builder.h"
+#include "build_paths.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "outputs/redacted_copy.h"
@@ -160,7 +161,7 @@ TEST_F(RedactedCopyTest, TheExamplesReadTheSameRedacted) {
     for (const char* name : {"dbs_statement.pdf", "dbs_account_statement.pdf", "ocbc_card_statement.pdf",
                              "dbs_card_export.csv", "ocbc_export.csv"}) {
         SCOPED_TRACE(name);
-        check_copy((std::filesystem::path(QUILLMERE_EXAMPLES_DIR) / name).string(), {});
+        check_copy((std::filesystem::path(testing::kExamplesDir) / name).string(), {});
     }
 }
 

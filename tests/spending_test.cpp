@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/csv_reader.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -58,7 +59,7 @@ TEST(Spending, TheRunsMonthsAddUpToTheRowsWritten) {
     std::vector<std::string> files;
     for (const char* name : {"dbs_statement.pdf", "dbs_account_statement.pdf", "ocbc_card_statement.pdf",
                              "ocbc_export.csv", "dbs_card_export.csv"})
-        files.push_back(std::string(QUILLMERE_EXAMPLES_DIR) + "/" + name);
+        files.push_back(std::string(testing::kExamplesDir) + "/" + name);
     RunSettings settings;
     settings.spending = std::make_shared<const CategoryRules>(CategoryRules::from_text(starter_rules_text(), "rules.toml"));
     RunReport report;
@@ -121,7 +122,7 @@ TEST(Spending, TheWrittenRowsGiveTheRunsSummaryAgainAndCountWhatARuleChanges) {
     testing::TempDir output;
     std::vector<std::string> files;
     for (const char* name : {"dbs_statement.pdf", "ocbc_card_statement.pdf", "ocbc_export.csv", "dbs_card_export.csv"})
-        files.push_back(std::string(QUILLMERE_EXAMPLES_DIR) + "/" + name);
+        files.push_back(std::string(testing::kExamplesDir) + "/" + name);
     const CategoryRules starter = CategoryRules::from_text(starter_rules_text(), "rules.toml");
     RunSettings settings;
     settings.spending = std::make_shared<const CategoryRules>(starter);

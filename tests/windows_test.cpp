@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "cli/cli.h"
 #include "cli_program.h"
 #include "core/platform.h"
@@ -151,7 +152,7 @@ namespace {
 
 // What Explorer shows of the program: its icon and its version.
 TEST(WindowsProgramTest, TheProgramCarriesItsIconAndVersion) {
-    const std::wstring program = std::filesystem::path(QUILLMERE_CLI_PATH).wstring();
+    const std::wstring program = std::filesystem::path(testing::kCliPath).wstring();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
     ASSERT_GT(size, 0u);

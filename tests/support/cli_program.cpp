@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "build_paths.h"
+
 namespace quillmere::testing {
 
 #ifdef _WIN32
@@ -10,7 +12,7 @@ namespace quillmere::testing {
 int run_cli_program_quietly(const std::vector<std::filesystem::path>& arguments) {
     // The wide command line, so that names outside the ANSI code page pass.
     const auto quoted = [](const std::wstring& text) { return L"\"" + text + L"\""; };
-    std::wstring command = quoted(std::filesystem::absolute(QUILLMERE_CLI_PATH).make_preferred().wstring());
+    std::wstring command = quoted(std::filesystem::absolute(kCliPath).make_preferred().wstring());
     for (const std::filesystem::path& argument : arguments) command += L" " + quoted(argument.wstring());
     // cmd.exe takes the outer quotes off the whole line.
     return _wsystem((L"\"" + command + L" >NUL 2>&1\"").c_str());
@@ -24,7 +26,7 @@ int run_cli_program_quietly(const std::vector<std::filesystem::path>& arguments)
         for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return quoted + "'";
     };
-    std::string command = quoted(QUILLMERE_CLI_PATH);
+    std::string command = quoted(kCliPath);
     for (const std::filesystem::path& argument : arguments) command += " " + quoted(argument.string());
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
