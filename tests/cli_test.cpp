@@ -390,7 +390,7 @@ TEST_F(CliTest, TheProgramWritesBesideItselfAndExitsWithTheStatus) {
     EXPECT_EQ(status("notes.txt"), 3);
     EXPECT_EQ(status("--nope"), 2);
     EXPECT_EQ(status("missing.pdf"), 1);
-    EXPECT_EQ(testing::read_file("err.txt"),
+    EXPECT_EQ(testing::read_program_errors("err.txt"),
               "An error occurred: cannot open missing.pdf: No such file or directory\n");
 }
 #endif

@@ -186,7 +186,7 @@ TEST_F(FaultInjectionTest, NoRightToCreateTheOutputFolder) {
     const int cli = std::system((as_nobody + "'" + testing::kCliPath + "' --quiet --output-dir '" + output + "' '" +
                                  pdf + "' 2>err.txt").c_str());
     EXPECT_EQ(WEXITSTATUS(cli), kCliFailed);
-    EXPECT_EQ(testing::read_file(folder.path() / "err.txt"), message + "\n");
+    EXPECT_EQ(testing::read_program_errors(folder.path() / "err.txt"), message + "\n");
 
     const int window = std::system((as_nobody + "'" + testing::kWindowRunPath + "' '" + output + "' '" +
                                     pdf + "' >out.txt 2>/dev/null").c_str());
@@ -236,7 +236,7 @@ TEST_F(FaultInjectionTest, AProgramFolderOnAReadOnlyDiskSendsTheFileToDocuments)
     const fs::path fallback = home / "Documents" / "Quillmere Output";
     const std::string written = testing::read_file(folder.path() / "out.txt");
     EXPECT_EQ(fs::path(written.substr(0, written.size() - 1)).parent_path(), fallback);
-    EXPECT_THAT(testing::read_file(folder.path() / "err.txt"),
+    EXPECT_THAT(testing::read_program_errors(folder.path() / "err.txt"),
                 HasSubstr("Note: cannot create the folder " + (folder.path() / "disk" / "Output").string() +
                           ": Read-only file system; the file went to " + fallback.string() + " instead.\n"));
 

@@ -59,7 +59,7 @@ protected:
         command += " >" + tag + ".out 2>" + tag + ".err";
         const int raw = std::system(command.c_str());
         return {WEXITSTATUS(raw), testing::read_file(folder.path() / (tag + ".out")),
-                testing::read_file(folder.path() / (tag + ".err"))};
+                testing::read_program_errors(folder.path() / (tag + ".err"))};
     }
 
     std::string statement(const std::string& name) {
@@ -172,7 +172,7 @@ TEST_F(HostileInputTest, FilesOverTheSizeLimitAreRefusedBeforeTheyAreRead) {
         const int raw = std::system((memory_limit + quoted(testing::kCliPath) + " --quiet --output-dir " +
                                      quoted(output.string()) + " " + quoted(file) + " 2>err.txt")
                                         .c_str());
-        return std::make_pair(WEXITSTATUS(raw), testing::read_file(folder.path() / "err.txt"));
+        return std::make_pair(WEXITSTATUS(raw), testing::read_program_errors(folder.path() / "err.txt"));
     };
     EXPECT_EQ(run(huge_pdf), std::make_pair(1, "An error occurred: cannot open " + huge_pdf +
                                                    ": the file is too large for a statement\n"));

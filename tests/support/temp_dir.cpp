@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -37,6 +38,11 @@ std::string read_file(const std::filesystem::path& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string read_program_errors(const std::filesystem::path& path) {
+    static const std::regex ended_thread("==[0-9]+==Unable to get registers from thread [0-9]+\\.\n");
+    return std::regex_replace(read_file(path), ended_thread, "");
 }
 
 std::string read_text_file(const std::filesystem::path& path) {

@@ -23,6 +23,12 @@ private:
 };
 
 std::string read_file(const std::filesystem::path& path);
+// What a program of this build wrote to a file as its standard error,
+// without the line the sanitizers' leak check adds at the program's exit
+// when a thread it lists has just ended ("==12==Unable to get registers
+// from thread 34."): the thread is gone and the check goes on without it,
+// so the line is none of the program's words.
+std::string read_program_errors(const std::filesystem::path& path);
 // The file read as text: on Windows each CR LF comes back as LF.
 std::string read_text_file(const std::filesystem::path& path);
 // `text` with each LF made the platform's line end, as text files hold it.
