@@ -49,15 +49,17 @@ grep -qx 'Exec=quillmere --installed %F' "$work/root/usr/share/applications/app.
 # Not even a pedantic note: each would be a line "P: ...", "I: ...", "W: ..." or "E: ...".
 if ! validation=$(appstreamcli validate --pedantic --no-net \
     "$work/root/usr/share/metainfo/app.quillmere.quillmere.metainfo.xml" 2>&1) ||
-    printf '%s\n' "$validation" | grep -qE '^[EWIP]: '; then
+    grep -qE '^[EWIP]: ' <<<"$validation"; then
   printf '%s\n' "$validation"; echo "the AppStream validator has something to say"; exit 1
 fi
 
-# Every option that --help lists has its entry in the manual page.
+# Every option that --help lists has its entry in the manual page. (grep
+# reads a here-string: a grep -q that stops at the first match would leave a
+# writer to its pipe killed by SIGPIPE, which pipefail takes for failure.)
 manual=$(zcat "$work/root/usr/share/man/man1/quillmere-cli.1.gz")
 for option in $("$build/quillmere-cli" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
   escaped=$(printf '%s' "$option" | sed 's/-/\\-/g')
-  printf '%s' "$manual" | grep -qF -- "$escaped" || { echo "the manual page of quillmere-cli lacks $option"; exit 1; }
+  grep -qF -- "$escaped" <<<"$manual" || { echo "the manual page of quillmere-cli lacks $option"; exit 1; }
 done
 desktop-file-validate "$work/root/usr/share/applications/app.quillmere.quillmere.desktop"
 

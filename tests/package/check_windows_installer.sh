@@ -36,7 +36,7 @@ for file in quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dl
 done
 shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Quillmere/Quillmere.lnk' | head -1)
 [ -n "$shortcut" ] || fail "no Start-menu entry"
-strings -el "$shortcut" | grep -q -- --installed || fail "the Start-menu entry does not start the window with --installed"
+grep -q -- --installed <<<"$(strings -el "$shortcut")" || fail "the Start-menu entry does not start the window with --installed"
 size=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmere' /v EstimatedSize |
   tr -d '\r' | awk '$1 == "EstimatedSize" { print $3 }')
 # In KiB: the program with Qt is some tens of MiB.
