@@ -67,9 +67,16 @@ sleep 1
 /usr/lib/wine/wineserver -p
 
 wine "$target/Uninstall.exe" /S >/dev/null
-# The uninstaller goes on from a copy of itself; wait for it.
-for _ in $(seq 60); do [ -e "$target/quillmere.exe" ] || break; sleep 1; done
-for file in quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll platforms/qwindows.dll Uninstall.exe; do
+# The uninstaller goes on from a copy of itself, one file after another;
+# wait until it has taken all it should (or a minute has passed).
+uninstalled=(quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll platforms/qwindows.dll Uninstall.exe)
+any_left() {
+  local file
+  for file in "${uninstalled[@]}"; do [ -e "$target/$file" ] && return 0; done
+  [ -e "$shortcut" ]
+}
+for _ in $(seq 60); do any_left || break; sleep 1; done
+for file in "${uninstalled[@]}"; do
   [ ! -e "$target/$file" ] || fail "the uninstaller left $file"
 done
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
