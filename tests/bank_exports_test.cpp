@@ -376,9 +376,16 @@ TEST_F(BankExportsTest, AnExportSavedAgainByASpreadsheetIsStillRead) {
 }
 
 TEST(BankExportText, CardNumbersAreMaskedAndAccountNumbersFound) {
-    EXPECT_EQ(masked_card_number("5420-1234-5678-0002"), "XXXX-XXXX-XXXX-0002");
-    EXPECT_EQ(masked_card_number("4111111111111111"), "XXXXXXXXXXXX1111");
+    // However the bank wrote the card, it is shown one way.
+    for (const char* written : {"5420-1234-5678-0002", "5420123456780002", "XXXXXXXXXXXX0002",
+                                "5420 12\xE2\x80\xA2\xE2\x80\xA2 \xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2 0002",
+                                "3782-822463-10002"}) {
+        SCOPED_TRACE(written);
+        EXPECT_EQ(masked_card_number(written), "XXXX-XXXX-XXXX-0002");
+        EXPECT_TRUE(is_card_number(written));
+    }
     EXPECT_EQ(masked_card_number("123"), "123");
+    for (const char* other : {"123-456789-0", "GXS Savings 8888", "XXXX", ""}) EXPECT_FALSE(is_card_number(other)) << other;
     EXPECT_EQ(account_number_in("DBS Multiplier Account 123-456789-0"), "123-456789-0");
     EXPECT_EQ(account_number_in("OCBC 365 Credit Card 1111-1111-1111-1111"), "1111-1111-1111-1111");
     EXPECT_EQ(account_number_in("OCBC 365 Credit Card"), std::nullopt);

@@ -151,9 +151,9 @@ account = "Card"
 )L",
                    "Date,Merchant,Amount (SGD),Card\n"
                    "03/02/2026,SHOPEE,25.90,4111 1111 1111 1234\n"
-                   "01/02/2026,PAYMENT,-100.00,4111 1111 1111 1234\n",
-                   {"2026/02/03 | XXXX XXXX XXXX 1234 | SHOPEE | 25.9 |  | 0.0 | SGD",
-                    "2026/02/01 | XXXX XXXX XXXX 1234 | PAYMENT |  | 100.0 | 25.9 | SGD"},
+                   "01/02/2026,PAYMENT,-100.00,XXXXXXXXXXXX1234\n",
+                   {"2026/02/03 | XXXX-XXXX-XXXX-1234 | SHOPEE | 25.9 |  | 0.0 | SGD",
+                    "2026/02/01 | XXXX-XXXX-XXXX-1234 | PAYMENT |  | 100.0 | 25.9 | SGD"},
                    {"available_balance_missing"}},
         LayoutCase{"preamble_balance_worked_back_and_currency_label_by_date",
                    R"L(name = "Standard Chartered"

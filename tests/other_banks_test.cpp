@@ -41,7 +41,7 @@ Records uob_account_records() {
 Records uob_card_records(bool statement) {
     Records records = {{"United Overseas Bank"},
                        {"Account Statement Details"},
-                       {"Account Number:", "4265880012341234"},
+                       {"Account Number:", "XXXXXXXXXXXX1234"},  // as UOB writes it
                        {"Account Type:", "UOB ONE CARD"},
                        {"Statement Date:", statement ? "15 May 2023" : ""},
                        {"Statement Balance:", statement ? "41.25" : ""},
@@ -80,9 +80,15 @@ const std::string kHsbcCard = "20/06/2023,GRAB*FOOD SINGAPORE SG " + kDots + " "
                               " 3363     THB 1,200.00\",-46.80\n"
                               "15/06/2023,PAYMENT - THANK YOU " + kDots + " " + kDots + " " + kDots + " 3363,500.00\n";
 
+// As a spreadsheet saves it again: a byte order mark, the closing apostrophe gone.
 const std::string kCitibankCard =
     "\xEF\xBB\xBF\"20/06/2023\",\"SHOPEE SINGAPORE\",\"-35.90\",\"\",\"'5425987654321098\"\n"
     "\"17/06/2023\",\"PAYMENT RECEIVED - THANK YOU\",\"200.00\",\"\",\"'5425987654321098\"\n";
+// As Citibank writes it: the card number between two apostrophes (here an
+// American Express card's 15 digits), no byte order mark.
+const std::string kCitibankCardAsWritten =
+    "\"20/06/2023\",\"SHOPEE SINGAPORE\",\"-35.90\",\"\",\"'378282246310005'\"\n"
+    "\"17/06/2023\",\"PAYMENT RECEIVED - THANK YOU\",\"200.00\",\"\",\"'378282246310005'\"\n";
 
 TransactionRow row(std::string file, std::string account, std::string date, std::string description,
                    std::optional<double> withdrawal, std::optional<double> deposit, double balance) {
@@ -111,7 +117,8 @@ TEST(OtherBanksRecognition, EachExportIsTakenForItsOwnFormAndNoOther) {
         {"UOB card, current transactions", csv_of(uob_card_records(false)), "uob-card-xls"},
         {"HSBC account", kHsbcAccount, "hsbc-account-csv"},
         {"HSBC card", kHsbcCard, "hsbc-card-csv"},
-        {"Citibank card", kCitibankCard, "citibank-card-csv"},
+        {"Citibank card, saved again", kCitibankCard, "citibank-card-csv"},
+        {"Citibank card, as written", kCitibankCardAsWritten, "citibank-card-csv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -144,6 +151,10 @@ TEST(OtherBanksRecognition, RecordsWithoutAHeaderThatNoFormOrTwoFormsFitAreAnUnk
         EXPECT_THAT(choice.refusal, HasSubstr("unknown layout: "));
         EXPECT_THAT(choice.refusal, HasSubstr(c.refusal));
     }
+    // What --explain says names the form of the card number it saw.
+    EXPECT_THAT(choose_csv_format(kCitibankCardAsWritten).why,
+                HasSubstr("a card number of 15 digits between two apostrophes"));
+    EXPECT_THAT(choose_csv_format(kCitibankCard).why, HasSubstr("a card number of 16 digits after an apostrophe"));
     // A header above the rows keeps the file with the form read when none fits.
     EXPECT_EQ(choose_csv_format("Date,Text,Amount\n20/06/2023,SHOP,-5.00\n").format->name, "ocbc-account-csv");
 }
@@ -167,18 +178,18 @@ TEST_F(OtherBanksTest, EachFormGivesItsRowsWithItsBalances) {
         {"UOB card statement saved as .xlsx: from the previous balance, the foreign amount in the description",
          "uob-card.xlsx",
          fixtures::xlsx_workbook({fixtures::sheet_of_records("Sheet1", uob_card_records(true))}),
-         {row("uob-card.xlsx", "XXXXXXXXXXXX1234", "2023/05/14", "GRAB RIDES SINGAPORE", 12.5, {}, -41.25),
-          row("uob-card.xlsx", "XXXXXXXXXXXX1234", "2023/05/10", "KLOOK TRAVEL KUALA LUMPUR MY MYR 94.90", 28.75, {},
+         {row("uob-card.xlsx", "XXXX-XXXX-XXXX-1234", "2023/05/14", "GRAB RIDES SINGAPORE", 12.5, {}, -41.25),
+          row("uob-card.xlsx", "XXXX-XXXX-XXXX-1234", "2023/05/10", "KLOOK TRAVEL KUALA LUMPUR MY MYR 94.90", 28.75, {},
               -28.75),
-          row("uob-card.xlsx", "XXXXXXXXXXXX1234", "2023/05/05", "PAYMENT - THANK YOU", {}, 500.0, 0.0)},
+          row("uob-card.xlsx", "XXXX-XXXX-XXXX-1234", "2023/05/05", "PAYMENT - THANK YOU", {}, 500.0, 0.0)},
          {}},
         {"UOB card, current transactions as CSV: a pending row, from 0",
          "uob-card.csv",
          csv_of(uob_card_records(false)),
-         {row("uob-card.csv", "XXXXXXXXXXXX1234", "2023/05/14", "GRAB RIDES SINGAPORE (pending)", 12.5, {}, 0.0),
-          row("uob-card.csv", "XXXXXXXXXXXX1234", "2023/05/10", "KLOOK TRAVEL KUALA LUMPUR MY MYR 94.90", 28.75, {},
+         {row("uob-card.csv", "XXXX-XXXX-XXXX-1234", "2023/05/14", "GRAB RIDES SINGAPORE (pending)", 12.5, {}, 0.0),
+          row("uob-card.csv", "XXXX-XXXX-XXXX-1234", "2023/05/10", "KLOOK TRAVEL KUALA LUMPUR MY MYR 94.90", 28.75, {},
               12.5),
-          row("uob-card.csv", "XXXXXXXXXXXX1234", "2023/05/05", "PAYMENT - THANK YOU", {}, 500.0, 41.25)},
+          row("uob-card.csv", "XXXX-XXXX-XXXX-1234", "2023/05/05", "PAYMENT - THANK YOU", {}, 500.0, 41.25)},
          {"available_balance_missing"}},
         {"HSBC account: padding made one space, the printed balances kept",
          "hsbc.csv",
@@ -199,6 +210,12 @@ TEST_F(OtherBanksTest, EachFormGivesItsRowsWithItsBalances) {
          kCitibankCard,
          {row("citi.csv", "XXXX-XXXX-XXXX-1098", "2023/06/20", "SHOPEE SINGAPORE", 35.9, {}, 0.0),
           row("citi.csv", "XXXX-XXXX-XXXX-1098", "2023/06/17", "PAYMENT RECEIVED - THANK YOU", {}, 200.0, 35.9)},
+         {"available_balance_missing"}},
+        {"Citibank card as Citibank writes it",
+         "citi.csv",
+         kCitibankCardAsWritten,
+         {row("citi.csv", "XXXX-XXXX-XXXX-0005", "2023/06/20", "SHOPEE SINGAPORE", 35.9, {}, 0.0),
+          row("citi.csv", "XXXX-XXXX-XXXX-0005", "2023/06/17", "PAYMENT RECEIVED - THANK YOU", {}, 200.0, 35.9)},
          {"available_balance_missing"}},
     };
     for (const auto& c : cases) {

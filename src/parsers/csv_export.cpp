@@ -388,17 +388,34 @@ std::optional<std::string> account_number_in(std::string_view text) {
 }
 
 std::string masked_card_number(std::string_view number) {
-    std::string masked(number);
-    std::size_t digits_kept = 0;
-    for (auto c = masked.rbegin(); c != masked.rend(); ++c) {
-        if (!is_ascii_digit(*c)) continue;
-        if (digits_kept < 4) {
-            ++digits_kept;
-        } else {
-            *c = 'X';
+    std::string last_four;
+    for (auto c = number.rbegin(); c != number.rend() && last_four.size() < 4; ++c)
+        if (is_ascii_digit(*c)) last_four.insert(last_four.begin(), *c);
+    if (last_four.size() < 4) return std::string(number);
+    return "XXXX-XXXX-XXXX-" + last_four;
+}
+
+bool is_card_number(std::string_view text) {
+    constexpr std::string_view kBullet = "\xE2\x80\xA2";
+    std::size_t digits = 0, places = 0;
+    while (!text.empty()) {
+        if (text.starts_with(kBullet)) {
+            ++places;
+            text.remove_prefix(kBullet.size());
+            continue;
+        }
+        const char c = text.front();
+        text.remove_prefix(1);
+        if (is_ascii_digit(c)) {
+            ++digits;
+            ++places;
+        } else if (c == 'X' || c == 'x' || c == '*') {
+            ++places;
+        } else if (c != ' ' && c != '-') {
+            return false;
         }
     }
-    return masked;
+    return digits >= 4 && places >= 12 && places <= 19;
 }
 
 std::optional<std::string_view> preamble_value(const ExportListing& listing, std::string_view label) {

@@ -98,9 +98,16 @@ AmountCell read_amount_cell(std::string_view cell);
 // least four digits, or none.
 std::optional<std::string> account_number_in(std::string_view text);
 
-// A card number with every digit but the last four made "X", as the banks'
-// own receipts print it: "XXXX-XXXX-XXXX-0002".
+// A card number as every form shows it, however the bank wrote it
+// ("4119110012340002", "XXXXXXXXXXXX0002", "4119 11•• •••• 0002"): its last
+// four digits after "XXXX-XXXX-XXXX-", as the banks' own receipts print
+// it. Text with fewer than four digits is no card number and stays as is.
 std::string masked_card_number(std::string_view number);
+
+// Whether a cell is a card number, whole or masked: 12 to 19 places that are
+// digits or a bank's mask ("X", "*", "•"), at least four of them digits,
+// with spaces or hyphens between groups.
+bool is_card_number(std::string_view text);
 
 // How an export's table is laid out, as its parser describes it.
 struct ExportTableLayout {

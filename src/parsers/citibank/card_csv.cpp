@@ -10,11 +10,15 @@ namespace {
 
 constexpr std::size_t kCardColumn = 4;
 
-// The digits of a card number written as text: "'5425987654321098".
+// The digits of a card number written as text, as Citibank writes it
+// ("'5425987654321098'") and as a spreadsheet saves it again, the closing
+// apostrophe gone ("'5425987654321098").
 std::string_view apostrophe_number(std::string_view cell) {
-    const std::string_view text = trim(cell);
+    std::string_view text = trim(cell);
     if (!text.starts_with('\'')) return {};
-    const std::string_view digits = text.substr(1);
+    text.remove_prefix(1);
+    if (text.ends_with('\'')) text.remove_suffix(1);
+    const std::string_view digits = text;
     if (digits.size() < 12 || digits.size() > 19 || !std::all_of(digits.begin(), digits.end(), is_ascii_digit))
         return {};
     return digits;
@@ -24,7 +28,7 @@ std::optional<std::string> card_of(const std::vector<std::string_view>& cells) {
     if (cells.size() <= kCardColumn) return std::nullopt;
     const std::string_view digits = apostrophe_number(cells[kCardColumn]);
     if (digits.empty()) return std::nullopt;
-    return "XXXX-XXXX-XXXX-" + std::string(digits.substr(digits.size() - 4));
+    return masked_card_number(digits);
 }
 
 const HeaderlessLayout& layout() {
@@ -48,8 +52,11 @@ Recognition recognise_citibank_card_export(const CsvHead& head) {
     for (const auto* record : *records)
         if (record->size() <= kCardColumn || apostrophe_number((*record)[kCardColumn]).empty())
             return {false, "not every one of its first records has a card number after an apostrophe in its fifth cell"};
+    const std::string_view first = trim((*records->front())[kCardColumn]);
+    const std::size_t digits = apostrophe_number(first).size();
     return {true, "no header; its records are a date, a description, an amount and, in the fifth cell, a card "
-                  "number after an apostrophe"};
+                  "number of " + std::to_string(digits) + " digits " +
+                  (first.ends_with('\'') ? "between two apostrophes" : "after an apostrophe")};
 }
 
 void CitibankCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {

@@ -14,7 +14,7 @@ std::optional<std::string> card_of(const std::vector<std::string_view>& cells) {
     if (cells.size() < 2) return std::nullopt;
     const std::string_view mask = hsbc_card_mask(cells[1]);
     if (mask.empty()) return std::nullopt;
-    return "XXXX-XXXX-XXXX-" + std::string(mask.substr(mask.size() - 4));
+    return masked_card_number(mask);
 }
 
 const HeaderlessLayout& layout() {

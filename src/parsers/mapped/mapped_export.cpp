@@ -108,13 +108,10 @@ MappedColumns columns_of(const MappedLayout& layout, const std::vector<std::stri
     return columns;
 }
 
-// A card number printed whole is shown as the banks' receipts show it.
+// A card number, whole or masked by the bank, is shown as every form shows it.
 std::string account_text(const MappedLayout& layout, std::string_view cell) {
     std::string text = collapsed_text(cell);
-    if (!layout.card) return text;
-    const std::size_t digits = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
-    const bool number_only = std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-'; });
-    return number_only && digits >= 12 ? masked_card_number(text) : text;
+    return layout.card && is_card_number(text) ? masked_card_number(text) : text;
 }
 
 // The cell after a label in the records above the table: the label's cell
