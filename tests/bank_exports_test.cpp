@@ -1,6 +1,7 @@
 // The banks' CSV exports besides the OCBC account export: which form each
 // file is taken for, the rows each form gives, and what a run reports about
 // them.
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "row_printer.h"
 #include "run/consolidation.h"
 #include "temp_dir.h"
+#include "workbook_builder.h"
 
 namespace quillmere {
 namespace {
@@ -205,6 +207,59 @@ TEST_F(BankExportsTest, EachFormGivesItsRowsNewestFirstWithBalancesWorkedBack) {
             EXPECT_EQ(cents(rows[i + 1].balance) + cents(rows[i].deposit_amount) - cents(rows[i].withdrawal_amount),
                       cents(rows[i].balance));
     }
+}
+
+// An export opened in a spreadsheet and saved as .xlsx: each cell that the
+// spreadsheet took for a date becomes a date cell, each number a number.
+std::string saved_again_as_workbook(const std::string& csv) {
+    const CsvHead head = CsvHead::read(csv);
+    const auto& records = head.records();
+    fixtures::SheetOfCells sheet = fixtures::sheet_of_records("Sheet1", records);
+    for (std::size_t r = 0; r < records.size(); ++r)
+        for (std::size_t c = 0; c < records[r].size(); ++c) {
+            const std::string& cell = records[r][c];
+            const bool number = cell.find_first_not_of("0123456789") == std::string::npos;
+            const std::optional<int> date = number ? std::nullopt : read_day_first_date(cell);
+            if (!date) continue;
+            using namespace std::chrono;
+            const year_month_day day{year(*date / 10000), month(static_cast<unsigned>(*date / 100 % 100)),
+                                     std::chrono::day(static_cast<unsigned>(*date % 100))};
+            const auto serial = (sys_days(day) - sys_days(1899y / December / 30)).count();
+            sheet.rows[r][c] = fixtures::SheetCell::of_date(static_cast<double>(serial));
+        }
+    return fixtures::xlsx_workbook({sheet});
+}
+
+TEST_F(BankExportsTest, AnExportSavedAgainAsAWorkbookGivesTheSameRowsFromItsDateCells) {
+    const struct {
+        const char* form;
+        std::string csv;
+    } cases[] = {
+        {"OCBC account", fixtures::ocbc_export(41)},
+        {"DBS account, 2016 layout", dbs_account_2016().text()},
+        {"DBS account, 2025 layout", dbs_account_2025().text()},
+        {"DBS card", dbs_card().text()},
+        {"OCBC card", ocbc_cards().text()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::vector<TransactionRow> as_csv = read(c.csv, "export.csv").transactions;
+        const GatheredTransactions as_workbook = read(saved_again_as_workbook(c.csv), "export.xlsx");
+        ASSERT_EQ(as_workbook.report.files.size(), 1u);
+        EXPECT_EQ(as_workbook.report.files[0].outcome, FileOutcome::ok) << as_workbook.report.files[0].reason;
+        ASSERT_FALSE(as_csv.empty());
+        for (TransactionRow& each : as_csv) each.source_file_name = "export.xlsx";
+        EXPECT_THAT(as_workbook.transactions, ElementsAreArray(as_csv));
+    }
+    // In a CSV file as OCBC writes it, a date written year first is no date of the export.
+    std::string year_first = fixtures::ocbc_export(2);
+    const std::size_t first_row = year_first.find('\n', year_first.find("Transaction date")) + 1;
+    const std::string cell = year_first.substr(first_row, year_first.find(',', first_row) - first_row);
+    const int date = *read_day_first_date(cell);
+    char iso[11];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+    year_first.replace(first_row, cell.size(), iso);
+    EXPECT_EQ(read(year_first).transactions.size(), 1u);
 }
 
 TEST_F(BankExportsTest, AnExportListedOldestFirstComesOutNewestFirst) {

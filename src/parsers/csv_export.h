@@ -81,6 +81,15 @@ bool is_column_title(std::string_view cell, std::string_view title);
 // year is 20YY. A real day: YYYYMMDD as a number.
 std::optional<int> read_day_first_date(std::string_view cell);
 
+// Where an export's cells come from: a CSV file as written, or a sheet of
+// a workbook, whose date cells the workbook reader writes as YYYY-MM-DD
+// whatever the bank printed before a spreadsheet saved the file again.
+enum class CellSource { csv_file, workbook_sheet };
+
+// A workbook's date cell as the workbook reader writes it: exactly
+// "YYYY-MM-DD", a real day, as YYYYMMDD.
+std::optional<int> read_workbook_date(std::string_view cell);
+
 // An amount cell in whole cents: empty or blank is 0; "SGD " before the
 // number is allowed. `exact` is false for more than two decimals (rounded
 // half to even) and `readable` false for text that is no number, a number
@@ -311,6 +320,7 @@ class ExportTableSource {
 public:
     ExportTableSource(const std::string& path, const SheetRecogniser& recognise);
     ByteSource& bytes() { return text_ ? static_cast<ByteSource&>(*text_) : *file_; }
+    CellSource cells() const { return text_ ? CellSource::workbook_sheet : CellSource::csv_file; }
 
 private:
     std::unique_ptr<FileByteSource> file_;
@@ -319,14 +329,14 @@ private:
 };
 
 // Calls `read` with the bytes of the export at `path`, as
-// ExportTableSource gives them. A file that cannot be opened or read, or is
+// ExportTableSource gives them, and where they come from. A file that cannot be opened or read, or is
 // too large, fails with std::runtime_error in words, and so does a
 // workbook that cannot be read.
 template <typename Read>
 auto read_export_file(const std::string& path, const SheetRecogniser& recognise, Read&& read) {
     try {
         ExportTableSource source(path, recognise);
-        return read(source.bytes());
+        return read(source.bytes(), source.cells());
     } catch (const platform::FileTooLarge&) {
         throw std::runtime_error(std::string(kCsvFileTooLarge));
     } catch (const std::system_error& failure) {

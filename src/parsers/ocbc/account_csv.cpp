@@ -275,7 +275,7 @@ public:
 // preamble. `start_rows` is called at the first header, once the preamble
 // is known, and gives where the rows go.
 template <typename StartRows>
-std::optional<ExportTable> read_export_table(ByteSource& source, StartRows&& start_rows) {
+std::optional<ExportTable> read_export_table(ByteSource& source, CellSource cell_source, StartRows&& start_rows) {
     ExportTable table;
     TableRows* rows = nullptr;
     bool have_header = false;
@@ -324,7 +324,11 @@ std::optional<ExportTable> read_export_table(ByteSource& source, StartRows&& sta
             shape.add(cells.size(), scanner.line());
 
             const std::string_view date_cell = cell_of(roles.date);
-            if (const auto date = read_export_date(date_cell)) {
+            // A spreadsheet that saved the export again keeps its dates as
+            // date cells; in a CSV file as OCBC wrote it only its own form is a date.
+            std::optional<int> date = read_export_date(date_cell);
+            if (!date && cell_source == CellSource::workbook_sheet) date = read_workbook_date(trim(date_cell));
+            if (date) {
                 const auto amount = [&](std::size_t column, long long& total_cents) -> AmountRead {
                     const std::string_view cell = cell_of(column);
                     if (cell.empty()) return {0.0, true};
@@ -478,10 +482,10 @@ struct WholeExport {
 
 // The table ready to hand on, or nothing when the file has no header. Throws
 // where the export cannot be read; the header's absence is logged here.
-std::optional<WholeExport> read_export(const std::string& file_path, ByteSource& source) {
+std::optional<WholeExport> read_export(const std::string& file_path, ByteSource& source, CellSource cells) {
     auto rows = std::make_unique<WholeTable>(source.size_hint());
     std::optional<ExportTable> table =
-        read_export_table(source, [&](const ExportTable&) -> TableRows& { return *rows; });
+        read_export_table(source, cells, [&](const ExportTable&) -> TableRows& { return *rows; });
     if (!table) {
         append_debug_log("Header not found in " + file_path, file_path);
         return std::nullopt;
@@ -594,8 +598,8 @@ std::optional<ExportTable> stream_export(const std::string& file_path, RowSink& 
     std::optional<StreamedTable> rows;
     std::optional<ExportTable> table;
     try {
-        table = read_export_file(file_path, recognise_ocbc_account_export, [&](ByteSource& source) {
-            return read_export_table(source, [&](const ExportTable& started) -> TableRows& {
+        table = read_export_file(file_path, recognise_ocbc_account_export, [&](ByteSource& source, CellSource cells) {
+            return read_export_table(source, cells, [&](const ExportTable& started) -> TableRows& {
                 return rows.emplace(sink, file_name, started.preamble);
             });
         });
@@ -645,7 +649,7 @@ std::vector<TransactionRow> OCBCParser::parse_contents(const std::string& file_p
     if (bytes.size() > kMaxCsvFileSize) throw std::runtime_error(std::string(kCsvFileTooLarge));
     TextByteSource source(bytes);
     RowCollector collector;
-    if (const auto read = read_export(file_path, source)) hand_on(file_path, *read, collector);
+    if (const auto read = read_export(file_path, source, CellSource::csv_file)) hand_on(file_path, *read, collector);
     return std::move(collector.rows);
 }
 
@@ -671,7 +675,7 @@ void OCBCParser::parse(const std::string& file_path, RowSink& sink, StatementFac
     std::optional<WholeExport> read;
     try {
         read = read_export_file(file_path, recognise_ocbc_account_export,
-                                [&](ByteSource& source) { return read_export(file_path, source); });
+                                [&](ByteSource& source, CellSource cells) { return read_export(file_path, source, cells); });
     } catch (const std::exception& failure) {
         append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure_text(failure),
                          file_path);
