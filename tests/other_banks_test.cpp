@@ -1,6 +1,7 @@
 // The exports of UOB, HSBC and Citibank: each form taken for itself and no
 // other, the rows each gives as a workbook or as CSV, the balances it
 // keeps or works out, and files without a header that no form may guess.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/statement_formats.h"
+#include "parsers/ocbc/account_csv.h"
 #include "row_printer.h"
 #include "run/consolidation.h"
 #include "temp_dir.h"
@@ -157,6 +159,39 @@ TEST(OtherBanksRecognition, RecordsWithoutAHeaderThatNoFormOrTwoFormsFitAreAnUnk
     EXPECT_THAT(choose_csv_format(kCitibankCard).why, HasSubstr("a card number of 16 digits after an apostrophe"));
     // A header above the rows keeps the file with the form read when none fits.
     EXPECT_EQ(choose_csv_format("Date,Text,Amount\n20/06/2023,SHOP,-5.00\n").format->name, "ocbc-account-csv");
+}
+
+TEST_F(OtherBanksTest, AnOcbcExportWhosePreambleStartsWithADateAndLeavesAQuoteOpenIsReadAsTheOcbcExport) {
+    const std::string table = "Transaction date,Value date,Description,Withdrawals (SGD),Deposits (SGD)\n"
+                              "02/03/2026,02/03/2026,COFFEE,4.50,\n"
+                              "01/03/2026,01/03/2026,SALARY,,\"1,000.00\"\n";
+    const struct {
+        const char* damage;
+        std::string text;
+        std::size_t rows;
+        bool header_not_found;  // the OCBC reader's line in the debug log
+    } cases[] = {
+        {"the quote closes in the preamble: the header below it is read",
+         "01/03/2026,\"Account details for:,Savings 601-123456-001\nAvailable Balance,\"100.00\"\n" + table, 2, false},
+        {"the quote never closes: the header is inside it",
+         "01/03/2026,\"Account details for:,Savings 601-123456-001\nAvailable Balance,100.00\n" +
+             std::string(table.substr(0, table.find("\"1,000"))) + "1000.00\n",
+         0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const FormatChoice choice = choose_csv_format(c.text);
+        ASSERT_NE(choice.format, nullptr) << choice.refusal;
+        EXPECT_EQ(choice.format->name, "ocbc-account-csv");
+        const std::vector<TransactionRow> as_the_ocbc_reader_reads_it = OCBCParser::parse_contents("damaged.csv", c.text);
+        std::filesystem::remove(folder.path() / "debug_log.txt");
+        const GatheredTransactions read_back = read("damaged.csv", c.text);
+        EXPECT_THAT(read_back.transactions, ElementsAreArray(as_the_ocbc_reader_reads_it));
+        EXPECT_EQ(read_back.transactions.size(), c.rows);
+        const std::filesystem::path log = folder.path() / "debug_log.txt";
+        EXPECT_EQ(std::filesystem::exists(log) ? testing::read_text_file(log) : "",
+                  c.header_not_found ? "Header not found in " + folder.file("damaged.csv") + "\n" : "");
+    }
 }
 
 TEST_F(OtherBanksTest, EachFormGivesItsRowsWithItsBalances) {

@@ -49,6 +49,19 @@ std::string head_of(const std::string& path) {
     }
 }
 
+// Whether a form with a header takes the file's head read a line at a time:
+// a header anywhere in it, even below a quote left open, makes it no file
+// for the forms without one.
+bool holds_known_header(std::string_view head_bytes, const std::vector<StatementFormat>& layouts) {
+    const CsvHead lines = CsvHead::read_lines_apart(head_bytes);
+    const auto takes = [&lines](const StatementFormat& format) {
+        return format.file_type == FileType::csv && format.recognise && !format.headerless &&
+               (format.layout == nullptr || !format.layout->headerless()) && format.recognise(lines).recognised;
+    };
+    return std::any_of(statement_formats().begin(), statement_formats().end(), takes) ||
+           std::any_of(layouts.begin(), layouts.end(), takes);
+}
+
 // Why a file is of no layout known rather than read by the wrong form:
 // forms without a header that both take it, or records that start with a
 // date (no header above them) which no such form takes. None otherwise.
@@ -151,6 +164,19 @@ FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view fil
     const CsvHead head = CsvHead::read(head_bytes);
     FormatChoice choice =
         choose_among(FileType::csv, [&head](const StatementFormat& format) { return format.recognise(head); }, layouts);
+    const bool headerless_choice = choice.format == nullptr || choice.format->headerless || choice.format->fallback;
+    if (headerless_choice && holds_known_header(head_bytes, layouts)) {
+        // The file has a header, so no form without one reads it.
+        if (choice.format != nullptr && choice.format->headerless) {
+            choice.format = &*std::find_if(statement_formats().begin(), statement_formats().end(),
+                                           [](const StatementFormat& format) {
+                                               return format.fallback && format.file_type == FileType::csv;
+                                           });
+            choice.why = "a header of a known form is in its first lines, below records that hide it: read as an " +
+                         std::string(choice.format->title) + ", the CSV form read when no other fits";
+        }
+        return choice;
+    }
     if (const auto unknown = unknown_headerless_layout(head, choice)) {
         choice.format = nullptr;
         choice.refusal = *unknown;

@@ -210,6 +210,19 @@ CsvHead CsvHead::read(std::string_view bytes) {
     return head;
 }
 
+CsvHead CsvHead::read_lines_apart(std::string_view bytes) {
+    CsvHead head;
+    std::string_view rest = bytes.substr(0, kBytes);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find_first_of("\r\n");
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        CsvHead one = read(line);
+        for (auto& record : one.records_) head.records_.push_back(std::move(record));
+    }
+    return head;
+}
+
 const std::vector<std::string>* CsvHead::labelled(std::string_view label) const {
     for (const auto& record : records_)
         if (!record.empty() && trim(record.front()) == label) return &record;

@@ -47,6 +47,9 @@ public:
     // The records of `bytes` up to the last whole line; where the bytes are
     // no CSV text (not UTF-8, say), the records before that point.
     static CsvHead read(std::string_view bytes);
+    // The same bytes with each line read as records of its own, so that a
+    // quote left open (a damaged preamble) hides no record below it.
+    static CsvHead read_lines_apart(std::string_view bytes);
 
     const std::vector<std::vector<std::string>>& records() const { return records_; }
     // The first record whose first cell, trimmed, is `label` (case as
