@@ -15,6 +15,7 @@
 #include "report/run_report.h"
 #include "row_printer.h"
 #include "run/consolidation.h"
+#include "simple_pdf.h"
 #include "statement_pdf_builder.h"
 #include "temp_dir.h"
 
@@ -489,6 +490,25 @@ TEST_F(PdfStatementFiles, AStatementOfAFormWithoutRowsSaysSo) {
     const GatheredTransactions gathered = gather_transactions({path});
     EXPECT_EQ(gathered.report.files[0].outcome, FileOutcome::no_rows);
     EXPECT_EQ(gathered.report.files[0].reason, "the OCBC account statement lists no transactions");
+}
+
+TEST_F(PdfStatementFiles, AStatementWhosePagesArePicturesSaysSo) {
+    // A scan: each page one grey picture drawn in place, no text at all.
+    fixtures::SimplePdf scan;
+    const std::string picture = "q 495 0 0 700 50 70 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x20\xE0\xE0\x20 EI Q\n";
+    scan.add_raw_page(picture);
+    scan.add_raw_page(picture);
+    const std::string path = (folder.path() / "scan.pdf").string();
+    scan.save(path);
+    const GatheredTransactions gathered = gather_transactions({path});
+    EXPECT_EQ(gathered.report.files[0].outcome, FileOutcome::no_rows);
+    EXPECT_EQ(gathered.report.files[0].reason, "scan.pdf has no text to read: its pages are pictures (a scanned statement)");
+
+    // A page of text among them is a statement with text, read as one.
+    scan.add_page({{50, 60, "Statement of Account"}});
+    scan.save(path);
+    EXPECT_EQ(gather_transactions({path}).report.files[0].reason,
+              "no DBS transaction listing found (is this a DBS account statement?)");
 }
 
 }  // namespace

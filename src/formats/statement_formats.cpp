@@ -253,13 +253,17 @@ void PdfStatementReading::start(const std::vector<std::string>& first_page_lines
 void PdfStatementReading::add_page(const std::vector<std::string>& lines) {
     if (!lines_) start(lines);
     lines_->start_page(++pages_);
-    for (const std::string& line : lines) lines_->apply(line);
+    for (const std::string& line : lines) {
+        text_seen_ = text_seen_ || !trim(line).empty();
+        lines_->apply(line);
+    }
 }
 
 void PdfStatementReading::finish() {
     if (!lines_) start({});
     lines_->finish();
     facts_.pages_read(pages_);
+    if (pages_ > 0 && !text_seen_) facts_.pages_without_text();
 }
 
 const StatementFormat* format_named(std::string_view name) {

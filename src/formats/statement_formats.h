@@ -100,6 +100,7 @@ private:
     StatementFacts& facts_;
     std::unique_ptr<PdfStatementLines> lines_;
     int pages_ = 0;
+    bool text_seen_ = false;
 };
 
 // The format a name in the run report stands for, or none.

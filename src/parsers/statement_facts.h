@@ -78,6 +78,8 @@ public:
     virtual void page_footer(int /*page*/, int /*printed_page*/, int /*printed_count*/) {}
     // How many pages the file has, once all are read.
     virtual void pages_read(int /*count*/) {}
+    // None of its pages has a word of text: they are pictures.
+    virtual void pages_without_text() {}
     // A dated line whose balance does not read, so it made no row.
     virtual void line_without_row(int /*page*/, std::string_view /*line*/) {}
     // A date that names no day; the row keeps it as printed.

@@ -512,7 +512,10 @@ void FileReportBuilder::finish() {
         report_.reason = *export_failure_;
     } else if (report_.rows == 0) {
         report_.outcome = FileOutcome::no_rows;
-        if (is_statement() && !report_.format.empty() && report_.format != "dbs-consolidated-pdf") {
+        if (pages_without_text_) {
+            report_.reason = std::string(base_name(report_.path)) +
+                             " has no text to read: its pages are pictures (a scanned statement)";
+        } else if (is_statement() && !report_.format.empty() && report_.format != "dbs-consolidated-pdf") {
             report_.reason = "the " + report_.format_title + " lists no transactions";
         } else if (is_statement()) {
             report_.reason = listing_found_

@@ -145,6 +145,7 @@ public:
                                const std::vector<std::optional<long long>>& amounts_cents) override;
     void page_footer(int page, int printed_page, int printed_count) override;
     void pages_read(int count) override { page_count_ = count; }
+    void pages_without_text() override { pages_without_text_ = true; }
     void line_without_row(int page, std::string_view line) override;
     void date_not_converted(int page, std::string_view raw_date) override;
 
@@ -200,6 +201,7 @@ private:
     FileReport& report_;
     RowSink& rows_;
     bool listing_found_ = false;
+    bool pages_without_text_ = false;
     std::optional<std::string> export_failure_;
     std::string statement_date_;
     // The days a statement covers, when it prints them: rows far outside
