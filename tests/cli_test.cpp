@@ -112,6 +112,21 @@ TEST_F(CliTest, TheSummaryCountsTheSectionsOfACardFileAsCards) {
     EXPECT_THAT(err.str(), HasSubstr(account + ": DBS consolidated statement, 2 rows, 1 account,"));
 }
 
+TEST_F(CliTest, EachLayoutTakesOneFileAndTheStatementsFollowIt) {
+    const std::string layout = std::string(testing::kExamplesDir) + "/layouts/card-signed-amount.toml";
+    const std::string card = folder.write("trust.csv", "Date,Merchant,Amount (SGD),Card\n"
+                                                       "03/02/2026,SHOPEE,25.90,4111 1111 1111 1234\n");
+    const std::string another = folder.write("another.toml", "name = \"Another\"\nbank = \"B\"\nkind = \"account\"\n"
+                                                             "[columns]\ndate = \"When\"\nwithdrawal = \"Out\"\n");
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--layout", layout, card}, {card, "--layout", layout, "--layout", another}, {"--layout=" + layout, card}}) {
+        SCOPED_TRACE(arguments.front());
+        err.str("");
+        ASSERT_EQ(run(arguments), kCliWritten) << err.str();
+        EXPECT_THAT(err.str(), HasSubstr(card + ": Trust card, 1 row, 1 card"));
+    }
+}
+
 TEST_F(CliTest, OutputDirOptionChoosesTheFolder) {
     const std::string pdf = statement("a.pdf");
     const auto chosen = folder.path() / "chosen" / "deeper";

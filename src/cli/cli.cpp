@@ -118,9 +118,10 @@ void define_options(CLI::App& app, CliRequest& request) {
                    "took it or not, and which one reads it")
         ->type_name("FILE");
     app.add_option("--layout", request.layouts,
-                   "read files that no built-in form takes as this layout file says (TOML; may be "
-                   "given more than once); the layouts in the layouts folder are asked as well")
-        ->type_name("FILE.toml");
+                   "read files that no built-in form takes as this layout file says (TOML; one file "
+                   "each time, given again for another); the layouts in the layouts folder are asked as well")
+        ->type_name("FILE.toml")
+        ->allow_extra_args(false);  // "--layout bank.toml statement.csv": the statement is no layout
     app.add_flag("--categories", request.categories,
                  "give each row a category by the rules file: a Category column in the consolidated "
                  "file, categories in the QIF file and the journals, and rows per category in the report");
