@@ -446,6 +446,34 @@ TEST(BankExportText, CardNumbersAreMaskedAndAccountNumbersFound) {
     EXPECT_EQ(account_number_in("OCBC 365 Credit Card"), std::nullopt);
 }
 
+TEST(BankExportText, SignedAmountsReadInEveryFormTheBanksPrint) {
+    using Side = SignedAmountCell::Side;
+    const struct {
+        const char* cell;
+        long long cents;
+        Side side;
+        bool readable;
+    } cases[] = {
+        {"8,298.89-", -829889, Side::by_sign, true},  {"1,200.00+", 120000, Side::by_sign, true},
+        {"+64.20", 6420, Side::by_sign, true},        {"(1,433.84)", -143384, Side::by_sign, true},
+        {"( 750.00 )", -75000, Side::by_sign, true},  {"-5.00", -500, Side::by_sign, true},
+        {"1,116.80 CR", 111680, Side::credit, true},  {"100.00cr", 10000, Side::credit, true},
+        {"30.00 DR", 3000, Side::debit, true},        {"(5.00) CR", -500, Side::credit, true},
+        {"SGD 12.50-", -1250, Side::by_sign, true},   {"", 0, Side::by_sign, true},
+        {"(-5.00)", 0, Side::by_sign, false},         {"-5.00-", 0, Side::by_sign, false},
+        {"+-5", 0, Side::by_sign, false},             {"CR", 0, Side::by_sign, false},
+        {"95.33x", 0, Side::by_sign, false},          {"-", 0, Side::by_sign, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const SignedAmountCell read = read_signed_amount_cell(c.cell);
+        EXPECT_EQ(read.amount.readable, c.readable);
+        if (!c.readable) continue;
+        EXPECT_EQ(read.amount.cents, c.cents);
+        EXPECT_EQ(read.side, c.side);
+    }
+}
+
 TEST(BankExportText, DatesReadDayFirstInEveryFormTheExportsAndSpreadsheetsPrint) {
     const struct {
         const char* cell;

@@ -179,7 +179,65 @@ deposit = "Deposit"
                    {"2026/04/03 | Unknown | FEE | 5.0 |  | 1200.0 | USD",
                     "2026/04/02 | Unknown | TRANSFER |  | 205.0 | 1205.0 | USD",
                     "2026/04/01 | Unknown | FX IN |  | 1000.0 | 1000.0 | USD"},
-                   {}}),
+                   {}},
+        // Signed amounts as the banks print them, each balance following from the one below it.
+        LayoutCase{"maybank_trailing_minus_and_plus",
+                   R"L(name = "Maybank statement"
+bank = "Maybank"
+kind = "account"
+[columns]
+date = "Entry Date"
+date_format = "DD/MM/YY"
+description = "Transaction Description"
+amount = "Transaction Amount"
+amount_sign = "negative-is-withdrawal"
+balance = "Statement Balance"
+)L",
+                   "Entry Date,Transaction Description,Transaction Amount,Statement Balance\n"
+                   "05/03/26,TRANSFER TO A/C,\"8,298.89-\",\"1,701.11\"\n"
+                   "02/03/26,SALARY,\"5,000.00+\",\"10,000.00\"\n",
+                   {"2026/03/05 | Unknown | TRANSFER TO A/C | 8298.89 |  | 1701.11 | SGD",
+                    "2026/03/02 | Unknown | SALARY |  | 5000.0 | 10000.0 | SGD"},
+                   {}},
+        LayoutCase{"standard_chartered_cr_and_dr_balances_and_parentheses",
+                   R"L(name = "Standard Chartered e$aver"
+bank = "Standard Chartered"
+kind = "account"
+[columns]
+date = "Date"
+date_format = "DD/MM/YYYY"
+description = "Description"
+amount = "Amount"
+amount_sign = "negative-is-withdrawal"
+balance = "Balance"
+)L",
+                   "Date,Description,Amount,Balance\n"
+                   "09/03/2026,ATM WITHDRAWAL,(200.00),100.00 DR\n"
+                   "08/03/2026,BILL PAYMENT,\"(1,016.80)\",100.00cr\n"
+                   "01/03/2026,INTEREST,0.80,\"1,116.80 CR\"\n",
+                   {"2026/03/09 | Unknown | ATM WITHDRAWAL | 200.0 |  | -100.0 | SGD",
+                    "2026/03/08 | Unknown | BILL PAYMENT | 1016.8 |  | 100.0 | SGD",
+                    "2026/03/01 | Unknown | INTEREST |  | 0.8 | 1116.8 | SGD"},
+                   {}},
+        LayoutCase{"trust_card_leading_plus_and_an_amount_marked_cr",
+                   R"L(name = "Trust card"
+bank = "Trust"
+kind = "card"
+[columns]
+date = "Date"
+date_format = "DD Mon YYYY"
+description = "Description"
+amount = "Amount"
+amount_sign = "negative-is-withdrawal"
+)L",
+                   "Date,Description,Amount\n"
+                   "04 Mar 2026,CASHBACK,+64.20\n"
+                   "03 Mar 2026,PAYMENT,500.00 CR\n"
+                   "01 Mar 2026,FAIRPRICE,-30.00\n",
+                   {"2026/03/04 | Unknown | CASHBACK |  | 64.2 | 0.0 | SGD",
+                    "2026/03/03 | Unknown | PAYMENT |  | 500.0 | -64.2 | SGD",
+                    "2026/03/01 | Unknown | FAIRPRICE | 30.0 |  | -564.2 | SGD"},
+                   {"available_balance_missing"}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
 struct BadLayout {
@@ -264,6 +322,19 @@ TEST(MappedLayoutFiles, FailWithTheLayoutsWordsWhenTheFileDoesNotFitIt) {
     EXPECT_EQ(read.report.files[0].outcome, FileOutcome::failed);
     EXPECT_THAT(read.report.files[0].reason,
                 HasSubstr("key \"columns.date_format\": \"DD Mon YYYY\" does not read \"2026-03-07x\", the date on line 2"));
+}
+
+TEST(MappedLayoutFiles, AnAmountThatDoesNotReadIsNamedBeforeTheBalanceBreakItCauses) {
+    const Read read = read_with_layouts({kHeaderLayout}, "Posting Date,Description,Reference,Debit,Credit,Balance\n"
+                                                         "07 Mar 2026,GRAB,,10.00,,1069.50\n"
+                                                         "05 Mar 2026,SALARY,,,1000.00 cash,1079.50\n"
+                                                         "02 Mar 2026,NTUC,,20.50,,79.50\n");
+    const std::vector<Finding>& findings = read.report.files[0].findings;
+    ASSERT_EQ(findings.size(), 2u);
+    // What the window's row and the command line's summary show.
+    EXPECT_EQ(findings.front().text, "line 3: the amount \"1000.00 cash\" does not read and counts as 0");
+    EXPECT_EQ(findings[1].check, "balance");
+    EXPECT_EQ(findings[1].line, 3u);
 }
 
 TEST(MappedLayoutFiles, AFileTwoLayoutsTakeIsReadByTheFirstByNameAndBothAreNamed) {

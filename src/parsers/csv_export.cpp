@@ -395,6 +395,41 @@ AmountCell read_amount_cell(std::string_view cell) {
     return amount;
 }
 
+SignedAmountCell read_signed_amount_cell(std::string_view cell) {
+    std::string_view text = trimmed(cell);
+    SignedAmountCell signed_amount;
+    // "CR" or "DR" after the number, the number's last character a digit.
+    const std::string_view marker = text.size() > 2 ? text.substr(text.size() - 2) : std::string_view();
+    const bool credit = same_ignoring_case(marker, "CR"), debit = same_ignoring_case(marker, "DR");
+    if (credit || debit) {
+        const std::string_view number = trimmed(text.substr(0, text.size() - 2));
+        if (!number.empty() && (is_ascii_digit(number.back()) || number.back() == ')')) {
+            signed_amount.side = credit ? SignedAmountCell::Side::credit : SignedAmountCell::Side::debit;
+            text = number;
+        }
+    }
+    bool negative = false, signed_apart = true;
+    if (text.size() > 2 && text.front() == '(' && text.back() == ')') {
+        text = trimmed(text.substr(1, text.size() - 2));
+        negative = true;
+    } else if (text.size() > 1 && text.back() == '-') {
+        text = trimmed(text.substr(0, text.size() - 1));
+        negative = true;
+    } else if (text.size() > 1 && text.front() == '+') {
+        text.remove_prefix(1);
+    } else if (text.size() > 1 && text.back() == '+') {
+        text = trimmed(text.substr(0, text.size() - 1));
+    } else {
+        signed_apart = false;
+    }
+    // A second sign ("(-5.00)", "+-5", "-5.00-") is no amount.
+    if (signed_apart && !text.empty() && (text.front() == '-' || text.front() == '+'))
+        return {{0, false, true}, SignedAmountCell::Side::by_sign};
+    signed_amount.amount = read_amount_cell(text);
+    if (negative) signed_amount.amount.cents = -signed_amount.amount.cents;
+    return signed_amount;
+}
+
 std::optional<long long> read_balance_value(std::string_view value) {
     const std::string_view text = trim(value);
     if (text.empty()) return std::nullopt;
@@ -711,6 +746,14 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
         totals.deposit_cents += row.deposit_cents;
         pending += row.pending ? 1 : 0;
     }
+    // An amount that does not read is the first cause of the balance breaks after it.
+    for (const ExportAmountNote& note : listing.amount_notes) {
+        if (note.unreadable) {
+            facts.amount_unreadable(note.line, note.cell);
+        } else {
+            facts.amount_beyond_cents(note.line, note.cell);
+        }
+    }
     bool work_back = summary.printed_balances == PrintedBalances::none;
     if (!work_back) {
         // Newest first: a row's balance less its own change is the one below it.
@@ -756,13 +799,6 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
     if (listing.open_quote_line != 0) facts.ends_inside_quote(listing.open_quote_line);
     for (const std::size_t line : listing.dropped_lines) facts.record_dropped(line);
     for (const ExportExtraCell& extra : listing.extra_cells) facts.extra_cell(extra.line, extra.text);
-    for (const ExportAmountNote& note : listing.amount_notes) {
-        if (note.unreadable) {
-            facts.amount_unreadable(note.line, note.cell);
-        } else {
-            facts.amount_beyond_cents(note.line, note.cell);
-        }
-    }
 
     const std::string file_name = repair_utf8(base_name(file_path));
     const auto amount = [](long long cents) {

@@ -105,6 +105,18 @@ struct AmountCell {
 };
 AmountCell read_amount_cell(std::string_view cell);
 
+// An amount cell as banks print a signed amount, besides a leading minus:
+// a trailing minus ("8,298.89-"), parentheses ("(1,433.84)") and a plus
+// before or after it ("+64.20", "1,200.00+") give the sign; a trailing "CR" or "DR" ("1,116.80 CR",
+// any case, with or without a space) says which way the money went,
+// whatever a column's sign would say.
+struct SignedAmountCell {
+    enum class Side { by_sign, credit, debit };
+    AmountCell amount;  // signed; a credit or debit marked one as printed
+    Side side = Side::by_sign;
+};
+SignedAmountCell read_signed_amount_cell(std::string_view cell);
+
 // The account or card number in a preamble value such as "DBS Multiplier
 // Account 123-456789-0": its last word of digits and hyphens that holds at
 // least four digits, or none.

@@ -108,6 +108,17 @@ MappedColumns columns_of(const MappedLayout& layout, const std::vector<std::stri
     return columns;
 }
 
+// A balance as printed: "CR" is money in the account's favour, "DR" owed.
+long long balance_cents(const SignedAmountCell& balance) {
+    const long long size = balance.amount.cents < 0 ? -balance.amount.cents : balance.amount.cents;
+    switch (balance.side) {
+        case SignedAmountCell::Side::credit: return size;
+        case SignedAmountCell::Side::debit: return -size;
+        case SignedAmountCell::Side::by_sign: break;
+    }
+    return balance.amount.cents;
+}
+
 // A card number, whole or masked by the bank, is shown as every form shows it.
 std::string account_text(const MappedLayout& layout, std::string_view cell) {
     std::string text = collapsed_text(cell);
@@ -185,11 +196,12 @@ ExportListing read_mapped_listing(ByteSource& source, const MappedLayout& layout
     const auto cell_of = [&](std::size_t column) -> std::string_view {
         return column < cells.size() ? trimmed(cells[column]) : std::string_view();
     };
-    const auto amount_of = [&](std::size_t column) -> long long {
+    const auto amount_of = [&](std::size_t column) -> SignedAmountCell {
         const std::string_view cell = cell_of(column);
-        const AmountCell read = read_amount_cell(cell);
-        if (!read.readable || !read.exact) listing.amount_notes.push_back({scanner.line(), std::string(cell), !read.readable});
-        return read.cents;
+        const SignedAmountCell read = read_signed_amount_cell(cell);
+        if (!read.amount.readable || !read.amount.exact)
+            listing.amount_notes.push_back({scanner.line(), std::string(cell), !read.amount.readable});
+        return read;
     };
     if (!accounts_per_row) listing.accounts.emplace_back();
     read_records_checking_utf8(scanner, [&] {
@@ -225,12 +237,21 @@ ExportListing read_mapped_listing(ByteSource& source, const MappedLayout& layout
             row.line = static_cast<std::uint32_t>(scanner.line());
             long long withdrawal = 0;
             long long deposit = 0;
+            // An amount marked CR or DR goes where the mark says, whatever its column.
+            const auto place = [&](const SignedAmountCell& read, long long& by_sign) {
+                const long long size = read.amount.cents < 0 ? -read.amount.cents : read.amount.cents;
+                switch (read.side) {
+                    case SignedAmountCell::Side::credit: deposit += size; break;
+                    case SignedAmountCell::Side::debit: withdrawal += size; break;
+                    case SignedAmountCell::Side::by_sign: by_sign += read.amount.cents; break;
+                }
+            };
             if (columns->amount != kNoColumn) {
-                const long long amount = amount_of(columns->amount);
-                (layout.amount_sign == AmountSign::negative_is_withdrawal ? deposit : withdrawal) = amount;
+                place(amount_of(columns->amount),
+                      layout.amount_sign == AmountSign::negative_is_withdrawal ? deposit : withdrawal);
             } else {
-                if (columns->withdrawal != kNoColumn) withdrawal = amount_of(columns->withdrawal);
-                if (columns->deposit != kNoColumn) deposit = amount_of(columns->deposit);
+                if (columns->withdrawal != kNoColumn) place(amount_of(columns->withdrawal), withdrawal);
+                if (columns->deposit != kNoColumn) place(amount_of(columns->deposit), deposit);
             }
             // A negative amount in one column is a positive one in the other.
             row.withdrawal_cents = std::max(withdrawal, 0LL) + std::max(-deposit, 0LL);
@@ -238,10 +259,11 @@ ExportListing read_mapped_listing(ByteSource& source, const MappedLayout& layout
             count_moved(moved_cents, row, scanner.line(), layout.name);
             if (columns->balance != kNoColumn) {
                 const std::string_view cell = cell_of(columns->balance);
-                const AmountCell balance = read_amount_cell(cell);
-                row.balance_printed = !cell.empty() && balance.readable && balance.exact;
-                if (row.balance_printed) row.balance_cents = balance.cents;
-                else if (!cell.empty()) listing.amount_notes.push_back({scanner.line(), std::string(cell), !balance.readable});
+                const SignedAmountCell balance = read_signed_amount_cell(cell);
+                row.balance_printed = !cell.empty() && balance.amount.readable && balance.amount.exact;
+                if (row.balance_printed) row.balance_cents = balance_cents(balance);
+                else if (!cell.empty())
+                    listing.amount_notes.push_back({scanner.line(), std::string(cell), !balance.amount.readable});
             }
             if (accounts_per_row) {
                 std::string account = columns->account != kNoColumn ? account_text(layout, cell_of(columns->account)) : std::string();
@@ -298,7 +320,11 @@ ExportSummary summarise_mapped_export(const MappedLayout& layout, const ExportLi
         summary.balance.name = layout.balance_label;
         const auto value = value_after_label(listing.preamble, layout.balance_label);
         summary.balance.record_present = value.has_value();
-        if (value) summary.balance.cents = read_balance_value(*value);
+        if (value) {
+            const SignedAmountCell balance = read_signed_amount_cell(*value);
+            if (!trimmed(*value).empty() && balance.amount.readable && balance.amount.exact)
+                summary.balance.cents = balance_cents(balance);
+        }
         summary.balance.missing = "no \"" + layout.balance_label + "\" above the table";
     } else {
         summary.balance.missing = "no balance in the export";
