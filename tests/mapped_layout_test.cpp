@@ -291,6 +291,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "give either one amount column or withdrawal and deposit columns"},
         BadLayout{"name = \"A\"\nbank = \"B\"\nkind = \"account\"\n[columns]\ndate = \"Date\"\namount = \"Sum\"\n",
                   "an amount column needs \"amount_sign\""},
+        BadLayout{"name = \"A\"\nbank = \"B\"\nkind = \"account\"\n" + kColumns + "deposit = \"out \"\n",
+                  "line 7, key \"columns.deposit\": the column \"out\" is named for \"columns.withdrawal\" too"},
+        BadLayout{"name = \"A\"\nbank = \"B\"\nkind = \"account\"\n[recognise]\ncells = [\"date\", \"money\"]\n"
+                  "[columns]\ndate = 1\nwithdrawal = 2\ndescription = 2\n",
+                  "key \"columns.description\": column 2 is named for \"columns.withdrawal\" too"},
         BadLayout{"name = \"A\"\nbank = = \"B\"\n", "bank.toml, line 2: "},
         // Text the TOML reader cannot take safely is refused before it reads it.
         BadLayout{"# caf\xC3\xA9\nname = \"A\"\nbank = \"B\" \xC3\xA9\n",
@@ -335,6 +340,40 @@ TEST(MappedLayoutFiles, AnAmountThatDoesNotReadIsNamedBeforeTheBalanceBreakItCau
     EXPECT_EQ(findings.front().text, "line 3: the amount \"1000.00 cash\" does not read and counts as 0");
     EXPECT_EQ(findings[1].check, "balance");
     EXPECT_EQ(findings[1].line, 3u);
+}
+
+TEST(MappedLayoutFiles, ABalanceBreakNamesTheRowBeforeItWhereTheFileHasIt) {
+    std::string oldest_first = kHeaderLayout;
+    oldest_first.replace(oldest_first.find("[columns]"), 0, "order = \"oldest-first\"\n");
+    const struct {
+        const std::string& layout;
+        std::string csv;
+        const char* where;
+    } cases[] = {
+        {kHeaderLayout, "Posting Date,Description,Reference,Debit,Credit,Balance\n"
+                        "07 Mar 2026,GRAB,,10.00,,1060.00\n05 Mar 2026,SALARY,,,1000.00,1079.50\n", "below"},
+        {oldest_first, "Posting Date,Description,Reference,Debit,Credit,Balance\n"
+                       "05 Mar 2026,SALARY,,,1000.00,1079.50\n07 Mar 2026,GRAB,,10.00,,1060.00\n", "above"},
+    };
+    for (const auto& c : cases) {
+        const Read read = read_with_layouts({c.layout}, c.csv);
+        ASSERT_EQ(read.report.files[0].findings.size(), 1u);
+        EXPECT_THAT(read.report.files[0].findings[0].text,
+                    HasSubstr(std::string("that the balance ") + c.where + " it and this row's amount give"));
+    }
+}
+
+TEST(MappedLayoutFiles, TheReportsSectionCarriesTheAccountAndCurrencyTheRowsCarry) {
+    const std::string layout = "name = \"Bank USD\"\nbank = \"Bank\"\nkind = \"account\"\ncurrency_label = \"Currency\"\n"
+                               "[columns]\ndate = \"Date\"\ndescription = \"Details\"\namount = \"Amount\"\n"
+                               "amount_sign = \"negative-is-withdrawal\"\naccount = \"Account\"\ncurrency = \"Ccy\"\n";
+    const Read read = read_with_layouts({layout}, "Currency,EUR\nDate,Details,Amount,Account,Ccy\n"
+                                                  "03/02/2026,FX,-25.90,USD-123456,USD\n"
+                                                  "01/02/2026,IN,100.00,USD-123456,USD\n");
+    ASSERT_EQ(read.report.files[0].sections.size(), 1u);
+    EXPECT_EQ(read.report.files[0].sections[0].account, "USD-123456");
+    EXPECT_EQ(read.report.files[0].sections[0].currency, "USD");  // the column wins over the label
+    EXPECT_EQ(read.rows.front(), "2026/02/03 | USD-123456 | FX | 25.9 |  | 0.0 | USD");
 }
 
 TEST(MappedLayoutFiles, AFileTwoLayoutsTakeIsReadByTheFirstByNameAndBothAreNamed) {

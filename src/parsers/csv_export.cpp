@@ -765,7 +765,8 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
             if (!row.balance_printed || !older.balance_printed) continue;
             ++compared;
             const long long follows = older.balance_cents + row.deposit_cents - row.withdrawal_cents;
-            if (follows != row.balance_cents) breaks.push_back({row.line, row.balance_cents, follows});
+            if (follows != row.balance_cents)
+                breaks.push_back({row.line, row.balance_cents, follows, older.line < row.line});
         }
         facts.printed_balances_checked(compared);
         const bool all_printed = std::all_of(rows.begin(), rows.end(), [](const ExportRow& row) { return row.balance_printed; });

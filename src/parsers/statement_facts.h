@@ -43,6 +43,9 @@ struct PrintedBalanceBreak {
     std::size_t line;
     long long printed_cents;
     long long follows_cents;
+    // Whether the row before it in time is above it in the file (a file
+    // listed oldest first).
+    bool earlier_row_above = false;
 };
 
 // What a parser sees in a statement besides its rows, for the run's report:

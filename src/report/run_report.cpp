@@ -405,7 +405,8 @@ void FileReportBuilder::printed_balance_break(const PrintedBalanceBreak& gap) {
     add_finding("balance",
                 "line " + std::to_string(gap.line) + ": the balance printed, " + cents_text(gap.printed_cents) +
                     ", is not the " + cents_text(gap.follows_cents) +
-                    " that the balance below it and this row's amount give",
+                    " that the balance " + (gap.earlier_row_above ? "above" : "below") +
+                    " it and this row's amount give",
                 0, gap.line);
 }
 

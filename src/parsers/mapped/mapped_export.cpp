@@ -303,7 +303,10 @@ ExportListing read_mapped_listing(ByteSource& source, const MappedLayout& layout
 ExportSummary summarise_mapped_export(const MappedLayout& layout, const ExportListing& listing) {
     ExportSummary summary;
     summary.currency = layout.currency;
-    if (!layout.currency_label.empty())
+    // A currency column gives the rows theirs; the report's section carries the first row's.
+    if (layout.currency_column.given() && !listing.currencies.empty() && !listing.currencies.front().empty())
+        summary.currency = listing.currencies.front();
+    if (!layout.currency_label.empty() && !layout.currency_column.given())
         if (const auto currency = value_after_label(listing.preamble, layout.currency_label)) summary.currency = std::string(*currency);
     if (!layout.account.empty()) summary.account = layout.account;
     if (!layout.account_label.empty())

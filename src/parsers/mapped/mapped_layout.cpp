@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/text.h"
+#include "parsers/csv_export.h"
 
 namespace quillmere {
 namespace {
@@ -190,6 +191,32 @@ void check_layout(const MappedLayout& layout) {
             fail("columns.amount", "give either one amount column or withdrawal and deposit columns, not both");
     } else if (!layout.withdrawal.given() && !layout.deposit.given()) {
         fail("columns", "the layout needs an amount column, or withdrawal and deposit columns");
+    }
+    // One column holds one thing: the same column for two roles would read
+    // one amount as a withdrawal and a deposit both.
+    const std::pair<const char*, const ColumnRef*> roles[] = {
+        {"columns.date", &layout.date},         {"columns.withdrawal", &layout.withdrawal},
+        {"columns.deposit", &layout.deposit},   {"columns.amount", &layout.amount},
+        {"columns.balance", &layout.balance},   {"columns.account", &layout.account_column},
+        {"columns.currency", &layout.currency_column}};
+    const auto same_column = [](const ColumnRef& a, const ColumnRef& b) {
+        if (!a.given() || !b.given()) return false;
+        if (!a.title.empty() || !b.title.empty()) return is_column_title(a.title, b.title);
+        return a.position == b.position;
+    };
+    const auto named = [](const ColumnRef& column) {
+        return column.title.empty() ? "column " + std::to_string(column.position) : "the column \"" + column.title + "\"";
+    };
+    for (std::size_t i = 0; i < std::size(roles); ++i) {
+        for (std::size_t j = i + 1; j < std::size(roles); ++j)
+            if (same_column(*roles[i].second, *roles[j].second))
+                fail(roles[j].first, named(*roles[j].second) + " is named for \"" + roles[i].first +
+                                         "\" too: give each column one role");
+        if (i < 5)  // the date and the money are never part of the description
+            for (const ColumnRef& column : layout.description)
+                if (same_column(*roles[i].second, column))
+                    fail("columns.description", named(column) + " is named for \"" + roles[i].first +
+                                                    "\" too: give each column one role");
     }
     if (layout.header_titles().empty() && layout.cells.empty())
         fail("recognise", "a layout without column titles needs \"cells\" to tell its files by");
