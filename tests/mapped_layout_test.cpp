@@ -13,6 +13,7 @@
 #include "formats/format_explanation.h"
 #include "formats/layout_forms.h"
 #include "parsers/mapped/layout_file.h"
+#include "report/category_rules.h"
 #include "row_printer.h"
 #include "run/consolidation.h"
 #include "temp_dir.h"
@@ -23,6 +24,7 @@ namespace {
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // A row as "date | account | description | withdrawal | deposit | balance | currency".
 std::string row_text(const TransactionRow& row) {
@@ -374,6 +376,37 @@ TEST(MappedLayoutFiles, TheReportsSectionCarriesTheAccountAndCurrencyTheRowsCarr
     EXPECT_EQ(read.report.files[0].sections[0].account, "USD-123456");
     EXPECT_EQ(read.report.files[0].sections[0].currency, "USD");  // the column wins over the label
     EXPECT_EQ(read.rows.front(), "2026/02/03 | USD-123456 | FX | 25.9 |  | 0.0 | USD");
+}
+
+TEST(MappedLayoutFiles, TheBanksCategoryColumnFillsTheRowsNoRuleOfThePersonsMatches) {
+    const std::string layout = "name = \"Trust card\"\nbank = \"Trust\"\nkind = \"card\"\n"
+                               "[columns]\ndate = \"Date\"\ndescription = \"Merchant\"\namount = \"Amount\"\n"
+                               "amount_sign = \"negative-is-deposit\"\ncategory = \"Category\"\n";
+    testing::TempDir dir;
+    const std::string csv = dir.write("trust.csv", "Date,Merchant,Amount,Category\n"
+                                                   "03/02/2026,NTUC FAIRPRICE,25.90,Groceries\n"
+                                                   "02/02/2026,KOPI CORNER,4.50,Food & Drink\n"
+                                                   "01/02/2026,SOMETHING,9.00,\n");
+    RunSettings settings;
+    settings.layouts = std::make_shared<const LayoutForms>(std::vector{read_layout_text(layout, "trust.toml")});
+    const auto written = [&](std::shared_ptr<const CategoryRules> rules) {
+        settings.categories = std::move(rules);
+        RunReport run;
+        consolidate({csv}, dir.path() / "out", settings, run);
+        const std::string text = testing::read_text_file(run.written.at(0).path);
+        std::filesystem::remove_all(dir.path() / "out");
+        return std::pair{text, run.category_counts};
+    };
+    // The person's rule wins where it matches; the bank's category fills the rest.
+    const auto [text, counts] =
+        written(std::make_shared<const CategoryRules>(CategoryRules::from_text(
+            "[[rule]]\ncategory = \"Food:Supermarket\"\ndescription = [\"FAIRPRICE\"]\n", "rules.toml")));
+    EXPECT_THAT(text, HasSubstr("NTUC FAIRPRICE,25.9,,0.0,SGD,Food:Supermarket"));
+    EXPECT_THAT(text, HasSubstr("KOPI CORNER,4.5,,25.9,SGD,Food & Drink"));
+    EXPECT_THAT(text, HasSubstr("SOMETHING,9.0,,30.4,SGD,Uncategorised"));
+    EXPECT_EQ(counts, (std::vector<CategoryCount>{{"Food:Supermarket", 1}, {"Food & Drink", 1}, {"Uncategorised", 1}}));
+    // Without categories the bank's go nowhere.
+    EXPECT_THAT(written(nullptr).first, Not(HasSubstr("Food")));
 }
 
 TEST(MappedLayoutFiles, AFileTwoLayoutsTakeIsReadByTheFirstByNameAndBothAreNamed) {

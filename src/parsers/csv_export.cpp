@@ -820,7 +820,7 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
                       .currency = listing.currencies.empty() ? std::string_view(summary.currency)
                                                              : std::string_view(listing.currencies[row.account]),
                       .description_after_page_break = {},
-                      .category = {},
+                      .category = listing.category(row),
                   },
                   row.date);
     }

@@ -180,6 +180,8 @@ struct ExportRow {
     std::uint32_t account = 0;  // in ExportListing::accounts
     std::uint32_t part = 0;     // the part of the table it is in, listed in one order
     std::uint32_t line = 0;     // a file under 4 GiB has fewer lines
+    // The bank's category of the row, in the listing's text after its description.
+    std::uint16_t category_length = 0;
     bool pending = false;
     // Whether `balance_cents` is the balance the export printed.
     bool balance_printed = false;
@@ -218,6 +220,10 @@ struct ExportListing {
 
     std::string_view description(const ExportRow& row) const {
         return std::string_view(descriptions).substr(row.description_offset, row.description_length);
+    }
+    std::string_view category(const ExportRow& row) const {
+        return std::string_view(descriptions).substr(row.description_offset + row.description_length,
+                                                     row.category_length);
     }
 };
 

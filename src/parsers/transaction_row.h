@@ -40,7 +40,8 @@ struct TransactionRowView {
     // leaves out; only to tell the row from the same row of another
     // statement, never written.
     std::string_view description_after_page_break;
-    // The row's category, when the run gives its rows categories.
+    // The row's category, when the run gives its rows categories; from a
+    // parser, the bank's own category of the row where its export has one.
     std::string_view category;
 };
 

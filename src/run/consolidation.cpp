@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <future>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -72,6 +73,7 @@ public:
         consolidated_.start_file_rows();
         if (exports_ != nullptr) exports_->start_file(file);
         category_rows_before_file_ = category_rows_;
+        banks_category_rows_before_file_ = banks_category_rows_;
         if (spending_rules_ != nullptr) spending_.start_file(file);
     }
     // The workbook is written as the rows come: with it, a file is read whole first.
@@ -80,25 +82,34 @@ public:
         consolidated_.take_back();
         if (exports_ != nullptr) exports_->take_back();
         category_rows_ = category_rows_before_file_;
+        banks_category_rows_ = banks_category_rows_before_file_;
         if (spending_rules_ != nullptr) spending_.take_back();
     }
+    // A row may come with its bank's category: without categories asked
+    // for it goes nowhere, with them it is the category of a row no rule matches.
     void add(const TransactionRowView& row) override {
-        if (categories_ != nullptr) {
-            TransactionRowView categorised = row;
-            categorise(categorised);
-            add_categorised(categorised);
-        } else {
+        if (categories_ == nullptr && row.category.empty()) {
             add_categorised(row);
+            return;
         }
+        TransactionRowView categorised = row;
+        categorise(categorised);
+        add_categorised(categorised, row.category);
     }
     void add_all(const std::vector<TransactionRowView>& rows) override {
-        if (categories_ == nullptr) {
+        const bool banks_categories = std::any_of(rows.begin(), rows.end(),
+                                                  [](const TransactionRowView& row) { return !row.category.empty(); });
+        if (categories_ == nullptr && !banks_categories) {
             add_all_categorised(rows);
             return;
         }
         categorised_.assign(rows.begin(), rows.end());
         for (TransactionRowView& row : categorised_) categorise(row);
-        add_all_categorised(categorised_);
+        if (!banks_categories) {
+            add_all_categorised(categorised_);
+            return;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) add_categorised(categorised_[i], rows[i].category);
     }
 
     // The rows that went out, per category, in the order of the rules, with
@@ -106,6 +117,8 @@ public:
     std::vector<CategoryCount> category_counts() const {
         std::vector<CategoryCount> counts;
         for (std::size_t i = 0; i < category_rows_.size(); ++i) {
+            if (i + 1 == category_rows_.size())  // the banks' own categories before those none gave
+                for (const auto& [name, rows] : banks_category_rows_) counts.push_back({name, rows});
             if (category_rows_[i] == 0) continue;
             const std::string_view name =
                 i < categories_->categories().size() ? std::string_view(categories_->categories()[i]) : kUncategorised;
@@ -119,13 +132,24 @@ public:
 
 private:
     void categorise(TransactionRowView& row) {
+        if (categories_ == nullptr) {
+            row.category = {};
+            return;
+        }
         const std::optional<std::size_t> index = categories_->category_index(row_to_categorise(row));
-        row.category = index ? std::string_view(categories_->categories()[*index]) : kUncategorised;
-        ++category_rows_[index ? *index : category_rows_.size() - 1];
+        if (index) {
+            row.category = categories_->categories()[*index];
+            ++category_rows_[*index];
+        } else if (!row.category.empty()) {
+            ++banks_category_rows_[std::string(row.category)];  // the bank's, kept
+        } else {
+            row.category = kUncategorised;
+            ++category_rows_.back();
+        }
     }
 
-    void add_categorised(const TransactionRowView& row) {
-        tally_spending(row);
+    void add_categorised(const TransactionRowView& row, std::string_view banks_category = {}) {
+        tally_spending(row, banks_category);
         consolidated_.add(row);
         if (workbook_ != nullptr) add_to_workbook(row);
         if (exports_ != nullptr) exports_->add(row);
@@ -133,7 +157,7 @@ private:
 
     void add_all_categorised(const std::vector<TransactionRowView>& rows) {
         if (spending_rules_ != nullptr)
-            for (const TransactionRowView& row : rows) tally_spending(row);
+            for (const TransactionRowView& row : rows) tally_spending(row, {});
         if (workbook_ != nullptr) {
             for (const TransactionRowView& row : rows) {
                 consolidated_.add(row);
@@ -178,16 +202,19 @@ private:
     std::vector<TransactionRowView> categorised_;
     std::vector<std::size_t> category_rows_;  // per category, those no rule matched last
     std::vector<std::size_t> category_rows_before_file_;
+    std::map<std::string, std::size_t> banks_category_rows_;
+    std::map<std::string, std::size_t> banks_category_rows_before_file_;
     const CategoryRules* spending_rules_;
     SpendingTally spending_;
 
-    void tally_spending(const TransactionRowView& row) {
+    void tally_spending(const TransactionRowView& row, std::string_view banks_category) {
         if (spending_rules_ == nullptr) return;
         if (spending_rules_ == categories_) {
             spending_.add(row, row.category);
-        } else {
-            spending_.add(row, spending_rules_->category_of(row));
+            return;
         }
+        const std::string_view category = spending_rules_->category_of(row);
+        spending_.add(row, category == kUncategorised && !banks_category.empty() ? banks_category : category);
     }
 };
 

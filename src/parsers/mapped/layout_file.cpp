@@ -55,7 +55,7 @@ public:
         const toml::table* columns = sub_table("columns");
         if (columns == nullptr) fail("columns", "the layout needs a [columns] table");
         check_keys(*columns, "columns.", {"date", "date_format", "description", "withdrawal", "deposit", "amount",
-                                          "amount_sign", "balance", "account", "currency"});
+                                          "amount_sign", "balance", "account", "currency", "category"});
         layout_.date = column("columns.date", *columns, "date");
         if (columns->contains("date_format")) {
             try {
@@ -83,6 +83,7 @@ public:
         layout_.balance = column("columns.balance", *columns, "balance");
         layout_.account_column = column("columns.account", *columns, "account");
         layout_.currency_column = column("columns.currency", *columns, "currency");
+        layout_.category_column = column("columns.category", *columns, "category");
         check_layout(layout_);
         return std::move(layout_);
     }
@@ -273,6 +274,7 @@ std::string layout_file_text(const MappedLayout& layout) {
     column_line("balance", layout.balance);
     column_line("account", layout.account_column);
     column_line("currency", layout.currency_column);
+    column_line("category", layout.category_column);
     return out.str();
 }
 

@@ -82,6 +82,7 @@ struct MappedColumns {
     std::size_t balance = kNoColumn;
     std::size_t account = kNoColumn;
     std::size_t currency = kNoColumn;
+    std::size_t category = kNoColumn;
 };
 
 std::size_t place_of(const MappedLayout& layout, const ColumnRef& column, std::string_view key,
@@ -105,6 +106,7 @@ MappedColumns columns_of(const MappedLayout& layout, const std::vector<std::stri
     columns.balance = place_of(layout, layout.balance, "columns.balance", header);
     columns.account = place_of(layout, layout.account_column, "columns.account", header);
     columns.currency = place_of(layout, layout.currency_column, "columns.currency", header);
+    columns.category = place_of(layout, layout.category_column, "columns.category", header);
     return columns;
 }
 
@@ -280,6 +282,12 @@ ExportListing read_mapped_listing(ByteSource& source, const MappedLayout& layout
             row.description_offset = static_cast<std::uint32_t>(listing.descriptions.size());
             for (const std::size_t column : columns->description) append_description_cell(listing, row, cell_of(column));
             row.description_length = static_cast<std::uint32_t>(listing.descriptions.size() - row.description_offset);
+            if (columns->category != kNoColumn) {
+                std::string category = collapsed_text(cell_of(columns->category));
+                if (category.size() > 0xFFFF) category.clear();  // a name, never a text that long
+                listing.descriptions += category;
+                row.category_length = static_cast<std::uint16_t>(category.size());
+            }
             listing.rows.push_back(row);
         }
     });

@@ -198,7 +198,8 @@ void check_layout(const MappedLayout& layout) {
         {"columns.date", &layout.date},         {"columns.withdrawal", &layout.withdrawal},
         {"columns.deposit", &layout.deposit},   {"columns.amount", &layout.amount},
         {"columns.balance", &layout.balance},   {"columns.account", &layout.account_column},
-        {"columns.currency", &layout.currency_column}};
+        {"columns.currency", &layout.currency_column},
+        {"columns.category", &layout.category_column}};
     const auto same_column = [](const ColumnRef& a, const ColumnRef& b) {
         if (!a.given() || !b.given()) return false;
         if (!a.title.empty() || !b.title.empty()) return is_column_title(a.title, b.title);
@@ -225,7 +226,7 @@ void check_layout(const MappedLayout& layout) {
     if (layout.headerless()) {
         std::vector<const ColumnRef*> columns = {&layout.date,    &layout.withdrawal,     &layout.deposit,
                                                  &layout.amount,  &layout.balance,        &layout.account_column,
-                                                 &layout.currency_column};
+                                                 &layout.currency_column, &layout.category_column};
         for (const ColumnRef& column : layout.description) columns.push_back(&column);
         for (const ColumnRef* column : columns)
             if (column->position > layout.cells.size())

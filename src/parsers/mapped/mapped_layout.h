@@ -97,6 +97,10 @@ struct MappedLayout {
     ColumnRef currency_column;
     std::string currency_label;
 
+    // The bank's own category of each row, where the export has one: with
+    // categories asked for, the rows no rule of the person's matches take it.
+    ColumnRef category_column;
+
     // Without a balance column: the label of the balance after the newest
     // row, above the table; without that the balances start from 0.
     std::string balance_label;
