@@ -1,12 +1,17 @@
 // Where the money went: the payee a description names, and the summary the
 // Spending tab draws, against sums worked out here from the file written.
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "bank_export_builder.h"
 #include "build_paths.h"
+#include "dbs_statement_builder.h"
+#include "ocbc_export_builder.h"
+#include "statement_pdf_builder.h"
 #include "core/csv_reader.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -20,15 +25,26 @@
 namespace quillmere {
 namespace {
 
-TEST(Spending, ThePayeeIsTheDescriptionWithoutNumbersAndReferences) {
+TEST(Spending, ThePayeeIsWhoWasPaidNotTheKindOfTransaction) {
     const std::pair<const char*, const char*> cases[] = {
-        {"NETS QR REF 75700", "NETS QR"},
-        {"-9489 KOUFU PTE LTD Singapore SGP", "KOUFU PTE LTD Singapore SGP"},
-        {"FAST PAYMENT to PAYEE REF 778", "FAST PAYMENT"},
-        {"MCDONALD'S (TAM KIOSK) SI NG 22FEB", "MCDONALD'S (TAM KIOSK) SI NG"},
-        {"GRAB  RIDES\nSINGAPORE SG", "GRAB RIDES SINGAPORE SG"},
+        {"GIRO - SP SERVICES NTUC FAIRPRICE", "SP SERVICES NTUC FAIRPRICE"},
+        {"FAST PAYMENT to JOHN TAN OTHR", "JOHN TAN"},
+        {"NETS QR PAYMENT to JOHN TAN OTHR", "JOHN TAN"},
+        {"BILL PAYMENT xx-1234 COLD STORAGE", "COLD STORAGE"},
+        {"DEBIT PURCHASE 12/03/24 NTUC FAIRPRICE", "NTUC FAIRPRICE"},
+        {"Point-of-Sale Transaction GRAB*RIDES", "GRAB*RIDES"},
+        {"Bill Payment mBK-CITIBANK CARD", "mBK-CITIBANK CARD"},
+        {"NETS DEBIT COLD STORAGE PLAZA", "COLD STORAGE PLAZA"},
+        {"Advice FAST Payment / Receipt ACME PTE LTD", "ACME PTE LTD"},
+        {"-9489 KOUFU PTE LTD Singapore SGP", "KOUFU PTE LTD"},
+        {"MCDONALD'S (TAM KIOSK) SI NG 22FEB", "MCDONALD'S (TAM KIOSK)"},
+        {"GRAB  RIDES\nSINGAPORE SG", "GRAB RIDES"},
         {"A B C D E F G", "A B C D E"},
-        {"12345 - 678", "12345 - 678"},
+        // Only the kind, a reference or numbers: no payee named.
+        {"GIRO BILL REF 1148", ""},
+        {"ATM WITHDRAWAL", ""},
+        {"FAST PAYMENT to PAYEE REF 778", "PAYEE"},
+        {"12345 - 678", ""},
     };
     for (const auto& [description, payee] : cases) EXPECT_EQ(payee_of(description), payee) << description;
 }
@@ -113,6 +129,46 @@ TEST(Spending, TheRunsMonthsAddUpToTheRowsWritten) {
     EXPECT_LE(spending.top_payees.size(), 20u);
     for (std::size_t i = 1; i < spending.top_payees.size(); ++i)
         EXPECT_GE(spending.top_payees[i - 1].withdrawals, spending.top_payees[i].withdrawals);
+}
+
+// Who the money went to, on every kind of file we have: the examples, the
+// generated statements of each PDF form and the generated exports.
+TEST(Spending, NoTopPayeeIsAKindOfTransaction) {
+    testing::TempDir folder;
+    std::vector<std::string> files;
+    for (const char* name : {"dbs_statement.pdf", "dbs_account_statement.pdf", "ocbc_card_statement.pdf",
+                             "ocbc_export.csv", "dbs_card_export.csv"})
+        files.push_back(std::string(testing::kExamplesDir) + "/" + name);
+    using fixtures::PrintedForm;
+    for (const PrintedForm form :
+         {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card}) {
+        files.push_back(folder.file("form" + std::to_string(static_cast<int>(form)) + ".pdf"));
+        fixtures::pdf_of_pages(fixtures::one_listing_statement(form, fixtures::synthetic_entries_of(form, 60, 5),
+                                                               {"", "23 May 2024"}))
+            .save(files.back());
+    }
+    files.push_back(folder.file("dbs.pdf"));
+    fixtures::dbs_statement_pdf(fixtures::synthetic_accounts(200, {"SINGAPORE DOLLAR"})).save(files.back());
+    files.push_back(folder.write("ocbc.csv", fixtures::ocbc_export(200)));
+    using fixtures::BankExportForm;
+    for (const BankExportForm form : {BankExportForm::dbs_account_2016, BankExportForm::dbs_account_2025,
+                                      BankExportForm::dbs_card, BankExportForm::ocbc_card}) {
+        files.push_back(folder.file("export" + std::to_string(static_cast<int>(form)) + ".csv"));
+        std::ofstream out(files.back(), std::ios::binary);
+        fixtures::write_bank_export(out, form, 200);
+    }
+    RunSettings settings;
+    settings.spending = std::make_shared<const CategoryRules>(CategoryRules::from_text(starter_rules_text(), "rules.toml"));
+    RunReport report;
+    consolidate(files, folder.path() / "out", settings, report);
+    ASSERT_TRUE(report.spending);
+    ASSERT_GE(report.spending->top_payees.size(), 10u);
+    for (const SpendingSummary::Payee& payee : report.spending->top_payees) {
+        const std::string name = ascii_upper(payee.name);
+        for (const char* kind : {"GIRO", "FAST", "PAYMENT", "PURCHASE", "NETS", "TRANSFER", "WITHDRAWAL", "POS",
+                                 "TRANSACTION", "PAYNOW", "IBG", "INTERBANK", "ADVICE"})
+            EXPECT_EQ(name.find(kind), std::string::npos) << payee.name;
+    }
 }
 
 // The rows a run wrote, categorised again from the file without reading the

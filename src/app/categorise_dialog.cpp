@@ -23,7 +23,8 @@ CategoriseDialog::CategoriseDialog(QWidget& owner, const QString& description, c
     row->setObjectName("lbl_description");
     row->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow("Row:", row);
-    edit_pattern = new QLineEdit(QString::fromStdString(payee_of(description.toStdString())), this);
+    const std::string payee = payee_of(description.toStdString());
+    edit_pattern = new QLineEdit(payee.empty() ? description.simplified() : QString::fromStdString(payee), this);
     edit_pattern->setObjectName("edit_pattern");
     edit_pattern->setToolTip("Rows whose description holds this text, letters of either case alike; "
                              "with a *, the whole description, * standing for any characters.");

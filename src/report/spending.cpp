@@ -27,25 +27,77 @@ std::string_view top_level_category(std::string_view category) {
     return trim(category.substr(0, category.find(':')));
 }
 
-std::string payee_of(std::string_view description) {
-    std::string payee;
-    std::size_t words = 0;
-    for (std::string_view word : split_tokens(description)) {
-        if (ascii_upper(word) == "REF" || ascii_upper(word) == "TO") break;
-        if (std::any_of(word.begin(), word.end(), is_ascii_digit)) continue;
-        if (std::none_of(word.begin(), word.end(), [](char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
-            }))
-            continue;  // punctuation alone
-        if (!payee.empty()) payee += ' ';
-        payee += word;
-        if (++words == kPayeeWords) break;
-    }
-    if (payee.empty()) {
-        for (std::string_view word : split_tokens(description)) {
-            if (!payee.empty()) payee += ' ';
-            payee += word;
+namespace {
+
+// What banks print before the counterparty: the kind of the transaction,
+// and the words that join it to the name ("FAST PAYMENT to JOHN TAN").
+// Longer phrases first, so that "NETS QR PAYMENT" goes whole.
+const std::vector<std::vector<std::string_view>>& transaction_kinds() {
+    static const std::vector<std::vector<std::string_view>> kKinds = [] {
+        std::vector<std::vector<std::string_view>> kinds;
+        for (const std::string_view phrase :
+             {"POINT-OF-SALE TRANSACTION", "DEBIT CARD TRANSACTION", "CARD TRANSACTION", "NETS QR PAYMENT",
+              "NETS QR", "NETS DEBIT", "NETS", "QR PAYMENT", "DEBIT PURCHASE", "POS PURCHASE", "POS",
+              "GIRO BILL", "GIRO PAYMENT", "INTERBANK GIRO", "IBG GIRO", "IBG", "GIRO", "FAST PAYMENT",
+              "FAST TRANSFER", "FAST", "PAYNOW TRANSFER", "PAYNOW", "FUNDS TRANSFER", "FUND TRANSFER",
+              "OUTWARD TRANSFER", "INWARD CREDIT", "INWARD TRANSFER", "TRANSFER", "BILL PAYMENT", "PAYMENT BY INTERNET",
+              "PAYMENT", "ATM WITHDRAWAL", "CASH WITHDRAWAL", "WITHDRAWAL", "ADVICE", "RECEIPT", "STANDING INSTRUCTION",
+              "REMITTANCE", "MEPS", "ICT", "TO", "FROM", "BY", "VIA", "-", "/", ":"}) {
+            std::vector<std::string_view> words;
+            for (std::size_t at = 0; at < phrase.size();) {
+                const std::size_t end = std::min(phrase.find(' ', at), phrase.size());
+                words.push_back(phrase.substr(at, end - at));
+                at = end + 1;
+            }
+            kinds.push_back(std::move(words));
         }
+        std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        return kinds;
+    }();
+    return kKinds;
+}
+
+// Words after which the name has ended: a reference, a place, a purpose code.
+bool ends_the_name(std::string_view upper, std::string_view next_upper) {
+    return upper == "REF" || upper == "TO" || upper == "OTHR" || upper == "SINGAPORE" || upper == "SG" ||
+           upper == "SGP" || (upper == "SI" && next_upper == "NG");
+}
+
+bool has_letter(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+    });
+}
+
+}  // namespace
+
+std::string payee_of(std::string_view description) {
+    std::vector<std::string> words;
+    for (const std::string_view word : split_tokens(description)) words.push_back(ascii_upper(word));
+    const std::vector<std::string_view> printed = split_tokens(description);
+    // The transaction's kind first, as many of its phrases as stand there.
+    std::size_t first = 0;
+    for (bool stripped = true; stripped && first < words.size();) {
+        stripped = false;
+        for (const auto& kind : transaction_kinds()) {
+            if (first + kind.size() > words.size()) continue;
+            if (!std::equal(kind.begin(), kind.end(), words.begin() + static_cast<std::ptrdiff_t>(first))) continue;
+            first += kind.size();
+            stripped = true;
+            break;
+        }
+    }
+    std::string payee;
+    std::size_t taken = 0;
+    for (std::size_t i = first; i < words.size(); ++i) {
+        if (ends_the_name(words[i], i + 1 < words.size() ? std::string_view(words[i + 1]) : std::string_view())) {
+            if (taken != 0) break;
+            continue;  // "to JOHN TAN": the name follows
+        }
+        if (std::any_of(words[i].begin(), words[i].end(), is_ascii_digit) || !has_letter(words[i])) continue;
+        if (!payee.empty()) payee += ' ';
+        payee += printed[i];
+        if (++taken == kPayeeWords) break;
     }
     return payee;
 }
@@ -70,9 +122,11 @@ void SpendingTally::add(const TransactionRowView& row, std::string_view category
     if (row.withdrawal_amount && *row.withdrawal_amount > 0) {
         const long long amount = cents(*row.withdrawal_amount);
         tally.withdrawals[{year_month, std::string(top_level_category(category))}] += amount;
-        auto& payee = tally.payees[payee_of(row.description)];
-        payee.first += amount;
-        ++payee.second;
+        if (std::string name = payee_of(row.description); !name.empty()) {
+            auto& payee = tally.payees[std::move(name)];
+            payee.first += amount;
+            ++payee.second;
+        }
     }
     if (row.deposit_amount && *row.deposit_amount > 0) tally.deposits[year_month] += cents(*row.deposit_amount);
     balances_[{file_, std::string(row.account_number), std::string(row.currency)}][day] = cents(row.balance);

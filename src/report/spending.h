@@ -50,9 +50,11 @@ struct SpendingSummary {
 // The category's top level: "Food" of "Food:Groceries".
 std::string_view top_level_category(std::string_view category);
 
-// The payee a row's description names: its text up to the first digit, a
-// reference or a location word, white space made single; the description as
-// it is when that leaves nothing.
+// Who a row's description says was paid: the name after the transaction's
+// kind ("GIRO - SP SERVICES" gives "SP SERVICES", "FAST PAYMENT to JOHN
+// TAN" "JOHN TAN"), without numbers, up to a reference, a place or a purpose
+// code, at most five words, white space made single. Empty when it names
+// none ("GIRO BILL REF 1148", "ATM WITHDRAWAL").
 std::string payee_of(std::string_view description);
 
 // Tallies the rows of a run as they are written, each with its category, for
