@@ -245,6 +245,112 @@ TEST(CategoryRules, TheStarterSetCategorisesMostRows) {
     }
 }
 
+// Rows as the five banks' real statements and exports word them, each with
+// the category a person would give it; the starter set gives at least 80 %
+// of them that category and never another one.
+TEST(CategoryRules, TheStarterSetCategorisesRealShapedRowsOfEveryBank) {
+    struct Row {
+        const char* bank;
+        RowToCategorise row;
+        const char* category;  // "Uncategorised": nothing in it says what it was
+    };
+    const Row rows[] = {
+        // DBS/POSB accounts
+        {"DBS", withdrawal("Point-of-Sale Transaction NTUC FP-BEDOK 2 12/03", 4580), "Food:Groceries"},
+        {"DBS", withdrawal("Debit Card Transaction GRAB* A-8FJ2K3 SINGAPORE SG 14MAR", 1230), "Transport:Ride hailing"},
+        {"DBS", withdrawal("Advice FAST Payment / Receipt 12345678 to JOHN TAN OTHR", 5000), "Transfers:FAST"},
+        {"DBS", deposit("Inward Credit-FAST ACME PTE LTD SALA", 500000), "Income:Salary"},
+        {"DBS", deposit("Inward Credit-FAST 87654321 MARY TAN", 2000), "Transfers:FAST"},
+        {"DBS", withdrawal("Funds Transfer TOP-UP TO PAYLAH! : 8123 4567", 5000), "Transfers:Other"},
+        {"DBS", deposit("Interest Earned", 12), "Income:Interest"},
+        {"DBS", withdrawal("Bill Payment DBS CARD 4119-XXXX-XXXX-1234", 120000), "Transfers:Card payment"},
+        {"DBS", withdrawal("GIRO Payment SP SERVICES LTD", 11230), "Bills:Utilities"},
+        {"DBS", withdrawal("Cash Withdrawal ATM 1234 ORCHARD", 10000), "Cash"},
+        {"DBS", withdrawal("Service Charge FALL BELOW FEE", 500), "Fees"},
+        {"DBS", withdrawal("Standing Instruction 0012345 CPF BOARD", 30000), "Government:CPF"},
+        {"DBS", deposit("Salary ACME PTE LTD", 500000), "Income:Salary"},
+        {"DBS", withdrawal("POS NETS BUS/MRT 123456", 120), "Transport:Public transport"},
+        // OCBC accounts and cards
+        {"OCBC", withdrawal("DEBIT PURCHASE 12/03/24 xx-1234 SHENG SIONG SUPERMARKET", 3260), "Food:Groceries"},
+        {"OCBC", withdrawal("FAST PAYMENT to ANDREW LIM OTHR", 8000), "Transfers:FAST"},
+        {"OCBC", withdrawal("PAYNOW-FAST to 9123XXXX", 2500), "Transfers:PayNow"},
+        {"OCBC", deposit("GIRO - SALARY ACME PTE LTD", 500000), "Income:Salary"},
+        {"OCBC", deposit("INTEREST CREDIT", 35), "Income:Interest"},
+        {"OCBC", deposit("BONUS INTEREST 360 ACCOUNT", 2100), "Income:Interest"},
+        {"OCBC", withdrawal("BILL PAYMENT OCBC CARD xx-9473", 45000), "Transfers:Card payment"},
+        {"OCBC", withdrawal("NETS QR KOPITIAM SQUARE", 650), "Food:Eating out"},
+        {"OCBC", deposit("CASH REBATE 365 CARD", 1240), "Income:Refunds"},
+        {"OCBC", withdrawal("STARHUB MOBILE 81234567", 4200), "Bills:Phone and internet"},
+        {"OCBC", deposit("PAYMENT BY INTERNET", 45000), "Transfers:Card payment"},
+        {"OCBC", withdrawal("CCY CONVERSION FEE FOR: 250.00 SGD", 250), "Fees"},
+        {"OCBC", withdrawal("FOODPANDA SINGAPORE SG", 2350), "Food:Delivery"},
+        // UOB accounts and cards
+        {"UOB", withdrawal("NETS DEBIT COLD STORAGE PLAZA", 4560), "Food:Groceries"},
+        {"UOB", withdrawal("Bill Payment mBK-CITIBANK CARD", 120820), "Transfers:Card payment"},
+        {"UOB", deposit("One Bonus Interest", 4512), "Income:Interest"},
+        {"UOB", deposit("Inward Telegraphic Transfer", 150000), "Transfers:Other"},
+        {"UOB", withdrawal("PAYNOW TRANSFER to MARY TAN", 3000), "Transfers:PayNow"},
+        {"UOB", withdrawal("Misc DR-Debit Card SHOPEE SINGAPORE MP", 2590), "Shopping:Online"},
+        {"UOB", withdrawal("KLOOK TRAVEL KUALA LUMPUR MY MYR 94.90", 2875), "Travel"},
+        {"UOB", deposit("PAYMENT - THANK YOU", 50000), "Transfers:Card payment"},
+        {"UOB", withdrawal("GRAB RIDES SINGAPORE", 1250), "Transport:Ride hailing"},
+        {"UOB", withdrawal("SINGTEL-BILL PAYMENT", 6540), "Bills:Phone and internet"},
+        // HSBC accounts and cards
+        {"HSBC", withdrawal("PAYMENT TO JOHN TAN REF 1234", 15000), "Transfers:Other"},
+        {"HSBC", deposit("SALARY ACME PTE LTD", 500000), "Income:Salary"},
+        {"HSBC", withdrawal("NETS COLD STORAGE", 433), "Food:Groceries"},
+        {"HSBC", withdrawal("GRAB*FOOD SINGAPORE SG", 2340), "Food:Delivery"},
+        {"HSBC", withdrawal("AGODA.COM HOTEL BANGKOK TH THB 1,200.00", 4680), "Travel"},
+        {"HSBC", deposit("PAYMENT - THANK YOU", 50000), "Transfers:Card payment"},
+        {"HSBC", withdrawal("NETFLIX.COM SINGAPORE SG", 1998), "Bills:Subscriptions"},
+        {"HSBC", withdrawal("ANNUAL FEE", 19260), "Fees"},
+        // Citibank cards
+        {"Citibank", withdrawal("SHOPEE SINGAPORE", 3590), "Shopping:Online"},
+        {"Citibank", deposit("PAYMENT RECEIVED - THANK YOU", 20000), "Transfers:Card payment"},
+        {"Citibank", withdrawal("BUS/MRT 246810 SINGAPORE SG", 340), "Transport:Public transport"},
+        {"Citibank", withdrawal("FOREIGN TRANSACTION FEE", 120), "Fees"},
+        {"Citibank", withdrawal("SINGAPORE AIRLINES SINGAPORE SG", 85000), "Travel"},
+        {"Citibank", withdrawal("GUARDIAN HEALTH AND BEAUTY", 1290), "Health"},
+        {"Citibank", withdrawal("TAKASHIMAYA (S) LTD", 15800), "Shopping"},
+        {"Citibank", withdrawal("ZZ TRADING 8873", 4500), "Uncategorised"},
+        // The kinds of rows every bank's files hold
+        {"DBS", deposit("Advice MEPS Receipt ACME HOLDINGS", 100000), "Transfers:Other"},
+        {"DBS", deposit("Cash Deposit Machine 1234", 20000), "Cash"},
+        {"DBS", deposit("Cheque Deposit 123456", 30000), "Transfers:Other"},
+        {"POSB", withdrawal("Funds Transfer I-BANK TOP-UP TO PAYLAH!", 2000), "Transfers:Other"},
+        {"OCBC", withdrawal("ATM CASH WITHDRAWAL xx-1234 OCBC BISHAN", 10000), "Cash"},
+        {"OCBC", withdrawal("AXS PTE LTD SINGAPORE SG", 15000), "Bills:Other"},
+        {"OCBC", withdrawal("7-ELEVEN 1234 SINGAPORE SG", 450), "Food:Groceries"},
+        {"UOB", withdrawal("MCST 1234 MAINTENANCE FEE", 45000), "Housing:Condo"},
+        {"UOB", withdrawal("Inter-Bank GIRO IRAS", 120000), "Government:Tax"},
+        {"UOB", withdrawal("LATE CHARGE", 10000), "Fees"},
+        {"Citibank", withdrawal("APPLE.COM/BILL ITUNES.COM IE", 398), "Bills:Subscriptions"},
+        {"Citibank", withdrawal("CIRCLES.LIFE SINGAPORE SG", 2800), "Bills:Phone and internet"},
+        {"Citibank", withdrawal("SIMPLYGO BUS/MRT SINGAPORE SG", 210), "Transport:Public transport"},
+        {"Citibank", withdrawal("GOJEK SINGAPORE SG", 1570), "Transport:Ride hailing"},
+        {"Citibank", withdrawal("PRUDENTIAL ASSURANCE CO", 25000), "Bills:Insurance"},
+        {"HSBC", withdrawal("UNIQLO ION ORCHARD", 5990), "Shopping"},
+        {"HSBC", withdrawal("DON DON DONKI OREC", 2380), "Food:Groceries"},
+        {"HSBC", withdrawal("CHEERS 1234 SINGAPORE", 320), "Food:Groceries"},
+        {"HSBC", withdrawal("SINGPOST SAM", 1200), "Bills:Other"},
+    };
+    const CategoryRules rules = CategoryRules::from_text(starter_rules_text(), "rules.toml");
+    std::size_t as_expected = 0;
+    for (const Row& row : rows) {
+        const std::string_view category = rules.category_of(row.row);
+        if (category == row.category) {
+            ++as_expected;
+        } else {
+            // A wrong category is worse than none.
+            EXPECT_EQ(category, kUncategorised) << row.bank << ": " << row.row.description;
+        }
+    }
+    const double share = static_cast<double>(as_expected) / static_cast<double>(std::size(rows));
+    std::printf("starter rules: %zu of %zu real-shaped rows of five banks as a person would have them (%.1f %%)\n",
+                as_expected, std::size(rows), share * 100);
+    EXPECT_GE(share, 0.8);
+}
+
 TEST(CategoryRules, ThePersonalFileIsMadeOnceAndNeverReplaced) {
     TempDir settings;
     const std::filesystem::path file = personal_rules_file(settings.path() / "quillmere");
