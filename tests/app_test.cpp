@@ -528,15 +528,21 @@ private slots:
                                                 MapColumnsDialog::balance};
                 for (int column = 0; column < 5; ++column) QCOMPARE(dialog.role_of(column).currentIndex(), roles[column]);
                 QCOMPARE(dialog.account_label().text(), QString("Account No"));
-                QCOMPARE(dialog.findings().text(), QString("Give the bank's name."));
-                QCOMPARE(dialog.preview().rowCount(), 0);
+                QCOMPARE(dialog.order().currentText(), QString("Newest first"));
+                // The rows show as soon as the columns are known, money as money.
+                QCOMPARE(dialog.preview().rowCount(), 3);
+                QCOMPARE(dialog.preview().item(2, 3)->text(), QString("NTUC FAIRPRICE"));
+                QCOMPARE(dialog.preview().item(2, 4)->text(), QString("20.50"));
+                QCOMPARE(dialog.preview().item(1, 6)->text(), QString("1,079.50"));
+                QVERIFY(dialog.findings().text().startsWith("3 rows from the records shown."));
+                // The bank's name is needed to save.
+                dialog.save();
+                QCOMPARE(dialog.findings().text(), QString("Not saved: Give the bank's name."));
 
                 // Typed in, the keyboard alone.
                 dialog.bank_field().setFocus();
                 QTest::keyClicks(&dialog.bank_field(), "Maybank");
                 QCOMPARE(dialog.preview().rowCount(), 3);
-                QCOMPARE(dialog.preview().item(2, 3)->text(), QString("NTUC FAIRPRICE"));
-                QVERIFY(dialog.findings().text().startsWith("3 rows from the records shown."));
                 // Deposits taken for withdrawals: the balances no longer follow, and it shows at once.
                 dialog.role_of(3).setFocus();
                 QTest::keyClick(&dialog.role_of(3), Qt::Key_Up);
@@ -580,10 +586,29 @@ private slots:
         const MappedLayout layout = dialog.layout();
         QVERIFY(layout.cells == std::vector<CellKind>({CellKind::date, CellKind::text, CellKind::money}));
         QCOMPARE(dialog.preview().rowCount(), 2);
-        QCOMPARE(dialog.preview().item(1, 4)->text(), QString("4.5"));  // the coffee, a withdrawal
+        QCOMPARE(dialog.preview().item(1, 4)->text(), QString("4.50"));  // the coffee, a withdrawal
         // Cancel writes nothing.
         dialog.reject();
         QVERIFY(std::filesystem::is_empty(desktop->layouts_folder()));
+    }
+
+    // The order is worked out from the dates and saved; a stated order the
+    // dates contradict is said, never followed in silence.
+    void theOrderOfTheRowsIsTakenFromTheirDates() {
+        const QString oldest_first = file("oldest.csv", "Date,Details,Withdrawal,Deposit\n"
+                                                        "01/03/2026,SALARY,,\"3,000.00\"\n"
+                                                        "02/03/2026,KOPI,6.80,\n"
+                                                        "04/03/2026,GRAB,12.00,\n");
+        MapColumnsDialog dialog(oldest_first, desktop->layouts_folder(), desktop->stored, root.get());
+        QCOMPARE(dialog.order().currentText(), QString("Oldest first"));
+        QCOMPARE(dialog.preview().item(0, 3)->text(), QString("GRAB"));  // newest first, as every file comes out
+        QCOMPARE(dialog.preview().item(2, 5)->text(), QString("3,000.00"));
+        QCOMPARE(dialog.layout(false).order, RowOrder::oldest_first);
+        // Told otherwise, the rows still follow the dates, and the findings say so.
+        dialog.order().setCurrentIndex(0);
+        QCOMPARE(dialog.preview().item(0, 3)->text(), QString("GRAB"));
+        QVERIFY(dialog.findings().text().contains("the dates run oldest first; the layout says newest first"));
+        dialog.reject();
     }
 
     void enterPressesTheFocusedButton() {

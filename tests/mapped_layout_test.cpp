@@ -182,6 +182,16 @@ deposit = "Deposit"
                     "2026/04/02 | Unknown | TRANSFER |  | 205.0 | 1205.0 | USD",
                     "2026/04/01 | Unknown | FX IN |  | 1000.0 | 1000.0 | USD"},
                    {}},
+        LayoutCase{"a_stated_order_the_dates_contradict_is_a_finding_and_the_dates_win",
+                   kHeaderLayout,  // newest first, as a layout says unless told otherwise
+                   "Posting Date,Description,Reference,Debit,Credit,Balance\n"
+                   "02 Mar 2026,NTUC   FAIRPRICE,,20.50,,79.50\n"
+                   "05 Mar 2026,SALARY,GIRO 77,,\"1,000.00\",1079.50\n"
+                   "07 Mar 2026,GRAB,,10.00,,1069.50\n",
+                   {"2026/03/07 | Unknown | GRAB | 10.0 |  | 1069.5 | SGD",
+                    "2026/03/05 | Unknown | SALARY GIRO 77 |  | 1000.0 | 1079.5 | SGD",
+                    "2026/03/02 | Unknown | NTUC FAIRPRICE | 20.5 |  | 79.5 | SGD"},
+                   {"layout_order"}},
         // Signed amounts as the banks print them, each balance following from the one below it.
         LayoutCase{"maybank_trailing_minus_and_plus",
                    R"L(name = "Maybank statement"
@@ -359,7 +369,7 @@ TEST(MappedLayoutFiles, ABalanceBreakNamesTheRowBeforeItWhereTheFileHasIt) {
     };
     for (const auto& c : cases) {
         const Read read = read_with_layouts({c.layout}, c.csv);
-        ASSERT_EQ(read.report.files[0].findings.size(), 1u);
+        ASSERT_EQ(read.report.files[0].findings.size(), 1u) << read.report.files[0].findings[1].text;
         EXPECT_THAT(read.report.files[0].findings[0].text,
                     HasSubstr(std::string("that the balance ") + c.where + " it and this row's amount give"));
     }

@@ -143,13 +143,16 @@ MapColumnsDialog::MapColumnsDialog(const QString& path, std::filesystem::path la
     date_format_->setObjectName("cmb_date_format");
     date_format_->setEditable(true);
     for (const std::string_view format : common_date_formats()) date_format_->addItem(QString::fromUtf8(format.data(), static_cast<int>(format.size())));
+    order_ = new QComboBox(this);
+    order_->setObjectName("cmb_order");
+    order_->addItems({"Newest first", "Oldest first", "By date"});  // as RowOrder
     const QString stem = QString::fromStdString(std::string(base_name(path.toStdString())));
     name_->setText(stem.left(stem.lastIndexOf('.') > 0 ? stem.lastIndexOf('.') : stem.size()));
     // Two pairs a line, so that the records keep most of the room.
     const std::vector<std::pair<QString, QWidget*>> fields = {
         {"Layout &name:", name_},  {"&Bank:", bank_},           {"&Kind:", kind_},       {"C&urrency:", currency_},
         {"A&ccount:", account_},   {"Account &label:", account_label_}, {"&Header row:", header_row_},
-        {"Date &format:", date_format_}};
+        {"Date &format:", date_format_}, {"Rows &listed:", order_}};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         auto* label = new QLabel(fields[i].first, this);
         label->setBuddy(fields[i].second);
@@ -206,13 +209,23 @@ MapColumnsDialog::MapColumnsDialog(const QString& path, std::filesystem::path la
     header_row_->setValue(guessed_header(records_));
     guess_roles();
     guess_account_label();
+    guess_order();
     const auto changed = [this] { update_preview(); };
-    for (QComboBox* role : roles_) connect(role, &QComboBox::currentIndexChanged, this, changed);
+    for (QComboBox* role : roles_)
+        connect(role, &QComboBox::currentIndexChanged, this, [this] {
+            guess_order();
+            update_preview();
+        });
     connect(header_row_, &QSpinBox::valueChanged, this, [this] {
         fill_grid();
+        guess_order();
         update_preview();
     });
-    connect(date_format_, &QComboBox::currentTextChanged, this, changed);
+    connect(date_format_, &QComboBox::currentTextChanged, this, [this] {
+        guess_order();
+        update_preview();
+    });
+    connect(order_, &QComboBox::currentIndexChanged, this, changed);
     connect(kind_, &QComboBox::currentIndexChanged, this, changed);
     for (QLineEdit* field : {account_, account_label_, currency_, name_, bank_}) connect(field, &QLineEdit::textChanged, this, changed);
     update_preview();
@@ -306,10 +319,35 @@ void MapColumnsDialog::guess_account_label() {
     }
 }
 
-MappedLayout MapColumnsDialog::layout() const {
+void MapColumnsDialog::guess_order() {
+    const auto date_column = std::find_if(roles_.begin(), roles_.end(),
+                                          [](const QComboBox* role) { return role->currentIndex() == date; });
+    if (date_column == roles_.end()) return;
+    const std::size_t column = static_cast<std::size_t>(date_column - roles_.begin());
+    std::optional<DateFormat> format;
+    try {
+        format.emplace(date_format_->currentText().trimmed().toStdString());
+    } catch (const std::invalid_argument&) {
+        return;
+    }
+    std::vector<int> dates;
+    for (std::size_t row = static_cast<std::size_t>(header_row_->value()); row < records_.size(); ++row)
+        if (column < records_[row].size())
+            if (const auto day = format->read(trim(records_[row][column]))) dates.push_back(*day);
+    if (dates.size() < 2 || dates.front() == dates.back()) return;  // the dates cannot tell
+    const bool newest_first = dates.front() > dates.back();
+    const bool in_order = newest_first ? std::is_sorted(dates.rbegin(), dates.rend())
+                                       : std::is_sorted(dates.begin(), dates.end());
+    order_->setCurrentIndex(static_cast<int>(!in_order        ? RowOrder::by_date
+                                             : newest_first ? RowOrder::newest_first
+                                                            : RowOrder::oldest_first));
+}
+
+MappedLayout MapColumnsDialog::layout(bool for_saving) const {
     MappedLayout layout;
     layout.name = name_->text().trimmed().toStdString();
     layout.bank = bank_->text().trimmed().toStdString();
+    layout.order = static_cast<RowOrder>(order_->currentIndex());
     layout.card = kind_->currentIndex() == 1;
     layout.account = account_->text().trimmed().toStdString();
     layout.account_label = account_label_->text().trimmed().toStdString();
@@ -360,11 +398,18 @@ MappedLayout MapColumnsDialog::layout() const {
     }
     if (header > 0 && layout.header.empty()) throw LayoutError("Choose what the columns of the header row hold.");
     if (amounts > 1) throw LayoutError("Only one column can hold a signed amount.");
-    if (layout.name.empty()) throw LayoutError("Give the layout a name.");
-    if (layout.bank.empty()) throw LayoutError("Give the bank's name.");
     if (!layout.date.given()) throw LayoutError("Choose the column that holds the date.");
     if (!layout.amount.given() && !layout.withdrawal.given() && !layout.deposit.given())
         throw LayoutError("Choose the column of the amount, or those of withdrawals and deposits.");
+    // The rows are shown before the layout has the names it is saved with.
+    if (layout.name.empty()) {
+        if (for_saving) throw LayoutError("Give the layout a name.");
+        layout.name = "Layout";
+    }
+    if (layout.bank.empty()) {
+        if (for_saving) throw LayoutError("Give the bank's name.");
+        layout.bank = "Bank";
+    }
     check_layout(layout);
     return layout;
 }
@@ -373,7 +418,7 @@ void MapColumnsDialog::update_preview() {
     preview_->setRowCount(0);
     MappedLayout mapped;
     try {
-        mapped = layout();
+        mapped = layout(false);
     } catch (const std::exception& missing) {
         findings_->setText(QString::fromStdString(missing.what()));
         return;
@@ -395,12 +440,12 @@ void MapColumnsDialog::update_preview() {
     for (int row = 0; row < preview_->rowCount(); ++row) {
         const TransactionRow& made = rows.rows[static_cast<std::size_t>(row)];
         const auto amount = [](const std::optional<double>& value) {
-            return value ? QString::fromStdString(format_number(*value)) : QString();
+            return value ? money_text(std::llround(*value * 100.0)) : QString();
         };
         const QStringList cells = {QString::fromStdString(made.source_file_name), QString::fromStdString(made.account_number),
                                    QString::fromStdString(made.transaction_date), QString::fromStdString(made.description),
                                    amount(made.withdrawal_amount), amount(made.deposit_amount),
-                                   QString::fromStdString(format_number(made.balance)), QString::fromStdString(made.currency)};
+                                   money_text(std::llround(made.balance * 100.0)), QString::fromStdString(made.currency)};
         for (int column = 0; column < cells.size(); ++column) preview_->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
     preview_->resizeColumnsToContents();

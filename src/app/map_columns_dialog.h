@@ -35,13 +35,16 @@ public:
 
     // The layout file Save wrote; empty before.
     const std::filesystem::path& saved_file() const { return saved_; }
-    // The layout as mapped now. Throws LayoutError saying what is missing.
-    MappedLayout layout() const;
+    // The layout as mapped now. Throws LayoutError saying what is missing;
+    // a name and a bank are needed only `for_saving`.
+    MappedLayout layout(bool for_saving = true) const;
 
     QTableWidget& grid() const { return *grid_; }
     QComboBox& role_of(int column) const { return *roles_.at(static_cast<std::size_t>(column)); }
     QSpinBox& header_row() const { return *header_row_; }
     QComboBox& date_format() const { return *date_format_; }
+    // Newest first, oldest first or by date, as the rows' dates run.
+    QComboBox& order() const { return *order_; }
     QLineEdit& layout_name() const { return *name_; }
     QLineEdit& bank_field() const { return *bank_; }
     QComboBox& kind() const { return *kind_; }
@@ -61,6 +64,8 @@ private:
     void guess_roles();
     // The label above the table whose next cell holds an account number.
     void guess_account_label();
+    // The order the dates of the records below the header run in.
+    void guess_order();
     void update_preview();
 
     QString path_;
@@ -75,6 +80,7 @@ private:
     std::vector<QComboBox*> roles_;
     QSpinBox* header_row_ = nullptr;
     QComboBox* date_format_ = nullptr;
+    QComboBox* order_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLineEdit* bank_ = nullptr;
     QComboBox* kind_ = nullptr;

@@ -17,6 +17,9 @@ QString count_text(std::size_t count);
 // "1 row", "4,512 rows".
 QString rows_text(std::size_t rows);
 
+// Cents as money is read: "-1,234.56".
+QString money_text(long long cents);
+
 // The file name of a path, with its extension.
 QString base_name_of(const QString& path);
 

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "app/shown_text.h"
+
 namespace quillmere {
 namespace {
 
@@ -39,16 +41,6 @@ long long days_of(int day) {
 }
 
 }  // namespace
-
-QString money_text(long long cents) {
-    const bool negative = cents < 0;
-    unsigned long long whole = static_cast<unsigned long long>(negative ? -cents : cents);
-    const unsigned long long fraction = whole % 100;
-    whole /= 100;
-    QString digits = QString::number(whole);
-    for (int at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, ',');
-    return (negative ? "-" : "") + digits + '.' + QString("%1").arg(fraction, 2, 10, QChar('0'));
-}
 
 QColor SpendingChart::category_colour(std::size_t index, bool other) {
     static const QColor kColours[] = {{31, 119, 180}, {255, 127, 14}, {214, 39, 40},  {148, 103, 189},

@@ -55,7 +55,4 @@ private:
     long long bars_top_ = 0;  // cents at the bars area's top
 };
 
-// Cents as money is read: "-1,234.56".
-QString money_text(long long cents);
-
 }  // namespace quillmere

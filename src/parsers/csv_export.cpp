@@ -798,6 +798,7 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
         facts.available_balance_missing(summary.balance.record_present, summary.balance.missing);
     if (pending != 0) facts.pending_rows(pending);
     if (listing.open_quote_line != 0) facts.ends_inside_quote(listing.open_quote_line);
+    if (listing.order_contradicted_newest_first) facts.order_contradicted(*listing.order_contradicted_newest_first);
     for (const std::size_t line : listing.dropped_lines) facts.record_dropped(line);
     for (const ExportExtraCell& extra : listing.extra_cells) facts.extra_cell(extra.line, extra.text);
 

@@ -214,6 +214,9 @@ struct ExportListing {
     std::vector<ExportExtraCell> extra_cells;
     std::vector<std::size_t> dropped_lines;
     std::size_t open_quote_line = 0;
+    // Whether the rows' dates run against the order the file's layout
+    // states, and which way they run.
+    std::optional<bool> order_contradicted_newest_first;
     // What the layout's opening balance record gave, as the amount columns
     // read it (a card's charge positive).
     std::optional<long long> opening_balance_cents;

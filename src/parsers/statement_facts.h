@@ -116,6 +116,9 @@ public:
     // says which order that is); `before` is the date of the row above it.
     virtual void date_out_of_order(std::size_t /*line*/, std::string_view /*date*/,
                                    std::string_view /*before*/, bool /*newest_first*/) {}
+    // A file's dates run one way and the order its layout states the other:
+    // the rows follow the dates.
+    virtual void order_contradicted(bool dates_newest_first) { (void)dates_newest_first; }
     // The header has no column for the withdrawals or the deposits.
     virtual void column_missing(std::string_view /*title*/) {}
     // A second header on `line`: what came before it is not read.

@@ -365,6 +365,12 @@ void FileReportBuilder::date_out_of_order(std::size_t line, std::string_view dat
                 0, line);
 }
 
+void FileReportBuilder::order_contradicted(bool dates_newest_first) {
+    add_finding("layout_order", std::string("the dates run ") + (dates_newest_first ? "newest" : "oldest") +
+                                    " first; the layout says " + (dates_newest_first ? "oldest" : "newest") +
+                                    " first, so the rows follow the dates");
+}
+
 void FileReportBuilder::column_missing(std::string_view title) {
     add_finding("column_missing", "the header has no \"" + std::string(title) +
                                       "\" column; no amount of that kind is read");

@@ -159,6 +159,7 @@ public:
     void export_read(const ExportTotals& totals) override;
     void available_balance_missing(bool record_present, std::string_view what = {}) override;
     void pending_rows(std::size_t count) override { report_.pending_rows = count; }
+    void order_contradicted(bool dates_newest_first) override;
     void date_out_of_order(std::size_t line, std::string_view date, std::string_view before,
                            bool newest_first) override;
     void column_missing(std::string_view title) override;

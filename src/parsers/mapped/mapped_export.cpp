@@ -294,7 +294,16 @@ ExportListing read_mapped_listing(ByteSource& source, const MappedLayout& layout
     if (!columns) throw ExportLayoutMismatch(layout.name, "no header with " + listed(titles));
     if (listing.rows.empty() && headerless) throw ExportLayoutMismatch(layout.name, "no record is a transaction");
     listing.open_quote_line = scanner.open_quote_line();
-    switch (layout.order) {
+    // The dates of the first and last rows tell the file's order; a layout
+    // that states the other is said, and the dates are followed.
+    const bool dates_newest_first = !listing.rows.empty() && listing.rows.front().date > listing.rows.back().date;
+    const bool dates_oldest_first = !listing.rows.empty() && listing.rows.front().date < listing.rows.back().date;
+    RowOrder order = layout.order;
+    if ((order == RowOrder::newest_first && dates_oldest_first) || (order == RowOrder::oldest_first && dates_newest_first)) {
+        listing.order_contradicted_newest_first = dates_newest_first;
+        order = dates_newest_first ? RowOrder::newest_first : RowOrder::oldest_first;
+    }
+    switch (order) {
         case RowOrder::newest_first:
             break;
         case RowOrder::oldest_first:
