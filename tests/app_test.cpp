@@ -159,6 +159,14 @@ private slots:
         std::filesystem::remove(folder.path() / "debug_log.txt");
     }
 
+    // Run on the Windows platform by the installer's test, from the
+    // installed folder: the style plugin shipped gives the controls of
+    // Windows 10 and 11, not those of Windows 2000.
+    void theWindowHasWindowsOwnLook() {
+        if (QGuiApplication::platformName() != "windows") QSKIP("only the Windows platform draws Windows' look");
+        QCOMPARE(QApplication::style()->name(), QString("windowsvista"));
+    }
+
     void windowAsBuilt() {
         QCOMPARE(root->windowTitle(), QString("Quillmere"));
         QVERIFY(root->windowIcon().availableSizes().contains(QSize(48, 48)));  // its own, not Qt's

@@ -112,6 +112,12 @@ TEST_F(CliTest, TheSummaryCountsTheSectionsOfACardFileAsCards) {
     EXPECT_THAT(err.str(), HasSubstr(account + ": DBS consolidated statement, 2 rows, 1 account,"));
 }
 
+TEST_F(CliTest, SlashQuestionMarkAsksForTheHelpAsOnWindows) {
+    ASSERT_EQ(run({"/?"}), kCliWritten);
+    EXPECT_THAT(out.str(), HasSubstr("Usage: quillmere-cli [OPTIONS] [FILE...]"));
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(CliTest, EachLayoutTakesOneFileAndTheStatementsFollowIt) {
     const std::string layout = std::string(testing::kExamplesDir) + "/layouts/card-signed-amount.toml";
     const std::string card = folder.write("trust.csv", "Date,Merchant,Amount (SGD),Card\n"

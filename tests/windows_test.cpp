@@ -22,6 +22,7 @@
 #include "cli/cli.h"
 #include "cli_program.h"
 #include "core/platform.h"
+#include "core/windows_text.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
 #include "parsers/debug_log.h"
@@ -151,6 +152,20 @@ namespace quillmere {
 namespace {
 
 // What Explorer shows of the program: its icon and its version.
+TEST(WindowsConsoleTest, TextGoesToTheConsoleAsUtf16WithNoCharacterSplit) {
+    std::vector<std::wstring> writes;
+    platform::Utf16Buffer buffer([&writes](std::wstring_view text) { writes.emplace_back(text); });
+    std::ostream out(&buffer);
+    const std::string tick = "\xE2\x9C\x93";  // ✓
+    // A character cut between two writes waits for its last byte.
+    out << "a.pdf: 2 rows " << tick.substr(0, 2);
+    out.flush();
+    out << tick.substr(2) << "\n";
+    out << "caf\xC3\xA9";
+    out.flush();
+    EXPECT_EQ(writes, (std::vector<std::wstring>{L"a.pdf: 2 rows ", L"\u2713\n", L"caf\u00E9"}));
+}
+
 TEST(WindowsProgramTest, TheProgramCarriesItsIconAndVersion) {
     const std::wstring program = std::filesystem::path(testing::kCliPath).wstring();
     DWORD ignored = 0;

@@ -92,7 +92,10 @@ StatementConsolidatorApp::StatementConsolidatorApp(QWidget& root, Desktop& deskt
     root.setWindowTitle("Quillmere");
     root.setWindowIcon(program_icon());
     root.resize(600, 450);
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    // Windows 10 and 11 draw their own controls (the style plugin shipped
+    // beside the program); everywhere else one plain style for all.
+    QStyle* windows_look = QGuiApplication::platformName() == "windows" ? QStyleFactory::create("windowsvista") : nullptr;
+    QApplication::setStyle(windows_look != nullptr ? windows_look : QStyleFactory::create("Fusion"));
     new CloseGuard(root, *this);  // a child of the window, which owns it
     create_widgets();
     root.restoreGeometry(desktop.settings().value(kGeometrySetting).toByteArray());

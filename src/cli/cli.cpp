@@ -324,6 +324,11 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     app.allow_windows_style_options(false);
     CliRequest request;
     define_options(app, request);
+    // "/?" asks a Windows program for its help; it can name no file.
+    if (std::find(arguments.begin(), arguments.end(), "/?") != arguments.end()) {
+        out << app.help();
+        return kCliWritten;
+    }
     try {
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
         app.parse(reversed);

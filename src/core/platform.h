@@ -187,8 +187,13 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // Makes the C stream pass bytes unchanged: on Windows no LF becomes CR LF.
 void use_binary_mode(std::FILE* file);
 
-// Makes a Windows console show the UTF-8 this program writes, until the
-// program ends; does nothing elsewhere, where terminals take UTF-8.
+// Whether this program was put in place by Quillmere's Windows installer
+// (its uninstaller stands beside it); never elsewhere.
+bool installed_by_installer();
+
+// Makes a Windows console show the UTF-8 this program writes to std::cout
+// and std::cerr, by writing it there as UTF-16; output redirected to a file
+// stays UTF-8 bytes. Does nothing elsewhere, where terminals take UTF-8.
 void write_utf8_to_console();
 
 // Asks Windows for system DPI awareness before any window exists, so that it

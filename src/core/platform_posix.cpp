@@ -86,6 +86,8 @@ std::tm local_time(std::time_t moment) {
     return result;
 }
 
+bool installed_by_installer() { return false; }
+
 void write_utf8_to_console() {}
 
 void use_binary_mode(std::FILE*) {}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -99,18 +100,61 @@ std::tm local_time(std::time_t moment) {
     return result;
 }
 
-namespace {
+Utf16Buffer::int_type Utf16Buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    held_ += traits_type::to_char_type(c);
+    if (c == '\n') write_whole_characters();
+    return c;
+}
 
-UINT console_code_page_before = 0;
+std::streamsize Utf16Buffer::xsputn(const char* bytes, std::streamsize count) {
+    held_.append(bytes, static_cast<std::size_t>(count));
+    if (held_.find('\n') != std::string::npos || held_.size() >= 4096) write_whole_characters();
+    return count;
+}
 
-void restore_console_code_page() { SetConsoleOutputCP(console_code_page_before); }
+int Utf16Buffer::sync() {
+    write_whole_characters();
+    return 0;
+}
 
-}  // namespace
+void Utf16Buffer::write_whole_characters() {
+    // The bytes of a character not yet whole: its lead byte and those after it.
+    std::size_t whole = held_.size();
+    for (std::size_t back = 1; back <= 3 && back <= held_.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(held_[held_.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back) whole = held_.size() - back;
+        break;
+    }
+    if (whole == 0) return;
+    const std::wstring wide = wide_from_utf8(std::string_view(held_).substr(0, whole));
+    held_.erase(0, whole);
+    write_(wide);
+}
+
+bool installed_by_installer() {
+    std::error_code unknown;
+    return std::filesystem::exists(executable_directory() / "Uninstall.exe", unknown);
+}
 
 void write_utf8_to_console() {
-    console_code_page_before = GetConsoleOutputCP();
-    if (console_code_page_before == 0 || console_code_page_before == CP_UTF8) return;  // no console
-    if (SetConsoleOutputCP(CP_UTF8)) std::atexit(restore_console_code_page);
+    // A console shows UTF-16 written as such whatever its code page; output
+    // redirected to a file or a pipe stays UTF-8 bytes.
+    const auto to_console = [](std::ostream& stream, DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        DWORD mode = 0;
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return;
+        stream.flush();
+        // Never freed: the streams are flushed at the program's very end.
+        stream.rdbuf(new Utf16Buffer([handle](std::wstring_view text) {
+            DWORD written = 0;
+            WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        }));
+    };
+    to_console(std::cout, STD_OUTPUT_HANDLE);
+    to_console(std::cerr, STD_ERROR_HANDLE);
 }
 
 void declare_dpi_awareness() {

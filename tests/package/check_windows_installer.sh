@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows installer from a finished Windows build and tries it as a
 # person would, under Wine on a screen of its own (Xvfb) in a Wine folder of
-# its own: a silent per-user install into a folder of the test, the
+# its own: a silent per-user install into a folder of the test, with
+# Windows' own look, a desktop shortcut and the PATH asked for, the
 # installed quillmere-cli.exe on the examples (the rows of the Linux build,
 # with CR LF), the installed quillmere.exe until its window shows, then the
 # silent uninstall: the program's files and its Start-menu entry go, the
@@ -15,6 +16,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 work=$(mktemp -d)
 export WINEPREFIX="$work/wine"
+# A home of its own too: Wine's Desktop and Documents are folders of it.
+export QUILLMERE_WINE_HOME="$work/home"
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "check_windows_installer: $*" >&2; exit 1; }
 # The installed window is ended by the Wine server's end, which must not
@@ -29,10 +32,36 @@ mkdir -p "$WINEPREFIX"
 wine wineboot >/dev/null 2>&1 || true
 
 target="$work/Programs/Quillmere"
-wine "$installer" /S "/D=$(windows_path "$target")" >/dev/null
+# A PATH of the person's own, which the installer adds to and the
+# uninstaller gives back as it was.
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Other;C:\Tools' /f >/dev/null
+path_value() { wine reg query 'HKCU\Environment' /v Path | tr -d '\r' | awk '$1 == "Path" { print $3 }'; }
+wine "$installer" /S /DESKTOP /ADDTOPATH "/D=$(windows_path "$target")" >/dev/null
 for file in quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
-    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll Uninstall.exe; do
+    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+    Uninstall.exe; do
   [ -f "$target/$file" ] || fail "the installer did not put $file in place"
+done
+[ ! -e "$target/platforms/qoffscreen.dll" ] || fail "the installer ships the tests' offscreen platform"
+# The installed Qt, on the Windows platform, draws Windows' own controls: the
+# window's tests asked from a copy of the installed folder.
+if [ -f "$build/tests/quillmere_app_tests.exe" ]; then
+  cp -r "$target" "$work/styled"
+  cp "$build/tests/quillmere_app_tests.exe" "$build/tests/Qt6Test.dll" "$work/styled/"
+  # Qt Test writes its results to a file under Wine: the console loses them.
+  wine "$work/styled/quillmere_app_tests.exe" -platform windows -o "$(windows_path "$work/look.txt"),txt" \
+    theWindowHasWindowsOwnLook >/dev/null 2>&1 || fail "the installed Qt does not draw Windows' look: $(cat "$work/look.txt")"
+  grep -q '^PASS   : .*theWindowHasWindowsOwnLook' "$work/look.txt" || fail "the Windows look was not checked: $(cat "$work/look.txt")"
+fi
+[ "$(path_value)" = "C:\Other;C:\Tools;$(windows_path "$target")" ] || fail "the PATH is not the person's with the program's folder: $(path_value)"
+users="$WINEPREFIX/drive_c/users"
+desktop_shortcut=$(find -L "$users" -path '*/Desktop/Quillmere.lnk' 2>/dev/null | head -1)
+[ -n "$desktop_shortcut" ] || fail "no desktop shortcut though /DESKTOP asked for one"
+for extension in .pdf .csv .xls .xlsx; do
+  wine reg query "HKCU\\Software\\Classes\\$extension\\OpenWithProgids" /v Quillmere.Statement >/dev/null 2>&1 ||
+    fail "Quillmere is not offered under Open with for $extension"
+  ! wine reg query "HKCU\\Software\\Classes\\$extension" /ve 2>/dev/null | tr -d '\r' | grep -q Quillmere ||
+    fail "the installer made Quillmere the default program for $extension"
 done
 shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Quillmere/Quillmere.lnk' | head -1)
 [ -n "$shortcut" ] || fail "no Start-menu entry"
@@ -42,13 +71,16 @@ size=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\
 # In KiB: the program with Qt is some tens of MiB.
 [ -n "$size" ] && [ $((size)) -gt 10000 ] || fail "the uninstall entry has no EstimatedSize ($size)"
 
-# The installed command line, writing beside itself as an installed
-# program in the person's own folder may.
+# The installed command line: its help for /?, and the consolidated file in
+# Documents\Quillmere Output, as the window writes it, never in the program's
+# hidden folder.
+grep -q '^Usage: quillmere-cli' <<<"$(wine "$target/quillmere-cli.exe" '/?' | tr -d '\r')" || fail "/? shows no help"
 cp "$source"/examples/dbs_statement.pdf "$source"/examples/ocbc_export.csv "$work/"
 written=$(wine "$target/quillmere-cli.exe" --quiet "$(windows_path "$work/dbs_statement.pdf")" \
   "$(windows_path "$work/ocbc_export.csv")" | tr -d '\r')
-output=$(ls "$target"/Output/consolidated_statement_*.csv 2>/dev/null | head -1)
-[ -n "$output" ] || fail "the installed quillmere-cli.exe wrote no file ($written)"
+[ ! -e "$target/Output" ] || fail "the installed quillmere-cli.exe wrote into the program's folder"
+output=$(find -L "$users" -path '*/Documents/Quillmere Output/consolidated_statement_*.csv' 2>/dev/null | head -1)
+[ -n "$output" ] || fail "the installed quillmere-cli.exe wrote no file into Documents\\Quillmere Output ($written)"
 grep -q $'\r$' "$output" || fail "the file has no CR LF line ends"
 [ "$(wc -l <"$output")" -eq 61 ] || fail "the file does not hold the examples' 60 rows"
 if [ -x "$build/../default/quillmere-cli" ]; then
@@ -73,12 +105,16 @@ uninstalled=(quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.d
 any_left() {
   local file
   for file in "${uninstalled[@]}"; do [ -e "$target/$file" ] && return 0; done
-  [ -e "$shortcut" ]
+  [ -e "$shortcut" ] || [ -e "$desktop_shortcut" ]
 }
 for _ in $(seq 60); do any_left || break; sleep 1; done
 for file in "${uninstalled[@]}"; do
   [ ! -e "$target/$file" ] || fail "the uninstaller left $file"
 done
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
+[ ! -e "$desktop_shortcut" ] || fail "the uninstaller left the desktop shortcut"
+[ "$(path_value)" = 'C:\Other;C:\Tools' ] || fail "the uninstaller did not give the PATH back as it was: $(path_value)"
+! wine reg query 'HKCU\Software\Classes\.pdf\OpenWithProgids' /v Quillmere.Statement >/dev/null 2>&1 ||
+  fail "the uninstaller left Quillmere under Open with"
 [ -f "$output" ] || fail "the uninstaller removed the consolidated file"
-echo "installer $(basename "$installer"): $(stat -c %s "$installer") bytes; installed $(du -sb "$target" | cut -f1) bytes after uninstall (the Output folder)"
+echo "installer $(basename "$installer"): $(stat -c %s "$installer") bytes"
