@@ -440,13 +440,23 @@ private slots:
         QTest::keyClick(&app->list(), Qt::Key_Delete);
         QCOMPARE(app->picked_paths(), native({"/b/y.csv", "/d/w.csv"}));
         QCOMPARE(rows_of(app->list()), (std::vector<QString>{"y.csv", "w.csv"}));
+        // The row that took the first removed one's place is selected, ready for the next Delete.
+        QCOMPARE(app->list().currentRow(), 0);
+        QCOMPARE(app->list().selectedItems().size(), 1);
+        QTest::keyClick(&app->list(), Qt::Key_Delete);
+        QCOMPARE(app->picked_paths(), native({"/d/w.csv"}));
+        QCOMPARE(app->list().currentRow(), 0);
+        QTest::keyClick(root.get(), Qt::Key_Z, Qt::ControlModifier);  // y.csv back
+        QCOMPARE(rows_of(app->list()), (std::vector<QString>{"y.csv", "w.csv"}));
         QAction* remove = root->findChild<QAction*>("act_remove");
         QVERIFY(remove != nullptr);
         QCOMPARE(remove->text(), QString("Remove"));
         QVERIFY(app->list().actions().contains(remove));
-        app->list().item(1)->setSelected(true);
+        app->list().setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
         remove->trigger();
         QCOMPARE(app->picked_paths(), native({"/b/y.csv"}));
+        // The last row removed: the one above it is selected.
+        QCOMPARE(app->list().currentRow(), 0);
     }
 
     void eachRowShowsWhatItsFileGave() {
@@ -517,6 +527,7 @@ private slots:
                                      "02 Mar 2026,NTUC   FAIRPRICE,20.50,,79.50\n");
         pick({statement_pdf(), unknown});
         process();
+        QCOMPARE(app->status_label().text(), QString::fromUtf8("Completed \u2014 1 file gave no rows"));
         QAction* map_columns = root->findChild<QAction*>("act_map_columns");
         QVERIFY(map_columns != nullptr);
         app->list().setCurrentRow(0);  // a statement that read
@@ -564,7 +575,13 @@ private slots:
                 dialog.save();
             });
         };
-        map_columns->trigger();
+        // The row shows its own button, not only the context menu's entry.
+        app->list().setCurrentRow(0);
+        auto* row_button = app->list().itemWidget(app->list().item(1))->findChild<QPushButton*>("btn_map_columns_row");
+        QVERIFY(row_button != nullptr);
+        QCOMPARE(row_button->text(), QString::fromUtf8("Map Columns\u2026"));
+        QVERIFY(app->list().itemWidget(app->list().item(0)) == nullptr);  // a statement that read has none
+        row_button->click();
         app->wait_for_run();
         QVERIFY(checked);
 

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QUrl>
@@ -218,6 +220,11 @@ void StatementFileList::remove_selected() {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     for (const int row : rows) file_paths.removeAt(row);
     list_changed();
+    // As in any Windows list: the row that took the first removed one's place.
+    if (!file_paths.isEmpty()) {
+        const int next = std::min(rows.back(), static_cast<int>(file_paths.size()) - 1);
+        listbox->setCurrentRow(next, QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 void StatementFileList::clear() {
@@ -256,8 +263,27 @@ QIcon StatementFileList::blank_icon() const {
     return QIcon(blank);
 }
 
+void StatementFileList::show_map_columns_button(QListWidgetItem& item) {
+    // Over the row's right end, the row's text showing through around it.
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 2, 0);
+    layout->addStretch(1);
+    auto* button = new QPushButton(QString::fromUtf8("Map Columns\u2026"), holder);
+    button->setObjectName("btn_map_columns_row");
+    button->setToolTip("Say which column of this file holds what (Ctrl+M)");
+    button->setFocusPolicy(Qt::NoFocus);  // Ctrl+M is the keyboard's way
+    layout->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, listbox, [this, &item] {
+        listbox->setCurrentItem(&item);
+        map_columns_action->trigger();
+    });
+    listbox->setItemWidget(&item, holder);
+}
+
 void StatementFileList::clear_outcomes() {
     for (int i = 0; i < listbox->count(); ++i) {
+        listbox->removeItemWidget(listbox->item(i));
         listbox->item(i)->setText(base_name_of(file_paths.value(i)));
         listbox->item(i)->setIcon(blank_icon());
         listbox->item(i)->setToolTip(file_paths.value(i));
@@ -338,9 +364,11 @@ void StatementFileList::show_outcome(std::size_t index, const FileReport& file, 
                            file.kind != StatementKind::ocbc_pdf;
     const bool mappable = is_export && (file.outcome == FileOutcome::failed || file.outcome == FileOutcome::no_rows);
     item.setData(kMappableRole, mappable);
-    if (mappable)
+    if (mappable) {
         details += QString::fromUtf8("\nMap Columns\u2026 (Ctrl+M, or in this row's menu) says which column holds what, "
                                      "and reads files laid out like it from then on.");
+        show_map_columns_button(item);
+    }
     offer_redaction_for_current();
     item.setIcon(listbox->style()->standardIcon(icon));
     // The whole outcome, which the row may show shortened, then the details.

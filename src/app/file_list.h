@@ -10,6 +10,7 @@
 
 class QAction;
 class QListWidget;
+class QListWidgetItem;
 class QLabel;
 class QTabWidget;
 class QWidget;
@@ -65,6 +66,8 @@ private:
 
     void list_changed();
     QIcon blank_icon() const;
+    // A "Map Columns…" button on the row of an export no form read.
+    void show_map_columns_button(QListWidgetItem& item);
     // "Save a redacted copy…" shows for the current row when its file
     // failed or has findings; "Map Columns…" when it is an export no form read.
     void offer_redaction_for_current();

@@ -76,13 +76,20 @@ QIcon program_icon() {
 constexpr const char* kSkipOverlapsSetting = "run/skip_overlaps";
 constexpr const char* kCategoriesSetting = "run/categories";
 
-// "Completed!", or with the files the person chose to leave out.
+// "Completed!", or with the files that gave no rows and those the person
+// chose to leave out.
 QString completed_text(const RunReport& report) {
     const auto skipped = std::count_if(report.files.begin(), report.files.end(), [](const FileReport& file) {
         return file.outcome == FileOutcome::skipped && file.kind != StatementKind::unsupported;
     });
-    if (skipped == 0) return "Completed!";
-    return QString("Completed \u2014 %1 file%2 skipped").arg(skipped).arg(skipped == 1 ? "" : "s");
+    const auto without_rows = std::count_if(report.files.begin(), report.files.end(),
+                                            [](const FileReport& file) { return file.outcome == FileOutcome::no_rows; });
+    if (skipped == 0 && without_rows == 0) return "Completed!";
+    const auto files = [](long count) { return QString("%1 file%2").arg(count).arg(count == 1 ? "" : "s"); };
+    QStringList parts;
+    if (without_rows != 0) parts << files(without_rows) + " gave no rows";
+    if (skipped != 0) parts << files(skipped) + " skipped";
+    return QString("Completed \u2014 ") + parts.join(", ");
 }
 constexpr const char* kGeometrySetting = "window/geometry";
 
