@@ -301,7 +301,7 @@ private slots:
         const QString good = statement_pdf();
         const QString broken = file("broken.pdf", "not a pdf");
         pick({broken, good});
-        desktop->skip_answers = {true};
+        desktop->skip_answers = {Desktop::FailedFileAnswer::skip};
         process();
         QCOMPARE(desktop->skip_questions.size(), std::size_t{1});
         QCOMPARE(desktop->skip_questions[0].first, QString("broken.pdf"));
@@ -319,6 +319,18 @@ private slots:
         QCOMPARE(desktop->boxes[0].title, QString("Error"));
         QCOMPARE(app->status_label().text(), QString("Error"));
         QCOMPARE(written_files().size(), std::size_t{1});
+
+        // Remove from List skips it and takes it out, the good file's row keeping its outcome.
+        desktop->skip_answers = {Desktop::FailedFileAnswer::remove_from_list};
+        process();
+        QCOMPARE(desktop->skip_questions.size(), std::size_t{3});
+        QCOMPARE(app->picked_paths(), QStringList{QDir::toNativeSeparators(good)});
+        QCOMPARE(app->list().count(), 1);
+        QVERIFY(app->list().item(0)->text().startsWith(QString::fromUtf8("dbs_mar.pdf \u2014 1 row")));
+        QCOMPARE(written_files().size(), std::size_t{2});
+        // The next run has nothing to ask.
+        process();
+        QCOMPARE(desktop->skip_questions.size(), std::size_t{3});
     }
 
     void theSaveToLineShowsWhereFilesGoAndChangeKeepsAFolder() {

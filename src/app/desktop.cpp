@@ -48,17 +48,22 @@ QString SystemDesktop::pick_folder(QWidget& owner, const QString& title, const Q
     return QFileDialog::getExistingDirectory(&owner, title, start);
 }
 
-bool SystemDesktop::ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) {
+Desktop::FailedFileAnswer SystemDesktop::ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) {
     QMessageBox box(QMessageBox::Warning, "File Not Read",
                     "\"" + file_name + "\" cannot be read:\n" + reason +
-                        "\n\nSkip this file and read the others, or stop the run? A stopped run writes nothing.",
+                        "\n\nSkip this file and read the others, or stop the run? Stop writes nothing: no "
+                        "file of this run is written.",
                     QMessageBox::NoButton, &owner);
     QPushButton* skip = box.addButton("&Skip This File", QMessageBox::AcceptRole);
+    QPushButton* remove = box.addButton("&Remove from List", QMessageBox::AcceptRole);
+    remove->setToolTip("Skip this file and take it out of the list, so that the next run does not ask again");
     QPushButton* stop = box.addButton("S&top", QMessageBox::RejectRole);
     box.setDefaultButton(stop);
     box.setEscapeButton(stop);
     box.exec();
-    return box.clickedButton() == skip;
+    if (box.clickedButton() == skip) return FailedFileAnswer::skip;
+    if (box.clickedButton() == remove) return FailedFileAnswer::remove_from_list;
+    return FailedFileAnswer::stop;
 }
 
 QString SystemDesktop::pick_save_path(QWidget& owner, const QString& title, const QString& suggested) {

@@ -51,9 +51,11 @@ public:
     // Opens a file or folder as a double-click in the file manager would.
     // Throws std::exception when it cannot.
     virtual void open_path(const std::filesystem::path& path) = 0;
-    // A file of a run, `file_name`, failed for `reason`: true to skip it and
-    // read the others, false (the default answer) to stop the run.
-    virtual bool ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) = 0;
+    // A file of a run, `file_name`, failed for `reason`: skip it and read the
+    // others, skip it and take it out of the list too, or stop the run (the
+    // default answer, and Escape's).
+    enum class FailedFileAnswer { stop, skip, remove_from_list };
+    virtual FailedFileAnswer ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) = 0;
     // A folder picked in a modal dialog that starts at `start`; empty when
     // it was cancelled.
     virtual QString pick_folder(QWidget& owner, const QString& title, const QString& start) = 0;
@@ -94,7 +96,7 @@ public:
     void open_path(const std::filesystem::path& path) override;
     std::optional<QString> ask_password(QWidget& owner, const QString& file_name,
                                         bool after_wrong_one) override;
-    bool ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) override;
+    FailedFileAnswer ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) override;
     QString pick_folder(QWidget& owner, const QString& title, const QString& start) override;
     std::filesystem::path layouts_folder() override;
     std::filesystem::path rules_file() override;

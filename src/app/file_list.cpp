@@ -227,6 +227,14 @@ void StatementFileList::remove_selected() {
     }
 }
 
+void StatementFileList::remove_keeping_outcomes(const QString& path) {
+    const qsizetype row = file_paths.indexOf(QDir::toNativeSeparators(path));
+    if (row < 0) return;
+    file_paths.removeAt(row);
+    delete listbox->takeItem(static_cast<int>(row));
+    drop_hint->setVisible(file_paths.isEmpty());
+}
+
 void StatementFileList::clear() {
     if (file_paths.isEmpty()) return;
     before_removal = file_paths;

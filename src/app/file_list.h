@@ -50,6 +50,8 @@ public:
     // its .pdf and .csv files in natural order, not those of its subfolders.
     void add_dropped(const QStringList& paths);
     void remove_selected();
+    // Takes the row of `path` out, the other rows keeping what their files gave.
+    void remove_keeping_outcomes(const QString& path);
     void clear();
     // Puts back what the last remove_selected() or clear() took out; nothing
     // while the list widget is disabled, as it is while a run reads the list.

@@ -170,10 +170,13 @@ bool RunController::start(const std::vector<std::string>& paths, bool skip_overl
             return password ? std::optional<std::string>(password->toStdString()) : std::nullopt;
         });
     };
+    files_to_remove.clear();
     settings.skip_failed = [this, messages, stop](const std::string& path, const std::string& reason) {
         return ask_on_window_thread<bool>(messages, stop, [this, path, reason] {
-            return desktop.ask_skip_file(window, base_name_of(QString::fromStdString(path)),
-                                         QString::fromStdString(reason));
+            const Desktop::FailedFileAnswer answer = desktop.ask_skip_file(
+                window, base_name_of(QString::fromStdString(path)), QString::fromStdString(reason));
+            if (answer == Desktop::FailedFileAnswer::remove_from_list) files_to_remove.push_back(path);
+            return answer != Desktop::FailedFileAnswer::stop;
         });
     };
     settings.file_done = [this, messages](const RunReport& report, std::size_t index) {

@@ -65,6 +65,10 @@ public:
     // way, and closes the window once a run so cancelled has ended.
     bool may_close();
 
+    // The files of the run that ended which the person asked to take out of
+    // the list, as the run was given them.
+    std::vector<std::string> take_files_to_remove() { return std::exchange(files_to_remove, {}); }
+
     QPushButton& process_button() const { return *btn_process; }
     QPushButton& also_write_button() const { return *btn_also_write; }
     QAction& also_write_action(OutputFormat format) const;
@@ -94,6 +98,7 @@ private:
     // of its messages not yet delivered once the run has ended.
     std::unique_ptr<QObject> run_messages;
     bool close_after_run = false;
+    std::vector<std::string> files_to_remove;  // touched on the window's thread only
 };
 
 }  // namespace quillmere

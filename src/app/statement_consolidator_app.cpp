@@ -337,6 +337,7 @@ void StatementConsolidatorApp::cancelling() { lbl_status->setText("Cancelling...
 
 void StatementConsolidatorApp::run_ended(const RunReport& report, std::exception_ptr failure) {
     for (std::size_t i = 0; i < report.files.size(); ++i) files->show_outcome(i, report.files[i], &report);
+    for (const std::string& path : runs->take_files_to_remove()) files->remove_keeping_outcomes(QString::fromStdString(path));
     lock_inputs(false);
     if (failure) {
         try {

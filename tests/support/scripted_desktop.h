@@ -100,14 +100,14 @@ public:
         if (!given) return std::nullopt;
         return password;
     }
-    std::deque<bool> skip_answers;  // true skips the file; none answers Stop
+    std::deque<FailedFileAnswer> skip_answers;  // none answers Stop
     std::vector<std::pair<QString, QString>> skip_questions;  // the file's name and why it failed
-    bool ask_skip_file(QWidget&, const QString& file_name, const QString& reason) override {
+    FailedFileAnswer ask_skip_file(QWidget&, const QString& file_name, const QString& reason) override {
         skip_questions.emplace_back(file_name, reason);
-        if (skip_answers.empty()) return false;
-        const bool skip = skip_answers.front();
+        if (skip_answers.empty()) return FailedFileAnswer::stop;
+        const FailedFileAnswer answer = skip_answers.front();
         skip_answers.pop_front();
-        return skip;
+        return answer;
     }
     std::deque<QString> folder_picks;  // an empty one cancels the dialog
     QString folder_start;
