@@ -24,7 +24,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QSpinBox>
 #include <QLineEdit>
 #include <QCheckBox>
@@ -41,6 +43,7 @@
 #include "app/spending_chart.h"
 #include "app/spending_tab.h"
 #include "build_paths.h"
+#include "core/number_text.h"
 #include "scripted_desktop.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
@@ -1053,14 +1056,48 @@ private slots:
                  QString::fromUtf8("2 files \u00B7 5 rows written \u00B7 0 rows left out as duplicates "
                                    "\u00B7 1 finding"));
 
+        auto* matches = root->findChild<QLabel*>("lbl_matches");
+        QVERIFY(matches != nullptr);
+        QCOMPARE(matches->text(), QString());
         app->rows_filter().setText("dbs_FLAGGED");
         QTRY_COMPARE(rows.rowCount(), 2);
+        QCOMPARE(matches->text(), QString("2 of 5 rows match"));
         app->rows_filter().setText("2223.56");
         QTRY_COMPARE(rows.rowCount(), 1);
+        QCOMPARE(matches->text(), QString("1 of 5 rows matches"));
         QVERIFY(rows.data(rows.index(0, 3)).toString().startsWith("GIRO"));
         QCOMPARE(rows.headerData(0, Qt::Vertical).toString(), QString("2"));  // its place in the file
         app->rows_filter().clear();
         QTRY_COMPARE(rows.rowCount(), 5);
+
+        // A column's title sorts by it, amounts as numbers; a second click the
+        // other way round; a third puts back the file's order.
+        QHeaderView& titles = *app->rows_table().horizontalHeader();
+        const auto balances = [&rows] {
+            std::vector<QString> shown;
+            for (int row = 0; row < rows.rowCount(); ++row) shown.push_back(rows.headerData(row, Qt::Vertical).toString());
+            return shown;
+        };
+        const std::vector<QString> file_order = balances();
+        QTest::mouseClick(titles.viewport(), Qt::LeftButton, {}, QPoint(titles.sectionViewportPosition(6) + 5, 5));
+        std::vector<long long> sorted;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            sorted.push_back(read_cents(rows.data(rows.index(row, 6)).toString().remove(',').toStdString()).value());
+        QVERIFY(std::is_sorted(sorted.begin(), sorted.end()));
+        QVERIFY(balances() != file_order);
+        QTest::mouseClick(titles.viewport(), Qt::LeftButton, {}, QPoint(titles.sectionViewportPosition(6) + 5, 5));
+        QCOMPARE(read_cents(rows.data(rows.index(0, 6)).toString().remove(',').toStdString()).value(), sorted.back());
+        QTest::mouseClick(titles.viewport(), Qt::LeftButton, {}, QPoint(titles.sectionViewportPosition(6) + 5, 5));
+        QCOMPARE(balances(), file_order);
+
+        // Ctrl+C copies the selected rows under the titles, tab-separated.
+        app->rows_table().selectRow(1);
+        app->rows_table().setFocus();
+        QTest::keyClick(&app->rows_table(), Qt::Key_C, Qt::ControlModifier);
+        const QStringList copied = QApplication::clipboard()->text().split('\n');
+        QCOMPARE(copied[0], QString("Source File Name\tAccount Number\tTransaction Date\tDescription\t"
+                                    "Withdrawal Amount\tDeposit Amount\tBalance\tCurrency"));
+        QCOMPARE(copied[1], QString("dbs_flagged.pdf\t120-345678-9\t2024/03/02\tGIRO 10.00\t11.0\t0.0\t2223.56\tSGD"));
 
         // A new run starts without the last run's rows.
         pick({file("broken.pdf", "not a pdf")});

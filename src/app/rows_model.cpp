@@ -1,5 +1,7 @@
 #include "app/rows_model.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include <QBrush>
@@ -7,6 +9,7 @@
 
 #include "app/shown_text.h"
 #include "core/failure_text.h"
+#include "core/number_text.h"
 #include "core/platform.h"
 
 namespace quillmere {
@@ -41,7 +44,9 @@ void ConsolidatedRowsModel::open(const std::filesystem::path& path,
     titles_.clear();
     for (const std::string& title : rows_->header()) titles_.push_back(QString::fromStdString(title));
     findings_ = std::move(findings);
-    filtered_ = false;
+    filter_.clear();
+    sort_column_ = -1;
+    arranged_ = false;
     shown_.clear();
     cached_row_ = SIZE_MAX;
     endResetModel();
@@ -53,7 +58,9 @@ void ConsolidatedRowsModel::close() {
     file_.reset();
     titles_.clear();
     findings_.clear();
-    filtered_ = false;
+    filter_.clear();
+    sort_column_ = -1;
+    arranged_ = false;
     shown_.clear();
     cached_row_ = SIZE_MAX;
     endResetModel();
@@ -61,18 +68,77 @@ void ConsolidatedRowsModel::close() {
 
 void ConsolidatedRowsModel::set_filter(const QString& text) {
     beginResetModel();
-    const std::string needle = text.trimmed().toStdString();
-    filtered_ = !needle.empty() && rows_;
-    shown_.clear();
-    if (filtered_) {
-        for (std::size_t row = 0; row < rows_->size(); ++row)
-            if (rows_->contains(row, needle)) shown_.push_back(static_cast<std::uint32_t>(row));
-    }
+    filter_ = text.trimmed().toStdString();
+    arrange();
     endResetModel();
 }
 
+void ConsolidatedRowsModel::sort(int column, Qt::SortOrder order) {
+    if (column >= static_cast<int>(titles_.size())) return;
+    emit layoutAboutToBeChanged();
+    sort_column_ = column;
+    sort_order_ = order;
+    arrange();
+    emit layoutChanged();
+}
+
+void ConsolidatedRowsModel::arrange() {
+    shown_.clear();
+    arranged_ = rows_ && (!filter_.empty() || sort_column_ >= 0);
+    if (!arranged_) return;
+    for (std::size_t row = 0; row < rows_->size(); ++row)
+        if (filter_.empty() || rows_->contains(row, filter_)) shown_.push_back(static_cast<std::uint32_t>(row));
+    if (sort_column_ < 0) return;
+    const auto column = static_cast<std::size_t>(sort_column_);
+    const auto cell_of = [this, column](std::size_t row) {
+        std::vector<std::string> cells = rows_->cells(row);
+        return column < cells.size() ? std::move(cells[column]) : std::string();
+    };
+    // Rows of one value keep the file's order, either way round.
+    const bool ascending = sort_order_ == Qt::AscendingOrder;
+    const auto sorted_by = [this, ascending](auto& keyed) {
+        std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+            return ascending ? a.first < b.first : b.first < a.first;
+        });
+        for (std::size_t i = 0; i < keyed.size(); ++i) shown_[i] = keyed[i].second;
+    };
+    if (is_amount_column(sort_column_)) {
+        // Whole cents; an empty amount before every figure.
+        std::vector<std::pair<long long, std::uint32_t>> keyed;
+        keyed.reserve(shown_.size());
+        for (const std::uint32_t row : shown_) {
+            const std::optional<long long> cents = read_cents(cell_of(row));
+            keyed.emplace_back(cents ? *cents : LLONG_MIN, row);
+        }
+        sorted_by(keyed);
+    } else {
+        std::vector<std::pair<QString, std::uint32_t>> keyed;
+        keyed.reserve(shown_.size());
+        for (const std::uint32_t row : shown_) keyed.emplace_back(QString::fromStdString(cell_of(row)).toCaseFolded(), row);
+        sorted_by(keyed);
+    }
+}
+
+QString ConsolidatedRowsModel::rows_as_text(std::vector<int> shown_rows) const {
+    std::sort(shown_rows.begin(), shown_rows.end());
+    const auto line = [](const std::vector<std::string>& cells) {
+        QStringList parts;
+        for (const std::string& cell : cells) {
+            QString text = QString::fromStdString(cell);
+            text.replace('\t', ' ').replace('\n', ' ').replace('\r', ' ');
+            parts << text;
+        }
+        return parts.join('\t') + '\n';
+    };
+    if (!rows_) return {};
+    QString text = line(rows_->header());
+    for (const int shown : shown_rows)
+        if (shown >= 0 && shown < rowCount()) text += line(rows_->cells(file_row(shown)));
+    return text;
+}
+
 std::size_t ConsolidatedRowsModel::file_row(int shown_row) const {
-    return filtered_ ? shown_[static_cast<std::size_t>(shown_row)] : static_cast<std::size_t>(shown_row);
+    return arranged_ ? shown_[static_cast<std::size_t>(shown_row)] : static_cast<std::size_t>(shown_row);
 }
 
 const std::vector<std::string>& ConsolidatedRowsModel::cells_of(std::size_t row) const {
@@ -85,7 +151,7 @@ const std::vector<std::string>& ConsolidatedRowsModel::cells_of(std::size_t row)
 
 int ConsolidatedRowsModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !rows_) return 0;
-    return static_cast<int>(filtered_ ? shown_.size() : rows_->size());
+    return static_cast<int>(arranged_ ? shown_.size() : rows_->size());
 }
 
 int ConsolidatedRowsModel::columnCount(const QModelIndex& parent) const {

@@ -1,6 +1,8 @@
 #include "app/rows_tab.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,10 @@ RowsTab::RowsTab(QTabWidget& tabs, std::function<void(std::size_t)> categorise_l
     edit_filter->setObjectName("edit_filter");
     edit_filter->setPlaceholderText("Filter rows");
     edit_filter->setClearButtonEnabled(true);
+    lbl_matches = new QLabel(page);
+    lbl_matches->setObjectName("lbl_matches");
+    line->addWidget(lbl_matches);
+    line->addSpacing(4);
     line->addWidget(edit_filter);
     layout.addLayout(line);
     rows_model = new ConsolidatedRowsModel(page);
@@ -42,7 +48,21 @@ RowsTab::RowsTab(QTabWidget& tabs, std::function<void(std::size_t)> categorise_l
     // Column widths from the first rows, not from a million of them.
     table_rows->horizontalHeader()->setResizeContentsPrecision(200);
     table_rows->horizontalHeader()->setStretchLastSection(true);
+    table_rows->horizontalHeader()->setSectionsClickable(true);
+    QObject::connect(table_rows->horizontalHeader(), &QHeaderView::sectionClicked, table_rows,
+                     [this](int column) { sort_by(column); });
     layout.addWidget(table_rows, 1);
+    auto* copy = new QAction("Copy", table_rows);
+    copy->setObjectName("action_copy_rows");
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    table_rows->addAction(copy);
+    QObject::connect(copy, &QAction::triggered, table_rows, [this] {
+        std::vector<int> selected;
+        for (const QModelIndex& index : table_rows->selectionModel()->selectedRows()) selected.push_back(index.row());
+        if (selected.empty() && table_rows->currentIndex().isValid()) selected.push_back(table_rows->currentIndex().row());
+        if (!selected.empty()) QApplication::clipboard()->setText(rows_model->rows_as_text(std::move(selected)));
+    });
     auto* categorise = new QAction(QString::fromUtf8("Categorise Rows Like This\u2026"), table_rows);
     categorise->setObjectName("action_categorise");
     table_rows->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -59,7 +79,32 @@ RowsTab::RowsTab(QTabWidget& tabs, std::function<void(std::size_t)> categorise_l
     filter_timer->setSingleShot(true);
     filter_timer->setInterval(200);
     QObject::connect(edit_filter, &QLineEdit::textChanged, filter_timer, qOverload<>(&QTimer::start));
-    QObject::connect(filter_timer, &QTimer::timeout, page, [this] { rows_model->set_filter(edit_filter->text()); });
+    QObject::connect(filter_timer, &QTimer::timeout, page, [this] {
+        rows_model->set_filter(edit_filter->text());
+        show_matches();
+    });
+}
+
+void RowsTab::sort_by(int column) {
+    QHeaderView& header = *table_rows->horizontalHeader();
+    // The model's own order: the header turns its indicator on a click too.
+    const bool same = rows_model->sort_column() == column;
+    if (same && rows_model->sort_order() == Qt::DescendingOrder) {
+        rows_model->sort(-1);
+        header.setSortIndicatorShown(false);
+        return;
+    }
+    const Qt::SortOrder order = same ? Qt::DescendingOrder : Qt::AscendingOrder;
+    rows_model->sort(column, order);
+    header.setSortIndicator(column, order);
+    header.setSortIndicatorShown(true);
+}
+
+void RowsTab::show_matches() {
+    const bool filtered = !edit_filter->text().trimmed().isEmpty();
+    lbl_matches->setText(filtered ? count_text(rows_model->rows_shown()) + " of " + rows_text(rows_model->rows_in_file()) +
+                                        (rows_model->rows_shown() == 1 ? " matches" : " match")
+                                  : QString());
 }
 
 void RowsTab::show(const RunReport& report) {
@@ -73,7 +118,9 @@ void RowsTab::show(const RunReport& report) {
     }
     rows_model->open(*report.written_file, findings_by_written_row(report));
     table_rows->resizeColumnsToContents();
+    table_rows->horizontalHeader()->setSortIndicatorShown(false);
     edit_filter->clear();
+    show_matches();
     lbl_summary->setText(count_text(files) + (files == 1 ? " file \u00B7 " : " files \u00B7 ") +
                          rows_text(report.rows_written) + " written \u00B7 " + rows_text(left_out) +
                          " left out as duplicates \u00B7 " + count_text(findings) +

@@ -16,8 +16,12 @@ class WrittenRows;
 struct RunReport;
 
 // The "Rows" tab: after a successful run, the rows of the file it wrote,
-// with a filter box and a summary line (files, rows written, rows left out
-// as duplicates, findings). Disabled until there are rows to show.
+// with a filter box that says how many rows match and a summary line
+// (files, rows written, rows left out as duplicates, findings). A column's
+// title sorts the rows by it, a second click the other way round, a third
+// puts them back in the file's order; Ctrl+C copies the selected rows with
+// the titles, tab-separated, for a spreadsheet. Disabled until there are
+// rows to show.
 class RowsTab {
 public:
     // Adds itself to `tabs`, after the tabs there. A row's menu offers
@@ -34,6 +38,7 @@ public:
     QTableView& table() const { return *table_rows; }
     QLabel& summary() const { return *lbl_summary; }
     QLineEdit& filter() const { return *edit_filter; }
+    QLabel& matches() const { return *lbl_matches; }
     // The rows of the file shown, while one is.
     const WrittenRows* written() const;
 
@@ -44,6 +49,10 @@ private:
     QTableView* table_rows = nullptr;
     QLineEdit* edit_filter = nullptr;
     QLabel* lbl_summary = nullptr;
+    QLabel* lbl_matches = nullptr;
+    // A column title's clicks: sorted up, down, then the file's order.
+    void sort_by(int column);
+    void show_matches();
 };
 
 }  // namespace quillmere
