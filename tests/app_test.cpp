@@ -887,6 +887,59 @@ private slots:
         QVERIFY(!tabs->isTabEnabled(tab));
     }
 
+    // At the window's own 600×450 and enlarged, over two years of nine
+    // categories and four accounts: the months' chart first and full width,
+    // room for the bars and the lines, no text over another, every payee's
+    // figure whole.
+    void theSpendingTabIsLaidOutForTheRoomItHas() {
+        SpendingSummary summary;
+        summary.currency = "SGD";
+        summary.categories = {"Food", "Transport", "Bills", "Shopping", "Transfers", "Health", "Travel", "Cash", "Other"};
+        for (int i = 0; i < 24; ++i) {
+            SpendingSummary::Month month{2024 + i / 12, i % 12 + 1, {}, 250000 + i * 1000};
+            for (std::size_t c = 0; c < summary.categories.size(); ++c)
+                month.withdrawals.push_back(static_cast<long long>(10000 * (c + 1) + i * 37));
+            summary.months.push_back(month);
+        }
+        for (const char* account : {"120-345678-9", "601-123456-001", "XXXX-XXXX-XXXX-9473", "XXXX-XXXX-XXXX-0002"}) {
+            SpendingSummary::Balances balances{account, account[0] == 'X', {}};
+            for (int i = 0; i < 24; ++i) balances.days.emplace_back((2024 + i / 12) * 10000 + (i % 12 + 1) * 100 + 15, 100000 * i);
+            summary.accounts.push_back(balances);
+        }
+        for (int i = 0; i < 20; ++i)
+            summary.top_payees.push_back({"A MERCHANT WITH A RATHER LONG NAME " + std::to_string(i), 123456789 - i, 12});
+        SpendingTab& spending = app->spending_tab();
+        spending.show(summary);
+        auto* tabs = root->findChild<QTabWidget*>("tabs");
+        tabs->setCurrentIndex(tabs->indexOf(root->findChild<QWidget*>("spending_page")));
+        for (const QSize size : {QSize(600, 450), QSize(1200, 800)}) {
+            root->resize(size);
+            QCoreApplication::processEvents();
+            QCOMPARE(spending.views_tabs().currentWidget(), &spending.chart());
+            QVERIFY(spending.chart().width() >= root->width() - 40);
+            for (SpendingChart* chart : {&spending.chart(), &spending.balances()}) {
+                spending.views_tabs().setCurrentWidget(chart);
+                QCoreApplication::processEvents();
+                QVERIFY2(chart->plot_area().height() >= chart->height() * 0.45,
+                         qPrintable(QString("plot %1 of %2").arg(chart->plot_area().height()).arg(chart->height())));
+                const auto& labels = chart->labels();
+                QVERIFY(!labels.empty());
+                for (std::size_t i = 0; i < labels.size(); ++i)
+                    for (std::size_t j = i + 1; j < labels.size(); ++j)
+                        QVERIFY2(!labels[i].rect.intersects(labels[j].rect),
+                                 qPrintable(labels[i].text + " over " + labels[j].text));
+            }
+            spending.views_tabs().setCurrentIndex(0);
+            QVERIFY(!spending.chart().parts().empty());
+            const SpendingChart::Part& part = spending.chart().parts().front();
+            QCOMPARE(spending.chart().figure_at(part.rect.center()), part.figure);
+            const QTableWidget& payees = spending.payees();
+            const QString figure = payees.item(0, 1)->text();
+            QVERIFY(payees.columnWidth(1) >= payees.fontMetrics().horizontalAdvance(figure));
+        }
+        root->resize(600, 450);
+    }
+
     void aRuleMadeFromARowGoesFirstInTheRulesAndTheSpendingTabFollowsIt() {
         pick({file("a.csv", "Transaction date,Description,Withdrawals (SGD)\n"
                             "02/03/2024,TOYS R US 0231 22FEB,10.00\n03/03/2024,TOYS R US 0232,20.00\n"

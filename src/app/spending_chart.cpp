@@ -54,7 +54,7 @@ QColor SpendingChart::colour_of_category(std::size_t index) const {
     return category_colour(index, other);
 }
 
-SpendingChart::SpendingChart(QWidget* parent) : QWidget(parent) {
+SpendingChart::SpendingChart(QWidget* parent, View view) : QWidget(parent), view_(view) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -67,18 +67,52 @@ void SpendingChart::set_summary(SpendingSummary summary) {
 
 void SpendingChart::resizeEvent(QResizeEvent*) { lay_out(); }
 
+double SpendingChart::lay_out_legend(const std::vector<std::pair<QString, QColor>>& entries, double left) {
+    const QFontMetricsF metrics(font());
+    const double line = metrics.height();
+    double x = left, y = 2;
+    for (const auto& [name, colour] : entries) {
+        const double width = line * 0.9 + metrics.horizontalAdvance(name);
+        if (x > left && x + width > this->width() - 4) {  // onto the next line
+            x = left;
+            y += line * 1.2;
+        }
+        labels_.push_back({QRectF(x, y, width, line), name, colour});
+        x += width + line * 0.6;
+    }
+    return entries.empty() ? 0 : y + line * 1.3;
+}
+
 void SpendingChart::lay_out() {
     parts_.clear();
+    labels_.clear();
+    bars_area_ = lines_area_ = QRectF();
+    if (summary_.months.empty()) return;
+    const QFontMetricsF metrics(font());
+    const double left = metrics.horizontalAdvance("000,000,000") + 8;
+    std::vector<std::pair<QString, QColor>> legend;
+    if (view_ == View::months) {
+        for (std::size_t c = 0; c < summary_.categories.size(); ++c)
+            legend.emplace_back(QString::fromStdString(summary_.categories[c]), colour_of_category(c));
+        legend.emplace_back("Deposits", kDeposits);
+    } else {
+        for (std::size_t a = 0; a < summary_.accounts.size(); ++a) {
+            const auto& account = summary_.accounts[a];
+            legend.emplace_back(QString::fromStdString(account.account) + (account.card ? " (owed)" : ""),
+                                category_colour(a + 3, false));
+        }
+    }
+    const double top = lay_out_legend(legend, left);
+    if (view_ == View::months) lay_out_months(top);
+    else lay_out_balances(top);
+}
+
+void SpendingChart::lay_out_months(double top) {
     const QFontMetricsF metrics(font());
     const double line = metrics.height();
     const double left = metrics.horizontalAdvance("000,000,000") + 8;
-    const QRectF whole(left, line * 1.6, std::max(10.0, width() - left - 8), std::max(10.0, height() - line * 2.2));
-    const bool with_lines = !summary_.accounts.empty();
-    bars_area_ = QRectF(whole.left(), whole.top(), whole.width(), with_lines ? whole.height() * 0.62 : whole.height());
-    // Below the bars: the months' names, then the accounts' names over their lines.
-    lines_area_ = with_lines ? QRectF(whole.left(), bars_area_.bottom() + line * 2.6, whole.width(),
-                                      whole.bottom() - bars_area_.bottom() - line * 2.6)
-                             : QRectF();
+    bars_area_ = QRectF(left, top + line * 0.5, std::max(10.0, width() - left - 8),
+                        std::max(10.0, height() - top - line * 2.2));
     long long highest = 1;
     for (const SpendingSummary::Month& month : summary_.months) {
         long long withdrawn = 0;
@@ -86,7 +120,13 @@ void SpendingChart::lay_out() {
         highest = std::max({highest, withdrawn, month.deposits});
     }
     bars_top_ = scale_top(highest);
-    if (summary_.months.empty()) return;
+    // The scale in four steps, or fewer where four would touch.
+    const int steps = std::clamp(static_cast<int>(bars_area_.height() / (line * 1.5)), 1, 4);
+    for (int step = 0; step <= steps; ++step) {
+        const double y = bars_area_.bottom() - bars_area_.height() * step / steps;
+        labels_.push_back({QRectF(0, y - line / 2, bars_area_.left() - 6, line),
+                           money_text(bars_top_ * step / steps).chopped(3), QColor()});
+    }
     const double slot = bars_area_.width() / static_cast<double>(summary_.months.size());
     const auto height_of = [&](long long cents) {
         return bars_area_.height() * static_cast<double>(cents) / static_cast<double>(bars_top_);
@@ -112,6 +152,36 @@ void SpendingChart::lay_out() {
                               kDeposits});
         }
     }
+    // The months under the bars, as many as fit apart, each under its bar
+    // (centred where there is room) and never beyond the plot's ends.
+    const double label_width = metrics.horizontalAdvance("Mmm 0000") + 6;
+    const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(label_width / slot) + 1);
+    for (std::size_t i = 0; i < summary_.months.size(); i += every) {
+        const double start = bars_area_.left() + slot * static_cast<double>(i);
+        const double x = slot >= label_width ? start + (slot - label_width) / 2 : start;
+        if (x + label_width > bars_area_.right() + 8) break;
+        labels_.push_back({QRectF(x, bars_area_.bottom() + 2, label_width, line), month_text(summary_.months[i]), QColor()});
+    }
+}
+
+void SpendingChart::lay_out_balances(double top) {
+    const QFontMetricsF metrics(font());
+    const double line = metrics.height();
+    const double left = metrics.horizontalAdvance("000,000,000") + 8;
+    lines_area_ = QRectF(left, top + line * 0.5, std::max(10.0, width() - left - 8),
+                         std::max(10.0, height() - top - line * 1.2));
+    lines_low_ = 0;
+    lines_high_ = 1;
+    for (const auto& account : summary_.accounts)
+        for (const auto& [day, cents] : account.days) {
+            lines_low_ = std::min(lines_low_, cents);
+            lines_high_ = std::max(lines_high_, cents);
+        }
+    labels_.push_back({QRectF(0, lines_area_.top() - line / 2, lines_area_.left() - 6, line),
+                       money_text(lines_high_).chopped(3), QColor()});
+    if (lines_area_.height() > line * 1.5)
+        labels_.push_back({QRectF(0, lines_area_.bottom() - line / 2, lines_area_.left() - 6, line),
+                           money_text(lines_low_).chopped(3), QColor()});
 }
 
 QString SpendingChart::figure_at(QPointF point) const {
@@ -139,90 +209,59 @@ void SpendingChart::paintEvent(QPaintEvent*) {
     const double line = metrics.height();
     const QColor text = palette().color(QPalette::WindowText);
     const QColor grid = palette().color(QPalette::Mid);
-    if (summary_.months.empty()) {
+    if (summary_.months.empty() || (view_ == View::balances && summary_.accounts.empty())) {
         painter.setPen(text);
-        painter.drawText(rect(), Qt::AlignCenter, "No dated rows to draw.");
+        painter.drawText(rect(), Qt::AlignCenter, summary_.months.empty() ? "No dated rows to draw." : "No balances to draw.");
         return;
     }
-
-    // The legend: the categories, then the deposits.
-    double x = bars_area_.left();
-    const auto legend = [&](const QString& name, const QColor& colour) {
-        painter.fillRect(QRectF(x, line * 0.3, line * 0.7, line * 0.7), colour);
+    for (const Label& label : labels_) {
         painter.setPen(text);
-        painter.drawText(QPointF(x + line * 0.9, line), name);
-        x += line * 1.4 + metrics.horizontalAdvance(name);
-    };
-    for (std::size_t c = 0; c < summary_.categories.size(); ++c)
-        legend(QString::fromStdString(summary_.categories[c]), colour_of_category(c));
-    legend("Deposits", kDeposits);
-
-    // The scale, in four steps.
-    for (int step = 0; step <= 4; ++step) {
-        const double y = bars_area_.bottom() - bars_area_.height() * step / 4.0;
-        painter.setPen(QPen(grid, 0, step == 0 ? Qt::SolidLine : Qt::DotLine));
-        painter.drawLine(QPointF(bars_area_.left(), y), QPointF(bars_area_.right(), y));
-        painter.setPen(text);
-        const QString figure = money_text(bars_top_ * step / 4).chopped(3);
-        painter.drawText(QRectF(0, y - line / 2, bars_area_.left() - 6, line), Qt::AlignRight | Qt::AlignVCenter, figure);
+        if (label.swatch.isValid()) {
+            painter.fillRect(QRectF(label.rect.left(), label.rect.top() + line * 0.15, line * 0.7, line * 0.7), label.swatch);
+            painter.drawText(label.rect.adjusted(line * 0.9, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label.text);
+        } else {
+            const bool scale = label.rect.left() == 0;
+            painter.drawText(label.rect, (scale ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter, label.text);
+        }
     }
-    for (const Part& part : parts_) painter.fillRect(part.rect, part.colour);
-
-    // The months under the bars, as many as fit.
-    const double slot = bars_area_.width() / static_cast<double>(summary_.months.size());
-    const double label_width = metrics.horizontalAdvance("Mmm 0000") + 6;
-    const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(label_width / slot) + 1);
-    painter.setPen(text);
-    for (std::size_t i = 0; i < summary_.months.size(); i += every)
-        painter.drawText(QRectF(bars_area_.left() + slot * static_cast<double>(i) - label_width / 2 + slot / 2,
-                                bars_area_.bottom() + 2, label_width, line),
-                         Qt::AlignCenter, month_text(summary_.months[i]));
-
-    if (lines_area_.isEmpty()) return;
-    // The balances over the same months: a card's as owed.
+    if (view_ == View::months) {
+        const int steps = std::clamp(static_cast<int>(bars_area_.height() / (line * 1.5)), 1, 4);
+        for (int step = 0; step <= steps; ++step) {
+            const double y = bars_area_.bottom() - bars_area_.height() * step / steps;
+            painter.setPen(QPen(grid, 0, step == 0 ? Qt::SolidLine : Qt::DotLine));
+            painter.drawLine(QPointF(bars_area_.left(), y), QPointF(bars_area_.right(), y));
+        }
+        for (const Part& part : parts_) painter.fillRect(part.rect, part.colour);
+        return;
+    }
+    // The balances over the run's months: a card's as owed.
     const SpendingSummary::Month& first = summary_.months.front();
     const SpendingSummary::Month& last = summary_.months.back();
     const long long start = days_of(first.year * 10000 + first.month * 100 + 1);
     const long long end = days_of((last.month == 12 ? (last.year + 1) * 10000 + 101 : last.year * 10000 + (last.month + 1) * 100 + 1));
-    long long low = 0, high = 1;
-    for (const auto& account : summary_.accounts)
-        for (const auto& [day, cents] : account.days) {
-            low = std::min(low, cents);
-            high = std::max(high, cents);
-        }
     painter.setPen(QPen(grid, 0));
     painter.drawRect(lines_area_);
     const auto point_of = [&](int day, long long cents) {
         return QPointF(lines_area_.left() + lines_area_.width() * static_cast<double>(days_of(day) - start) /
                                                 static_cast<double>(std::max(1LL, end - start)),
-                       lines_area_.bottom() - lines_area_.height() * static_cast<double>(cents - low) /
-                                                  static_cast<double>(high - low));
+                       lines_area_.bottom() - lines_area_.height() * static_cast<double>(cents - lines_low_) /
+                                                  static_cast<double>(lines_high_ - lines_low_));
     };
-    if (low < 0) {
+    if (lines_low_ < 0) {
         const double zero = point_of(first.year * 10000 + first.month * 100 + 1, 0).y();
         painter.setPen(QPen(grid, 0, Qt::DotLine));
         painter.drawLine(QPointF(lines_area_.left(), zero), QPointF(lines_area_.right(), zero));
     }
-    painter.setPen(text);
-    painter.drawText(QRectF(0, lines_area_.top() - line / 2, lines_area_.left() - 6, line), Qt::AlignRight | Qt::AlignVCenter,
-                     money_text(high).chopped(3));
-    painter.drawText(QRectF(0, lines_area_.bottom() - line / 2, lines_area_.left() - 6, line),
-                     Qt::AlignRight | Qt::AlignVCenter, money_text(low).chopped(3));
-    double legend_x = lines_area_.left() + 4;
     for (std::size_t a = 0; a < summary_.accounts.size(); ++a) {
         const auto& account = summary_.accounts[a];
-        const QColor colour = category_colour(a + 3, false);
         QPainterPath path;
         for (std::size_t i = 0; i < account.days.size(); ++i) {
             const QPointF point = point_of(account.days[i].first, account.days[i].second);
             if (i == 0) path.moveTo(point);
             else path.lineTo(point);
         }
-        painter.setPen(QPen(colour, 1.5));
+        painter.setPen(QPen(category_colour(a + 3, false), 1.5));
         painter.drawPath(path);
-        const QString name = QString::fromStdString(account.account) + (account.card ? " (owed)" : "");
-        painter.drawText(QPointF(legend_x, lines_area_.top() - 3), name);
-        legend_x += metrics.horizontalAdvance(name) + line;
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -23,10 +22,16 @@ SpendingTab::SpendingTab(QTabWidget& tabs) : tabs(tabs) {
     lbl_summary->setObjectName("lbl_spending_summary");
     lbl_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout.addWidget(lbl_summary);
-    auto* split = new QSplitter(Qt::Horizontal, page);
-    chart_ = new SpendingChart(split);
+    // Each view has the tab's whole room: at the window's first size the
+    // months' chart is the first thing seen, at its full width.
+    views = new QTabWidget(page);
+    views->setObjectName("spending_views");
+    views->setDocumentMode(true);
+    chart_ = new SpendingChart(views, SpendingChart::View::months);
     chart_->setObjectName("spending_chart");
-    table_payees = new QTableWidget(0, 3, split);
+    balances_ = new SpendingChart(views, SpendingChart::View::balances);
+    balances_->setObjectName("balances_chart");
+    table_payees = new QTableWidget(0, 3, views);
     table_payees->setObjectName("table_payees");
     table_payees->setHorizontalHeaderLabels({"Payee", "Withdrawn", "Rows"});
     table_payees->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -34,13 +39,14 @@ SpendingTab::SpendingTab(QTabWidget& tabs) : tabs(tabs) {
     table_payees->verticalHeader()->setVisible(false);
     table_payees->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_payees->verticalHeader()->setDefaultSectionSize(table_payees->fontMetrics().height() + 6);
-    table_payees->horizontalHeader()->setStretchLastSection(true);
-    split->addWidget(chart_);
-    split->addWidget(table_payees);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 1);
-    split->setSizes({620, 320});
-    layout.addWidget(split, 1);
+    // The name takes what the figures leave.
+    table_payees->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_payees->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    table_payees->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    views->addTab(chart_, "By &Month");
+    views->addTab(balances_, "&Balances");
+    views->addTab(table_payees, "&Payees");
+    layout.addWidget(views, 1);
     tab_index = tabs.addTab(page, "Spen&ding");
     tabs.setTabEnabled(tab_index, false);
 }
@@ -59,6 +65,7 @@ void SpendingTab::show(const SpendingSummary& spending) {
         return;
     }
     chart_->set_summary(spending);
+    balances_->set_summary(spending);
     QString line = QString::fromStdString(spending.currency) + " \u00B7 " + count_text(spending.months.size()) +
                    (spending.months.size() == 1 ? " month" : " months") + " \u00B7 by your rules file";
     if (spending.rows_in_other_currencies > 0)
@@ -75,14 +82,12 @@ void SpendingTab::show(const SpendingSummary& spending) {
         rows->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table_payees->setItem(row, 2, rows);
     }
-    table_payees->resizeColumnsToContents();
-    // Long names are cut, so that the figures stay in sight.
-    table_payees->setColumnWidth(0, std::min(table_payees->columnWidth(0), table_payees->fontMetrics().horizontalAdvance(QString(22, 'M'))));
     tabs.setTabEnabled(tab_index, true);
 }
 
 void SpendingTab::hide() {
     chart_->set_summary({});
+    balances_->set_summary({});
     table_payees->setRowCount(0);
     lbl_summary->clear();
     tabs.setTabEnabled(tab_index, false);

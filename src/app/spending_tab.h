@@ -11,8 +11,9 @@ struct RunReport;
 struct SpendingSummary;
 
 // The "Spending" tab: after a run, where its money went, by the person's
-// rules: the chart of the months and balances, and the payees that took the
-// most. Disabled until a run gave rows to draw.
+// rules, in three views of the tab's whole room: the months' chart, the
+// accounts' balances, and the payees that took the most. Disabled until a
+// run gave rows to draw.
 class SpendingTab {
 public:
     // Adds itself to `tabs`, after the tabs there.
@@ -25,6 +26,8 @@ public:
     void hide();
 
     SpendingChart& chart() const { return *chart_; }
+    SpendingChart& balances() const { return *balances_; }
+    QTabWidget& views_tabs() const { return *views; }
     QTableWidget& payees() const { return *table_payees; }
     QLabel& summary() const { return *lbl_summary; }
 
@@ -32,7 +35,9 @@ private:
     QTabWidget& tabs;
     int tab_index = 0;
     QLabel* lbl_summary = nullptr;
+    QTabWidget* views = nullptr;
     SpendingChart* chart_ = nullptr;
+    SpendingChart* balances_ = nullptr;
     QTableWidget* table_payees = nullptr;
 };
 
