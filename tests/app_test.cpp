@@ -680,6 +680,21 @@ private slots:
         QTest::mouseClick(show_folder, Qt::LeftButton);
         QCOMPARE(desktop->opened_paths, (std::vector<std::filesystem::path>{files[0], desktop->output}));
 
+        // No program for CSV files: the workbook written beside it opens, and
+        // without one the person is asked which program should.
+        desktop->no_program_for = {"csv"};
+        desktop->opened_paths.clear();
+        QTest::mouseClick(open_file, Qt::LeftButton);
+        QCOMPARE(desktop->chosen_programs, std::vector<std::filesystem::path>{files[0]});
+        app->also_write_action(OutputFormat::xlsx).setChecked(true);
+        process();
+        QTest::mouseClick(open_file, Qt::LeftButton);
+        QCOMPARE(desktop->opened_paths.size(), std::size_t{1});
+        QCOMPARE(desktop->opened_paths[0].extension(), std::filesystem::path(".xlsx"));
+        QCOMPARE(desktop->chosen_programs.size(), std::size_t{1});
+        QVERIFY(desktop->boxes.empty());
+        app->also_write_action(OutputFormat::xlsx).setChecked(false);
+
         pick({file("broken.pdf", "not a pdf")});
         process();
         QCOMPARE(app->status_label().text(), QString("Error"));
@@ -867,6 +882,8 @@ private slots:
         QCOMPARE(summary.categories, (std::vector<std::string>{"Food", "Transport"}));
         QCOMPARE(summary.months[0].withdrawals, (std::vector<long long>{2050, 1000}));
         QCOMPARE(summary.months[1].deposits, 100000LL);
+        // Until the person has rules of their own, the caption says whose they are.
+        QVERIFY(spending.summary().text().endsWith(QString::fromUtf8("\u00B7 by the starter rules")));
         QCOMPARE(spending.payees().rowCount(), 2);
         QCOMPARE(spending.payees().item(0, 0)->text(), QString("NTUC FAIRPRICE"));
         QCOMPARE(spending.payees().item(0, 1)->text(), QString("25.50"));
@@ -974,6 +991,7 @@ private slots:
         QCOMPARE(rules.rules().size(), CategoryRules::from_text(starter_rules_text(), "rules.toml").rules().size() + 1);
         // The Spending tab by the rules as they are now, from the file written.
         QCOMPARE(app->spending_tab().chart().summary().categories, (std::vector<std::string>{"Family", "Transport"}));
+        QVERIFY(app->spending_tab().summary().text().endsWith(QString::fromUtf8("\u00B7 by your rules file")));
         QCOMPARE(app->spending_tab().chart().summary().months.at(0).withdrawals, (std::vector<long long>{3000, 500}));
     }
 
@@ -987,6 +1005,13 @@ private slots:
         QCOMPARE(titles, (QStringList{"Excel workbook", "OFX", "QIF", "YNAB CSV", "hledger journal", "beancount"}));
         app->also_write_action(OutputFormat::ofx).setChecked(true);
         app->also_write_action(OutputFormat::ynab).setChecked(true);
+        // The button says what is ticked.
+        QCOMPARE(shown(app->also_write_button()), QString("Also write: OFX, YNAB"));
+        app->also_write_action(OutputFormat::qif).setChecked(true);
+        app->also_write_action(OutputFormat::xlsx).setChecked(true);
+        QCOMPARE(shown(app->also_write_button()), QString("Also write: Excel, OFX, 2 more"));
+        app->also_write_action(OutputFormat::qif).setChecked(false);
+        app->also_write_action(OutputFormat::xlsx).setChecked(false);
         pick({statement_pdf()});
         process();
         QCOMPARE(app->status_label().text(), QString("Completed!"));

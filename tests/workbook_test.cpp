@@ -83,10 +83,11 @@ TEST(Workbook, HoldsTheConsolidatedTableWithRealDatesNumbersAndTexts) {
         "03/03/2024,03/03/2024,+65 TOP UP,,\"1,000.00\"\n"
         "02/03/2024,02/03/2024,@HOME,491.50,\n");
     const std::string notes = folder.write("notes.txt", "x");
+    const std::string headerless = folder.write("headerless.csv", "no header here\n");
     RunSettings settings;
     settings.formats = {OutputFormat::consolidated, OutputFormat::xlsx};
     RunReport report;
-    consolidate({export_path, notes}, folder.path() / "out", settings, report);
+    consolidate({export_path, notes, headerless}, folder.path() / "out", settings, report);
     ASSERT_EQ(report.written.size(), 2u);
     EXPECT_EQ(report.written[1].format, OutputFormat::xlsx);
     EXPECT_EQ(report.written[1].rows, 4u);
@@ -139,12 +140,15 @@ TEST(Workbook, HoldsTheConsolidatedTableWithRealDatesNumbersAndTexts) {
     for (const auto& width : widths) EXPECT_LE(width.get<double>(), 63);
 
     const auto& files = book.at("Files")["rows"];
-    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(files.size(), 4u);
     std::vector<std::string> first;
     for (const auto& c : files[1]) first.push_back(c["value"].is_null() ? "" : c["value"].get<std::string>());
     EXPECT_THAT(first, ElementsAre("r\xC3\xA9sum\xC3\xA9 \xE6\x9C\x88.csv", "OCBC account export", "read", "4", "0", ""));
     EXPECT_EQ(files[2][2]["value"], "skipped");
     EXPECT_EQ(files[2][5]["value"], "not a .pdf, .csv, .xls or .xlsx file");
+    // A file that gave nothing was read as no form, whatever was tried on it.
+    EXPECT_EQ(files[3][1]["value"], "\u2014");
+    EXPECT_EQ(files[3][2]["value"], "no rows");
 }
 #endif
 

@@ -126,6 +126,8 @@ void SystemDesktop::open_path(const std::filesystem::path& path) {
     throw std::runtime_error("no program to open " + info.suffix().toUpper().toStdString() + " files was found");
 }
 
+void SystemDesktop::choose_program_for(const std::filesystem::path& file) { platform::choose_program_for(file); }
+
 std::optional<QString> SystemDesktop::ask_password(QWidget& owner, const QString& file_name,
                                                    bool after_wrong_one) {
     const QString prompt =

@@ -51,6 +51,9 @@ public:
     // Opens a file or folder as a double-click in the file manager would.
     // Throws std::exception when it cannot.
     virtual void open_path(const std::filesystem::path& path) = 0;
+    // Asks which program should open `file`, where the desktop can. Throws
+    // std::exception when it cannot.
+    virtual void choose_program_for(const std::filesystem::path& file) = 0;
     // A file of a run, `file_name`, failed for `reason`: skip it and read the
     // others, skip it and take it out of the list too, or stop the run (the
     // default answer, and Escape's).
@@ -94,6 +97,7 @@ public:
     // "Quillmere Output" in the user's Documents folder.
     std::optional<std::filesystem::path> fallback_output_dir() override;
     void open_path(const std::filesystem::path& path) override;
+    void choose_program_for(const std::filesystem::path& file) override;
     std::optional<QString> ask_password(QWidget& owner, const QString& file_name,
                                         bool after_wrong_one) override;
     FailedFileAnswer ask_skip_file(QWidget& owner, const QString& file_name, const QString& reason) override;

@@ -39,8 +39,9 @@ void ResultPanel::show_written_file(const std::filesystem::path& file,
     const bool written = !file.empty();
     btn_open_file->setEnabled(written);
     btn_show_folder->setEnabled(written);
-    const QString path = QString::fromStdU16String(file.u16string());
-    const QString folder = QString::fromStdU16String(file.parent_path().u16string());
+    // Shown with the system's separators only: a folder Qt gave may hold "/" on Windows.
+    const QString path = QDir::toNativeSeparators(QString::fromStdU16String(file.u16string()));
+    const QString folder = QDir::toNativeSeparators(QString::fromStdU16String(file.parent_path().u16string()));
     // The folder on one line and the name on the next, as a path has no
     // spaces for the line to break at.
     const QString shown = folder + QDir::separator() + "\n" + QString::fromStdU16String(file.filename().u16string());
@@ -59,6 +60,9 @@ void ResultPanel::show_written_file(const std::filesystem::path& file,
 }
 
 void ResultPanel::show_also_written(const RunReport& report) {
+    written_workbook.clear();
+    for (const WrittenOutput& output : report.written)
+        if (output.format == OutputFormat::xlsx) written_workbook = output.path;
     QStringList written;
     for (OutputFormat format : kAllOutputFormats) {
         if (format == OutputFormat::consolidated) continue;
@@ -80,9 +84,29 @@ void ResultPanel::open_written(bool folder) {
     if (written_file.empty()) return;
     try {
         desktop.open_path(folder ? written_file.parent_path() : written_file);
+        return;
     } catch (const std::exception& failure) {
+        if (!folder && open_elsewise()) return;
         desktop.show_message(window, MessageKind::error, "Error",
                              "An error occurred: " + QString::fromStdString(failure_text(failure)));
+    }
+}
+
+bool ResultPanel::open_elsewise() {
+    // No program for CSV files: the workbook written beside it, which Excel
+    // or LibreOffice opens, else the person's choice of program.
+    if (!written_workbook.empty()) {
+        try {
+            desktop.open_path(written_workbook);
+            return true;
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        desktop.choose_program_for(written_file);
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

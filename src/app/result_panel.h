@@ -25,7 +25,10 @@ public:
     void show_written_file(const std::filesystem::path& file, const std::optional<std::string>& fallback_reason);
     // Adds the files of the other formats that `report` lists.
     void show_also_written(const RunReport& report);
-    void clear() { show_written_file({}, std::nullopt); }
+    void clear() {
+        show_written_file({}, std::nullopt);
+        written_workbook.clear();
+    }
 
     QLabel& label() const { return *lbl_result; }
     QPushButton& open_file_button() const { return *btn_open_file; }
@@ -33,10 +36,13 @@ public:
 
 private:
     void open_written(bool folder);
+    // Opens what a CSV program would have: true when something opened.
+    bool open_elsewise();
 
     QWidget& window;
     Desktop& desktop;
     std::filesystem::path written_file;
+    std::filesystem::path written_workbook;  // beside it, when one was written
     QLabel* lbl_result = nullptr;
     QPushButton* btn_open_file = nullptr;
     QPushButton* btn_show_folder = nullptr;

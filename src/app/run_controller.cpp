@@ -102,9 +102,20 @@ void RunController::create_also_write_menu(QWidget& parent) {
             for (OutputFormat chosen : formats_to_write())
                 if (chosen != OutputFormat::consolidated) names.append(QString::fromUtf8(output_format_name(chosen)));
             desktop.settings().setValue(kAlsoWriteSetting, names);
+            show_also_write_choice();
         });
     }
     btn_also_write->setMenu(menu);
+    show_also_write_choice();
+}
+
+void RunController::show_also_write_choice() {
+    // Each format's first word: "Excel", "OFX", "YNAB", "hledger".
+    QStringList chosen;
+    for (OutputFormat format : formats_to_write())
+        if (format != OutputFormat::consolidated) chosen.append(QString::fromUtf8(output_format_title(format)).section(' ', 0, 0));
+    if (chosen.size() > 2) chosen = QStringList{chosen[0], chosen[1], QString("%1 more").arg(chosen.size() - 2)};
+    btn_also_write->setText(chosen.isEmpty() ? QString("Also &write") : "Also &write: " + chosen.join(", "));
 }
 
 QAction& RunController::also_write_action(OutputFormat format) const {

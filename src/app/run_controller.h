@@ -78,6 +78,8 @@ private:
     class BackgroundRun;
 
     void create_also_write_menu(QWidget& parent);
+    // The button says what is ticked: "Also write: OFX, Excel".
+    void show_also_write_choice();
     // The consolidated file, which the Rows tab reads, and those ticked.
     std::vector<OutputFormat> formats_to_write() const;
     void show_running(bool now_running);

@@ -32,6 +32,13 @@ long long scale_top(long long cents) {
     }
 }
 
+// The scale's steps: four, or two or one where four would touch, so that
+// each step is a round figure of a round top.
+int scale_steps(double height, double line) {
+    const double room = height / (line * 1.5);
+    return room >= 4 ? 4 : room >= 2 ? 2 : 1;
+}
+
 // Days since 1970-01-01 of YYYYMMDD, to place a balance on the time line.
 long long days_of(int day) {
     using namespace std::chrono;
@@ -120,8 +127,7 @@ void SpendingChart::lay_out_months(double top) {
         highest = std::max({highest, withdrawn, month.deposits});
     }
     bars_top_ = scale_top(highest);
-    // The scale in four steps, or fewer where four would touch.
-    const int steps = std::clamp(static_cast<int>(bars_area_.height() / (line * 1.5)), 1, 4);
+    const int steps = scale_steps(bars_area_.height(), line);
     for (int step = 0; step <= steps; ++step) {
         const double y = bars_area_.bottom() - bars_area_.height() * step / steps;
         labels_.push_back({QRectF(0, y - line / 2, bars_area_.left() - 6, line),
@@ -225,7 +231,7 @@ void SpendingChart::paintEvent(QPaintEvent*) {
         }
     }
     if (view_ == View::months) {
-        const int steps = std::clamp(static_cast<int>(bars_area_.height() / (line * 1.5)), 1, 4);
+        const int steps = scale_steps(bars_area_.height(), line);
         for (int step = 0; step <= steps; ++step) {
             const double y = bars_area_.bottom() - bars_area_.height() * step / steps;
             painter.setPen(QPen(grid, 0, step == 0 ? Qt::SolidLine : Qt::DotLine));

@@ -67,7 +67,8 @@ void SpendingTab::show(const SpendingSummary& spending) {
     chart_->set_summary(spending);
     balances_->set_summary(spending);
     QString line = QString::fromStdString(spending.currency) + " \u00B7 " + count_text(spending.months.size()) +
-                   (spending.months.size() == 1 ? " month" : " months") + " \u00B7 by your rules file";
+                   (spending.months.size() == 1 ? " month" : " months") +
+                   (starter_rules ? " \u00B7 by the starter rules" : " \u00B7 by your rules file");
     if (spending.rows_in_other_currencies > 0)
         line += " \u00B7 " + rows_text(spending.rows_in_other_currencies) + " in other currencies not drawn";
     lbl_summary->setText(line);

@@ -23,6 +23,8 @@ public:
     void show(const RunReport& report);
     // Shows `spending` in place of what the tab showed.
     void show(const SpendingSummary& spending);
+    // Whether the person's rules are still the starter set, as the caption says.
+    void set_starter_rules(bool starter) { starter_rules = starter; }
     void hide();
 
     SpendingChart& chart() const { return *chart_; }
@@ -33,6 +35,7 @@ public:
 
 private:
     QTabWidget& tabs;
+    bool starter_rules = false;
     int tab_index = 0;
     QLabel* lbl_summary = nullptr;
     QTabWidget* views = nullptr;

@@ -356,6 +356,7 @@ void StatementConsolidatorApp::run_ended(const RunReport& report, std::exception
         result->show_also_written(report);
         try {
             last_report = report;
+            spending->set_starter_rules(holds_starter_rules(desktop.rules_file()));
             spending->show(report);
             rows->show(report);
             desktop.open_folder(report.written_file->parent_path());
@@ -397,6 +398,7 @@ void StatementConsolidatorApp::categorise_like(std::size_t row) {
             }
         }
         std::filesystem::rename(temporary, file);
+        spending->set_starter_rules(false);  // a rule of the person's own now
         spending->show(written_spending(*written, *last_report, changed));
     } catch (const std::exception& failure) {
         desktop.show_message(root, MessageKind::error, "Rule Not Saved", QString::fromStdString(failure_text(failure)));

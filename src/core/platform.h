@@ -206,6 +206,11 @@ void declare_dpi_awareness();
 // when the shell cannot open it.
 void open_folder_in_file_manager(const std::filesystem::path& folder);
 
+// Asks the person which program should open `file` (Windows' "Open with"
+// box). Throws std::runtime_error where there is no such box (elsewhere than
+// on Windows) or the shell cannot show it.
+void choose_program_for(const std::filesystem::path& file);
+
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string utf8_from_path(const std::filesystem::path& path);
 

@@ -96,6 +96,10 @@ void declare_dpi_awareness() {}
 
 void open_folder_in_file_manager(const std::filesystem::path&) {}
 
+void choose_program_for(const std::filesystem::path&) {
+    throw std::runtime_error("the desktop offers no choice of program");
+}
+
 std::FILE* open_new_binary_file(const std::filesystem::path& path) {
     // "e": closed on exec, so the page readers this process starts never hold it.
     return std::fopen(path.c_str(), "wbxe");

@@ -176,6 +176,14 @@ void open_folder_in_file_manager(const std::filesystem::path& folder) {
     }
 }
 
+void choose_program_for(const std::filesystem::path& file) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"openas", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32)
+        throw std::runtime_error("cannot ask which program opens " + utf8_from_path(file) + " (Windows error " +
+                                 std::to_string(result) + ")");
+}
+
 // Files are opened with "N": not inherited by the page readers this process
 // starts, which would otherwise hold them open, so that a cancelled or failed
 // run could not remove its unfinished file.

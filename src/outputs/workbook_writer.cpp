@@ -188,7 +188,10 @@ void WorkbookWriter::complete(const RunReport& report) {
             why += finding.text;
         }
         const std::array<std::string, kTitles.size()> texts = {
-            std::string(base_name(file.path)), file.format_title, outcome_words(file.outcome), {}, {}, why};
+            std::string(base_name(file.path)),
+            // A file that gave no rows was read as no form, whatever was tried.
+            file.outcome == FileOutcome::ok || file.format_title.empty() ? file.format_title : std::string("\u2014"),
+            outcome_words(file.outcome), {}, {}, why};
         for (std::size_t column = 0; column < texts.size(); ++column) {
             write_text(files, row, static_cast<int>(column), texts[column]);
             widths[column] = std::max(widths[column], utf8_length(texts[column].substr(0, texts[column].find('\n'))));

@@ -471,6 +471,15 @@ std::string rules_text_with_first(std::string_view text, const CategoryRule& rul
 
 std::string_view starter_rules_text() { return {kStarterRules, kStarterRulesSize}; }
 
+bool holds_starter_rules(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::string text(kStarterRulesSize + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text == starter_rules_text();
+}
+
 std::filesystem::path personal_rules_file(const std::filesystem::path& settings_folder) {
     const std::filesystem::path file = settings_folder / "rules.toml";
     std::error_code ignored;

@@ -119,6 +119,10 @@ std::filesystem::path personal_rules_file(const std::filesystem::path& settings_
 // The text of the starter set that comes with the program.
 std::string_view starter_rules_text();
 
+// Whether the rules file at `file` is still the starter set, unchanged;
+// false too when it cannot be read.
+bool holds_starter_rules(const std::filesystem::path& file);
+
 // Whether a description pattern would match `description`, as a rule's does.
 bool description_matches(std::string_view pattern, std::string_view description);
 

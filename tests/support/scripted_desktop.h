@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -88,7 +89,16 @@ public:
     std::optional<std::filesystem::path> fallback_output_dir() override { return fallback; }
     PdfReading reading;  // in this process unless a test says otherwise
     PdfReading pdf_reading() override { return reading; }
-    void open_path(const std::filesystem::path& path) override { opened_paths.push_back(path); }
+    // Paths with these extensions have no program ("csv"): opening them fails.
+    std::set<std::string> no_program_for;
+    std::vector<std::filesystem::path> chosen_programs;  // "Open with" asked for these
+    void open_path(const std::filesystem::path& path) override {
+        const std::string extension = path.extension().empty() ? std::string() : path.extension().string().substr(1);
+        if (no_program_for.count(extension) != 0)
+            throw std::runtime_error("no program to open " + extension + " files was found");
+        opened_paths.push_back(path);
+    }
+    void choose_program_for(const std::filesystem::path& file) override { chosen_programs.push_back(file); }
     std::optional<QString> ask_password(QWidget&, const QString& file_name, bool after_wrong_one) override {
         password_prompts.emplace_back(file_name, after_wrong_one);
         if (passwords.empty()) return std::nullopt;
