@@ -27,6 +27,12 @@ windows_path() { echo "Z:$1" | tr / '\\'; }
 
 (cd "$build" && cpack -G NSIS -B "$work/out" >/dev/null)
 installer=$(ls "$work"/out/Quillmere-*-win64.exe)
+# Its pages carry the program's own pictures, made and found.
+script="$work/out/_CPack_Packages/win64/NSIS/project.nsi"
+for picture in MUI_WELCOMEFINISHPAGE_BITMAP MUI_HEADERIMAGE_BITMAP; do
+  bitmap=$(sed -n "s/^!define $picture \"\(.*\)\"$/\1/p" "$script")
+  [ -n "$bitmap" ] && [ "$(head -c 2 "$bitmap")" = BM ] || fail "the installer's $picture is no picture ($bitmap)"
+done
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
 wine wineboot >/dev/null 2>&1 || true
