@@ -114,12 +114,18 @@ void SpendingChart::lay_out() {
     else lay_out_balances(top);
 }
 
+QRectF SpendingChart::plot_below(double top, double lines_under) const {
+    const QFontMetricsF metrics(font());
+    const double line = metrics.height();
+    const double left = metrics.horizontalAdvance("000,000,000") + 8;  // the scale's figures
+    return QRectF(left, top + line * 0.5, std::max(10.0, width() - left - 8),
+                  std::max(10.0, height() - top - line * (0.5 + lines_under)));
+}
+
 void SpendingChart::lay_out_months(double top) {
     const QFontMetricsF metrics(font());
     const double line = metrics.height();
-    const double left = metrics.horizontalAdvance("000,000,000") + 8;
-    bars_area_ = QRectF(left, top + line * 0.5, std::max(10.0, width() - left - 8),
-                        std::max(10.0, height() - top - line * 2.2));
+    bars_area_ = plot_below(top, 1.7);  // the months' names under it
     long long highest = 1;
     for (const SpendingSummary::Month& month : summary_.months) {
         long long withdrawn = 0;
@@ -173,9 +179,7 @@ void SpendingChart::lay_out_months(double top) {
 void SpendingChart::lay_out_balances(double top) {
     const QFontMetricsF metrics(font());
     const double line = metrics.height();
-    const double left = metrics.horizontalAdvance("000,000,000") + 8;
-    lines_area_ = QRectF(left, top + line * 0.5, std::max(10.0, width() - left - 8),
-                         std::max(10.0, height() - top - line * 1.2));
+    lines_area_ = plot_below(top, 0.7);
     lines_low_ = 0;
     lines_high_ = 1;
     for (const auto& account : summary_.accounts)

@@ -62,6 +62,8 @@ private:
     void lay_out();
     // A legend of `entries` from the top, wrapped to the width: its bottom.
     double lay_out_legend(const std::vector<std::pair<QString, QColor>>& entries, double left);
+    // Where a plot goes below `top`, leaving `lines_under` lines of text under it.
+    QRectF plot_below(double top, double lines_under) const;
     void lay_out_months(double top);
     void lay_out_balances(double top);
 
