@@ -95,6 +95,19 @@ PrintedPages ocbc_account() {
     return fixtures::ocbc_account_statement({account}, {"1 JUL 2024", "31 JUL 2024"});
 }
 
+// Two UOB accounts over the new year, one in US dollars; a row's detail
+// lines run over a page break, and the page ends with the bank's terms.
+PrintedPages uob_accounts() {
+    PrintedAccount one{"123-456-789-0", 500000, {}};
+    one.entries = {printed_entry("20 Dec", "Bill Payment", 120820, false, {"mBK-CITIBANK CARD", "REF 0012345"}),
+                   printed_entry("28 Dec", "Inward Credit-FAST", 650329, true, {"ACME PTE LTD SALA"}),
+                   printed_entry("05 Jan", "NETS Debit", 100000, false, {"COLD STORAGE"})};
+    PrintedAccount dollars{"987-654-321-0", 10000, {printed_entry("31 Dec", "Interest Credit", 12, true)}};
+    dollars.currency_code = "USD";
+    dollars.product = "Global Currency Account";
+    return fixtures::uob_account_statement({one, dollars}, {"15 Dec 2025", "14 Jan 2026", 5, true});
+}
+
 PrintedPages dbs_cards() {
     // Part of the previous balance paid: the sub-total is of the new
     // transactions only, the total of everything the card owes.
@@ -163,6 +176,7 @@ TEST(PdfStatementRecognition, EachFormsFirstPageIsTakenForItsOwnFormAndNoOther) 
         {"OCBC account", ocbc_account().front(), "ocbc-account-pdf"},
         {"DBS cards", dbs_cards().front(), "dbs-card-pdf"},
         {"OCBC cards", ocbc_cards_over_new_year().front(), "ocbc-card-pdf"},
+        {"UOB accounts", uob_accounts().front(), "uob-account-pdf"},
         {"consolidated", consolidated_lines, "dbs-consolidated-pdf"},
         {"consolidated without its listing's title",
          {"Statement Date 18/01/2024", "01 Jan 2024 to 31 Jan 2024", "Date Description Withdrawal Deposit Balance",
@@ -216,6 +230,14 @@ TEST(PdfStatements, EachFormGivesItsRowsInPrintedOrderWithTheYearPlaced) {
           row("XXXX-XXXX-XXXX-9473", "2025/01/05", "CCY CONVERSION FEE FOR: 250.00 SGD", 2.5, std::nullopt, -22.5),
           row("XXXX-XXXX-XXXX-9473", "2025/01/06", "REFUND SHOPEE", std::nullopt, 750.0, 727.5),
           row("XXXX-XXXX-XXXX-9481", "2025/01/07", "NTUC FAIRPRICE", 1449.6, std::nullopt, -722.1)}},
+        {"UOB accounts over the new year, a detail over a page break, terms at each page's end",
+         uob_accounts(),
+         "uob-account-pdf",
+         {row("123-456-789-0", "2025/12/20", "Bill Payment mBK-CITIBANK CARD REF 0012345", 1208.2, std::nullopt,
+              3791.8),
+          row("123-456-789-0", "2025/12/28", "Inward Credit-FAST ACME PTE LTD SALA", std::nullopt, 6503.29, 10295.09),
+          row("123-456-789-0", "2026/01/05", "NETS Debit COLD STORAGE", 1000.0, std::nullopt, 9295.09),
+          row("987-654-321-0", "2025/12/31", "Interest Credit", std::nullopt, 0.12, 100.12, "USD")}},
     };
     for (const auto& c : cases) {
         const ReadStatement got = read(c.pages);
@@ -231,7 +253,8 @@ TEST(PdfStatements, BalancesChainOverLongStatementsOfEveryForm) {
     using fixtures::PrintedForm;
     std::vector<PrintedPages> statements;
     for (const PrintedForm form :
-         {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card})
+         {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card,
+          PrintedForm::uob_account})
         statements.push_back(fixtures::one_listing_statement(form, fixtures::synthetic_entries_of(form, 200, 10),
                                                              {"01 Oct 2024", "31 Oct 2024", 30, true}));
     for (const PrintedPages& pages : statements) {
@@ -354,6 +377,8 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
         {"an OCBC sub-total that does not read", with_line(ocbc_cards_over_new_year(), "SUBTOTAL", "SUBTOTAL 7O2.10"),
          {"statement_total"}, 1},
         {"a DBS account's total", with_line(dbs_accounts(), "Total", "Total 25.50 100.01"), {"statement_total"}, 1},
+        {"a UOB account's closing balance a cent off",
+         with_line(uob_accounts(), "Total", "Total 2,208.20 6,503.29 9,295.10"), {"statement_total"}, 3},
         {"an amount the balances do not give",
          with_line(dbs_accounts(), "03 Oct", "03 Oct NETS QR PAYMENT 25.05 1,309.06"), {"amount", "statement_total"},
          1},

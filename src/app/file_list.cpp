@@ -369,7 +369,7 @@ void StatementFileList::show_outcome(std::size_t index, const FileReport& file, 
     // An export (or workbook) that no form could read: "Header not found",
     // "unknown layout", or no rows.
     const bool is_export = file.kind != StatementKind::unsupported && file.kind != StatementKind::dbs_pdf &&
-                           file.kind != StatementKind::ocbc_pdf;
+                           file.kind != StatementKind::ocbc_pdf && file.kind != StatementKind::uob_pdf;
     const bool mappable = is_export && (file.outcome == FileOutcome::failed || file.outcome == FileOutcome::no_rows);
     item.setData(kMappableRole, mappable);
     if (mappable) {

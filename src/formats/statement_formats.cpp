@@ -21,6 +21,7 @@
 #include "parsers/citibank/card_csv.h"
 #include "parsers/hsbc/account_csv.h"
 #include "parsers/hsbc/card_csv.h"
+#include "parsers/uob/account_pdf.h"
 #include "parsers/uob/account_xls.h"
 #include "parsers/uob/card_xls.h"
 
@@ -146,6 +147,8 @@ const std::vector<StatementFormat>& statement_formats() {
          parse_pdf_statement, recognise_ocbc_account_statement, read_ocbc_account_statement},
         {"ocbc-card-pdf", kOCBCCardStatementTitle, StatementKind::ocbc_pdf, FileType::pdf, nullptr, false,
          parse_pdf_statement, recognise_ocbc_card_statement, read_ocbc_card_statement},
+        {"uob-account-pdf", kUOBAccountStatementTitle, StatementKind::uob_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_uob_account_statement, read_uob_account_statement},
         {"dbs-consolidated-pdf", kDBSConsolidatedStatementTitle, StatementKind::dbs_pdf, FileType::pdf, nullptr,
          true, parse_pdf_statement, nullptr, read_dbs_consolidated_statement},
     };

@@ -1,5 +1,8 @@
 #include "parsers/account_listing.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/number_text.h"
 #include "core/text.h"
 #include "parsers/csv_export.h"
@@ -22,6 +25,7 @@ AccountListing::AccountListing(const AccountListingForm& form, std::string_view 
     : PrintedListing(file_path, sink, facts), form_(form) {}
 
 void AccountListing::start_page(int page_number) {
+    resume_after_header_ = form_.details_over_page_break && row_detail_open_ && detail_lines_ < form_.detail_lines;
     PrintedListing::start_page(page_number);
     page_unreadable_ = false;
 }
@@ -51,8 +55,10 @@ void AccountListing::read_header(const std::vector<std::string_view>& words) {
 
 void AccountListing::read_total(std::string_view line, const std::vector<std::string_view>& words) {
     stop_description();
+    row_detail_open_ = false;
     facts.total_printed(page, line, "withdrawals", printed_money(words[1]), withdrawals_);
     facts.total_printed(page, line, "deposits", printed_money(words[2]), deposits_);
+    if (words.size() == 4 && last_balance_) facts.total_printed(page, line, "closing balance", printed_money(words[3]), *last_balance_);
 }
 
 bool AccountListing::read_row(std::string_view line, const std::vector<std::string_view>& words) {
@@ -97,6 +103,8 @@ bool AccountListing::read_row(std::string_view line, const std::vector<std::stri
     }
     withdrawals_ += withdrawal.value_or(0);
     deposits_ += deposit.value_or(0);
+    detail_lines_ = 0;
+    row_detail_open_ = true;
     std::string date = row_date(*day, *month, joined(words, 0, 2));
     add_row(std::move(date), joined(words, first, description_end), withdrawal, deposit, *balance, made);
     last_balance_ = balance;
@@ -138,14 +146,36 @@ void AccountListing::read_line(std::string_view line, const std::vector<std::str
         change_section(account, std::string(code ? *code : printed));
         return;
     }
-    if (contains(upper, ascii_upper(form_.account_marker))) {
+    if (!form_.account_marker.empty() && contains(upper, ascii_upper(form_.account_marker))) {
         if (auto number = number_after(line, form_.account_marker)) {
+            change_section(std::move(*number), currency);
+            return;
+        }
+    }
+    if (form_.account_line != nullptr) {
+        if (auto number = form_.account_line(words)) {
+            stop_description();
+            row_detail_open_ = false;
             change_section(std::move(*number), currency);
             return;
         }
     }
     if (const auto header = header_before(line, words)) {
         read_header(std::vector<std::string_view>(header->begin(), header->end()));
+        if (!form_.currency_under_titles && std::exchange(resume_after_header_, false)) resume_description();
+        return;
+    }
+    if (form_.currency_under_titles && in_listing_ && !words.empty() && words.size() <= 4 &&
+        std::all_of(words.begin(), words.end(), [&words](std::string_view word) { return word == words.front(); }) &&
+        words.front().size() == 3 && std::all_of(words.front().begin(), words.front().end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        change_section(account, std::string(words.front()));  // "USD USD USD" under the money titles
+        if (std::exchange(resume_after_header_, false)) resume_description();
+        return;
+    }
+    if (!form_.end_marker.empty() && holds_phrase(words, form_.end_marker, true)) {
+        stop_description();
+        row_detail_open_ = false;
+        in_listing_ = false;
         return;
     }
     if (!in_listing_) return;
@@ -157,18 +187,31 @@ void AccountListing::read_line(std::string_view line, const std::vector<std::str
         if (amount) last_balance_ = amount;
         return;
     }
-    if (holds_phrase(words, form_.carried_forward)) {
+    if (!form_.carried_forward.empty() && holds_phrase(words, form_.carried_forward)) {
         stop_description();
         const auto amount = printed_money(words.back());
         if (!amount) facts.page_layout_changed(page, "the balance carried forward does not read");
         facts.balance_carried_forward(page, amount, last_balance_);
         return;
     }
-    if (!form_.total_label.empty() && words.size() == 3 && holds_phrase(words, form_.total_label, true)) {
+    if (!form_.total_label.empty() && words.size() == (form_.total_with_balance ? 4 : 3) &&
+        holds_phrase(words, form_.total_label, true)) {
         read_total(line, words);
         return;
     }
     if (read_row(line, words)) return;
+    // What heads a page, before its column header, is no detail either.
+    if (!taking_description()) return;
+    // A sentence (the bank's terms at a page's end) is no detail of a row.
+    if (words.size() > form_.detail_words) {
+        stop_description();
+        return;
+    }
+    if (++detail_lines_ > form_.detail_lines) {
+        stop_description();
+        row_detail_open_ = false;
+        return;
+    }
     add_description_line(line);
 }
 

@@ -17,13 +17,29 @@ struct AccountListingForm {
     // ...and has a column of each of these titles.
     std::vector<std::string_view> column_titles;
     std::string_view brought_forward;  // "Balance Brought Forward"
-    std::string_view carried_forward;  // "Balance Carried Forward"
-    std::string_view account_marker;   // "Account No"
+    std::string_view carried_forward;  // "Balance Carried Forward"; empty where none is printed
+    std::string_view account_marker;   // "Account No"; empty where the account line has none
     // A line of this first word and the sums of the withdrawals and the
-    // deposits ends an account; empty where the form prints none.
+    // deposits (and, `total_with_balance`, the closing balance) ends an
+    // account; empty where the form prints none.
     std::string_view total_label;
+    bool total_with_balance = false;
     // Rows print a value date after the transaction date.
     bool value_dates = false;
+    // The account's own line where it carries no marker ("One Account
+    // 000-000-000-0"): its number, or none for any other line.
+    std::optional<std::string> (*account_line)(const std::vector<std::string_view>& words) = nullptr;
+    // Each money column's currency printed under its title ("SGD SGD SGD").
+    bool currency_under_titles = false;
+    // Where the listing ends ("End of Transaction Details"); empty where nothing says so.
+    std::string_view end_marker = {};
+    // The lines under a row that are part of its description, at most, of
+    // at most so many words each; the rest of a page (the bank's terms) is
+    // not. With `details_over_page_break`, a row's detail goes on after the
+    // next page's column header.
+    std::size_t detail_lines = static_cast<std::size_t>(-1);
+    std::size_t detail_words = static_cast<std::size_t>(-1);
+    bool details_over_page_break = false;
 };
 
 // The rows of an account statement: the balance printed on each row tells
@@ -58,6 +74,11 @@ private:
     std::vector<std::string> lines_before_;
     long long withdrawals_ = 0;  // the section's, from the rows
     long long deposits_ = 0;
+    std::size_t detail_lines_ = 0;  // under the last row
+    // The last row's detail may go on (no total, balance or account line
+    // since), and does go on after the next page's column header.
+    bool row_detail_open_ = false;
+    bool resume_after_header_ = false;
 };
 
 // Money as statements print it: digits with thousands commas, a point and

@@ -126,6 +126,10 @@ protected:
     // lines (until a marker, a new section or a new page).
     void add_description_line(std::string_view line);
     void stop_description() { takes_lines_ = false; }
+    bool taking_description() const { return takes_lines_; }
+    // The last row's description goes on with the lines that follow (its
+    // detail, carried over a page break).
+    void resume_description() { takes_lines_ = last_row_.has_value(); }
 
     static std::string joined(const std::vector<std::string_view>& words, std::size_t first, std::size_t end);
 

@@ -36,6 +36,8 @@ const char* kind_name(StatementKind kind) {
             return "citibank_csv";
         case StatementKind::mapped:
             return "layout";
+        case StatementKind::uob_pdf:
+            return "uob_pdf";
         case StatementKind::unsupported:
             break;
     }

@@ -112,6 +112,64 @@ PrintedPages ocbc_account_statement(const std::vector<PrintedAccount>& accounts,
          false, false, true});
 }
 
+PrintedPages uob_account_statement(const std::vector<PrintedAccount>& accounts, const PrintedStatementLayout& layout) {
+    const std::vector<std::string> head = {"United Overseas Bank Limited", "Statement of Account",
+                                           "Period: " + layout.first_day + " to " + layout.last_day,
+                                           "Account Transaction Details"};
+    const std::vector<std::string> terms = {
+        "Please examine this statement and notify us of any discrepancy within 14 days from the",
+        "statement date. Deposit Insurance Scheme: singapore dollar deposits of non-bank depositors are insured."};
+    PrintedPages pages;
+    int body = 0;
+    const auto new_page = [&] {
+        if (!pages.empty()) pages.back().insert(pages.back().end(), terms.begin(), terms.end());
+        pages.push_back(head);
+        body = 0;
+    };
+    const auto add = [&](std::string line) {
+        pages.back().push_back(std::move(line));
+        ++body;
+    };
+    new_page();
+    for (const PrintedAccount& account : accounts) {
+        const std::string money = account.currency_code;
+        const auto column_header = [&] {
+            add("Date Description Withdrawals Deposits Balance");
+            add(money + " " + money + " " + money);
+        };
+        if (body >= layout.lines_per_page) new_page();
+        add(account.product + " " + account.number);
+        column_header();
+        long long balance = account.brought_forward_cents;
+        long long withdrawals = 0;
+        long long deposits = 0;
+        add(layout.first_day.substr(0, 6) + " BALANCE B/F " + money_text(balance));
+        for (const PrintedEntry& entry : account.entries) {
+            if (body >= layout.lines_per_page) {
+                new_page();
+                column_header();
+            }
+            balance += entry.credit ? entry.amount_cents : -entry.amount_cents;
+            (entry.credit ? deposits : withdrawals) += entry.amount_cents;
+            add(entry.date + " " + entry.description + " " + money_text(entry.amount_cents) + " " + money_text(balance));
+            for (const std::string& line : entry.more_lines) {
+                if (body >= layout.lines_per_page) {  // the detail goes on on the next page
+                    new_page();
+                    column_header();
+                }
+                add(line);
+            }
+        }
+        add("Total " + money_text(withdrawals) + " " + money_text(deposits) + " " + money_text(balance));
+    }
+    add("End of Transaction Details");
+    pages.back().insert(pages.back().end(), terms.begin(), terms.end());
+    if (layout.page_numbers)
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            pages[i].push_back("Page " + std::to_string(i + 1) + " of " + std::to_string(pages.size()));
+    return pages;
+}
+
 PrintedPages dbs_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout) {
     PageFiller pages({"DBS Cards", "STATEMENT DATE " + layout.last_day, "DATE DESCRIPTION AMOUNT (S$)"}, layout);
     long long grand_total = 0;
@@ -217,6 +275,11 @@ PrintedPages one_listing_statement(PrintedForm form, const std::vector<PrintedEn
             return ocbc_account_statement({account}, layout);
         case PrintedForm::dbs_card:
             return dbs_card_statement({{"JOHN TAN", "4119 1100 2233 0001", 50000, entries, 0}}, layout);
+        case PrintedForm::uob_account: {
+            PrintedAccount uob = account;
+            uob.number = "123-456-789-0";  // UOB's numbers: three groups of three digits and one
+            return uob_account_statement({uob}, layout);
+        }
         case PrintedForm::ocbc_card:
             break;
     }

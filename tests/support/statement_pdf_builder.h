@@ -30,6 +30,8 @@ struct PrintedAccount {
     long long brought_forward_cents = 0;
     std::vector<PrintedEntry> entries;
     std::string currency_name = "SINGAPORE DOLLAR";  // DBS statements print it
+    std::string currency_code = "SGD";               // UOB prints it under its money titles
+    std::string product = "One Account";             // UOB prints it before the number
 };
 
 struct PrintedCard {
@@ -58,12 +60,19 @@ PrintedPages ocbc_account_statement(const std::vector<PrintedAccount>& accounts,
                                     const PrintedStatementLayout& layout = {});
 PrintedPages dbs_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {});
 PrintedPages ocbc_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {});
+// UOB's "Statement of Account": "Period: … to …", each account's line, the
+// column header with the currency under each money title, the rows and
+// their detail lines, "Total" with the closing balance; every page ends
+// with a paragraph of terms, and the next repeats the period, "Account
+// Transaction Details" and the column header, not the account's line.
+PrintedPages uob_account_statement(const std::vector<PrintedAccount>& accounts,
+                                   const PrintedStatementLayout& layout = {});
 
 // The pages as a PDF, one line under another; a credit's closing
 // parenthesis set apart from its amount is placed as a word of its own.
 SimplePdf pdf_of_pages(const PrintedPages& pages);
 
-enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card };
+enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card, uob_account };
 
 // `count` made-up entries of synthetic_entries(), dated as `form` prints its
 // rows ("01 Oct", "01 OCT", "01/10").
