@@ -108,6 +108,23 @@ PrintedPages uob_accounts() {
     return fixtures::uob_account_statement({one, dollars}, {"15 Dec 2025", "14 Jan 2026", 5, true});
 }
 
+// Two UOB cards on a January statement: December's rows, a payment and a
+// previous balance in credit ("CR"), a row's "Ref No." on the line under it.
+PrintedPages uob_cards(bool figures_below = false) {
+    const auto made_on = [](fixtures::PrintedEntry entry, std::string day) {
+        entry.value_date = std::move(day);
+        return entry;
+    };
+    PrintedCard principal{"TAN AH KOW", "4000-0000-0000-1111", 15000, {}, 0};
+    principal.entries = {made_on(printed_entry("13 DEC", "HONG KONG ZHAI DIMI S Singapore", 1250, false,
+                                               {"Ref No. : 74541836103"}),
+                                 "11 DEC"),
+                         printed_entry("02 JAN", "PAYMENT - THANK YOU", 15000, true),
+                         made_on(printed_entry("05 JAN", "SHOPEE SINGAPORE", 5746), "03 JAN")};
+    PrintedCard second{"MARY TAN", "4000-0000-0000-2222", -2000, {printed_entry("04 JAN", "GRAB RIDES", 3000)}, 0};
+    return fixtures::uob_card_statement({principal, second}, {"", "12 JAN 2026"}, figures_below);
+}
+
 PrintedPages dbs_cards() {
     // Part of the previous balance paid: the sub-total is of the new
     // transactions only, the total of everything the card owes.
@@ -177,6 +194,7 @@ TEST(PdfStatementRecognition, EachFormsFirstPageIsTakenForItsOwnFormAndNoOther) 
         {"DBS cards", dbs_cards().front(), "dbs-card-pdf"},
         {"OCBC cards", ocbc_cards_over_new_year().front(), "ocbc-card-pdf"},
         {"UOB accounts", uob_accounts().front(), "uob-account-pdf"},
+        {"UOB cards", uob_cards().front(), "uob-card-pdf"},
         {"consolidated", consolidated_lines, "dbs-consolidated-pdf"},
         {"consolidated without its listing's title",
          {"Statement Date 18/01/2024", "01 Jan 2024 to 31 Jan 2024", "Date Description Withdrawal Deposit Balance",
@@ -238,7 +256,18 @@ TEST(PdfStatements, EachFormGivesItsRowsInPrintedOrderWithTheYearPlaced) {
           row("123-456-789-0", "2025/12/28", "Inward Credit-FAST ACME PTE LTD SALA", std::nullopt, 6503.29, 10295.09),
           row("123-456-789-0", "2026/01/05", "NETS Debit COLD STORAGE", 1000.0, std::nullopt, 9295.09),
           row("987-654-321-0", "2025/12/31", "Interest Credit", std::nullopt, 0.12, 100.12, "USD")}},
+        {"UOB cards on a January statement",
+         uob_cards(),
+         "uob-card-pdf",
+         {row("XXXX-XXXX-XXXX-1111", "2025/12/11", "HONG KONG ZHAI DIMI S Singapore Ref No. : 74541836103", 12.5,
+              std::nullopt, -162.5),
+          row("XXXX-XXXX-XXXX-1111", "2026/01/02", "PAYMENT - THANK YOU", std::nullopt, 150.0, -12.5),
+          row("XXXX-XXXX-XXXX-1111", "2026/01/03", "SHOPEE SINGAPORE", 57.46, std::nullopt, -69.96),
+          row("XXXX-XXXX-XXXX-2222", "2026/01/04", "GRAB RIDES", 30.0, std::nullopt, -10.0)}},
     };
+    // UOB prints a label's figure on the line below it, too.
+    EXPECT_EQ(read(uob_cards(true)).rows, read(uob_cards()).rows);
+    EXPECT_THAT(read(uob_cards(true)).checks(), IsEmpty());
     for (const auto& c : cases) {
         const ReadStatement got = read(c.pages);
         EXPECT_EQ(got.report.format, c.format) << c.name;
@@ -254,7 +283,7 @@ TEST(PdfStatements, BalancesChainOverLongStatementsOfEveryForm) {
     std::vector<PrintedPages> statements;
     for (const PrintedForm form :
          {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card,
-          PrintedForm::uob_account})
+          PrintedForm::uob_account, PrintedForm::uob_card})
         statements.push_back(fixtures::one_listing_statement(form, fixtures::synthetic_entries_of(form, 200, 10),
                                                              {"01 Oct 2024", "31 Oct 2024", 30, true}));
     for (const PrintedPages& pages : statements) {
@@ -377,6 +406,8 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
         {"an OCBC sub-total that does not read", with_line(ocbc_cards_over_new_year(), "SUBTOTAL", "SUBTOTAL 7O2.10"),
          {"statement_total"}, 1},
         {"a DBS account's total", with_line(dbs_accounts(), "Total", "Total 25.50 100.01"), {"statement_total"}, 1},
+        {"a UOB card's sub-total a cent off", with_line(uob_cards(), "SUB TOTAL", "SUB TOTAL 80.05 CR"),
+         {"statement_total"}, 1},
         {"a UOB account's closing balance a cent off",
          with_line(uob_accounts(), "Total", "Total 2,208.20 6,503.29 9,295.10"), {"statement_total"}, 3},
         {"an amount the balances do not give",

@@ -22,6 +22,7 @@
 #include "parsers/hsbc/account_csv.h"
 #include "parsers/hsbc/card_csv.h"
 #include "parsers/uob/account_pdf.h"
+#include "parsers/uob/card_pdf.h"
 #include "parsers/uob/account_xls.h"
 #include "parsers/uob/card_xls.h"
 
@@ -149,6 +150,8 @@ const std::vector<StatementFormat>& statement_formats() {
          parse_pdf_statement, recognise_ocbc_card_statement, read_ocbc_card_statement},
         {"uob-account-pdf", kUOBAccountStatementTitle, StatementKind::uob_pdf, FileType::pdf, nullptr, false,
          parse_pdf_statement, recognise_uob_account_statement, read_uob_account_statement},
+        {"uob-card-pdf", kUOBCardStatementTitle, StatementKind::uob_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_uob_card_statement, read_uob_card_statement},
         {"dbs-consolidated-pdf", kDBSConsolidatedStatementTitle, StatementKind::dbs_pdf, FileType::pdf, nullptr,
          true, parse_pdf_statement, nullptr, read_dbs_consolidated_statement},
     };

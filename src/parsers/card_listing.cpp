@@ -55,12 +55,17 @@ void CardListing::start_card(const std::string& number) {
     start_section(masked_printed_card(number), "SGD");
     if (form_.balance_per_card) balance_ = 0;
     card_owed_ = 0;
+    card_rows_owed_ = 0;
     new_transactions_owed_.reset();
 }
 
 void CardListing::read_previous_balance(const std::vector<std::string_view>& words, std::size_t first) {
     in_listing_ = true;
     stop_description();
+    if (words.size() == first) {  // its figure on the next line
+        previous_balance_below_ = true;
+        return;
+    }
     const auto amount = card_amount_at_end(words, first);
     if (!amount) {
         facts.page_layout_changed(page, "the previous balance does not read; the balances start from 0");
@@ -93,8 +98,13 @@ bool CardListing::read_total(std::string_view line, const std::vector<std::strin
             amounts.insert(amounts.begin(), *amount);
             end = amount->first_word;
         }
+        // "TOTAL BALANCE FOR UOB ONE CARD" with its figure on the next line.
+        if (total.name_before_amount && amounts.empty()) {
+            total_without_amount_.emplace(&total, std::string(line));
+            return true;
+        }
         std::optional<long long> printed;
-        if (!amounts.empty() && amounts.front().first_word == first)
+        if (!amounts.empty() && (amounts.front().first_word == first || total.name_before_amount))
             printed = amounts.front().credit ? -amounts.front().cents : amounts.front().cents;
         if (total.whole_statement && amounts.size() > 1 && amount_due_printed_) {
             // The slip repeats the amount due: checked against the statement's.
@@ -113,6 +123,7 @@ void CardListing::check_total(const CardTotalLine& total, std::string_view line,
     if (label.ends_with(':')) label.remove_suffix(1);
     const std::string what = std::string(label) + (total.whole_statement ? "" : " of card " + account);
     const long long rows_give = total.whole_statement                         ? statement_owed_
+                                : total.rows_only                           ? card_rows_owed_
                                 : total.sub_total && new_transactions_owed_ ? *new_transactions_owed_
                                                                             : card_owed_;
     if (total.whole_statement && printed) amount_due_printed_ = printed;
@@ -156,6 +167,17 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
         day = *day_number;
         month = *month_number;
         first = 2;
+        // "13 APR 11 APR": posted, then made; the row is the day it was made.
+        if (form_.two_dates && words.size() > 4) {
+            const auto made_day = day_of_month(words[2]);
+            const auto made_month = month_of_name(words[3]);
+            if (made_day && made_month) {
+                day = *made_day;
+                month = *made_month;
+                printed_date = joined(words, 2, 4);
+                first = 4;
+            }
+        }
     }
     stop_description();
     const auto amount = card_amount_at_end(words, first);
@@ -165,6 +187,7 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
     }
     const long long owed = amount->credit ? -amount->cents : amount->cents;
     card_owed_ += owed;
+    card_rows_owed_ += owed;
     statement_owed_ += owed;
     if (new_transactions_owed_) *new_transactions_owed_ += owed;
     balance_ -= owed;
@@ -189,6 +212,13 @@ void CardListing::read_line(std::string_view line, const std::vector<std::string
     if (const auto number = form_.card_number_in(line, words)) {
         start_card(*number);
         return;
+    }
+    if (std::exchange(previous_balance_below_, false)) {
+        if (card_amount_at_end(words, 0) && card_amount_at_end(words, 0)->first_word == 0) {
+            read_previous_balance(words, 0);
+            return;
+        }
+        facts.page_layout_changed(page, "the previous balance does not read; the balances start from 0");
     }
     for (const std::string_view label : form_.previous_balance) {
         if (!holds_phrase(words, label, true)) continue;

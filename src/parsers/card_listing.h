@@ -18,6 +18,11 @@ struct CardTotalLine {
     std::string_view label;
     bool whole_statement;
     bool sub_total = false;
+    // The sum of the card's rows alone, without its previous balance.
+    bool rows_only = false;
+    // The card's name stands between the label and the amount ("TOTAL
+    // BALANCE FOR UOB ONE CARD 57.96").
+    bool name_before_amount = false;
 };
 
 // What a card statement prints around its rows, in the words of one bank's
@@ -40,6 +45,8 @@ struct CardListingForm {
     bool previous_balance_starts_balance = false;
     // The card number of a line that starts a card, as printed.
     std::optional<std::string> (*card_number_in)(std::string_view line, const std::vector<std::string_view>& words);
+    // Rows print the posting date, then the transaction's, which the row takes.
+    bool two_dates = false;
 };
 
 // An amount at the end of a card statement's line, and where it starts.
@@ -77,6 +84,9 @@ private:
     long long statement_owed_ = 0;
     // A total whose label printed no amount: its figure is on the next line.
     std::optional<std::pair<const CardTotalLine*, std::string>> total_without_amount_;
+    // A previous balance whose label printed no amount: it is on the next line.
+    bool previous_balance_below_ = false;
+    long long card_rows_owed_ = 0;  // by the current card's rows alone
     // The amount due the statement printed, which a payment slip repeats.
     std::optional<long long> amount_due_printed_;
 };

@@ -229,6 +229,49 @@ PrintedPages ocbc_card_statement(const std::vector<PrintedCard>& cards, const Pr
     return pages.finish();
 }
 
+PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout,
+                                bool figures_below) {
+    std::vector<std::string> head = {"United Overseas Bank Limited", "Credit Card(s) Statement",
+                                     "Statement Date Payment Due Date", layout.last_day + " 02 JUN 2026"};
+    PageFiller pages(head, layout);
+    // The Account Summary: each card's number and what it owes.
+    std::vector<long long> owed_by_card;
+    for (const PrintedCard& card : cards) {
+        long long owed = card.previous_balance_cents.value_or(0);
+        for (const PrintedEntry& entry : card.entries) owed += entry.credit ? -entry.amount_cents : entry.amount_cents;
+        owed_by_card.push_back(owed);
+    }
+    pages.add("Account Summary");
+    for (std::size_t i = 0; i < cards.size(); ++i) pages.add(cards[i].number + " " + owed_text(owed_by_card[i], true));
+    const auto labelled = [&](const std::string& label, const std::string& figure) {
+        if (figures_below) {
+            pages.add(label);
+            pages.add(figure);
+        } else {
+            pages.add(label + " " + figure);
+        }
+    };
+    for (const PrintedCard& card : cards) {
+        if (pages.full()) pages.new_page();
+        pages.add("Post Trans Description of Transaction Transaction Amount");
+        pages.add("Date Date SGD");
+        pages.add("UOB ONE CARD");
+        pages.add(card.number + " " + card.holder);
+        if (card.previous_balance_cents) labelled("PREVIOUS BALANCE", owed_text(*card.previous_balance_cents, true));
+        long long rows = 0;
+        for (const PrintedEntry& entry : card.entries) {
+            if (pages.full()) pages.new_page();
+            rows += entry.credit ? -entry.amount_cents : entry.amount_cents;
+            pages.add(entry.date + " " + (entry.value_date.empty() ? entry.date : entry.value_date) + " " +
+                      entry.description + " " + card_amount(entry, true));
+            for (const std::string& line : entry.more_lines) pages.add(line);
+        }
+        labelled("SUB TOTAL", owed_text(rows, true));
+        labelled("TOTAL BALANCE FOR UOB ONE CARD", owed_text(card.previous_balance_cents.value_or(0) + rows, true));
+    }
+    return pages.finish();
+}
+
 SimplePdf pdf_of_pages(const PrintedPages& pages) {
     SimplePdf pdf;
     for (const std::vector<std::string>& lines : pages) {
@@ -280,6 +323,8 @@ PrintedPages one_listing_statement(PrintedForm form, const std::vector<PrintedEn
             uob.number = "123-456-789-0";  // UOB's numbers: three groups of three digits and one
             return uob_account_statement({uob}, layout);
         }
+        case PrintedForm::uob_card:
+            return uob_card_statement({{"TAN AH KOW", "4000-0000-0000-1111", 50000, entries, 0}}, layout);
         case PrintedForm::ocbc_card:
             break;
     }

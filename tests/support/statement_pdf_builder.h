@@ -67,12 +67,20 @@ PrintedPages ocbc_card_statement(const std::vector<PrintedCard>& cards, const Pr
 // Transaction Details" and the column header, not the account's line.
 PrintedPages uob_account_statement(const std::vector<PrintedAccount>& accounts,
                                    const PrintedStatementLayout& layout = {});
+// UOB's "Credit Card(s) Statement": the statement date under its label, an
+// Account Summary, per card "UOB ONE CARD", "<number> <holder>", its previous
+// balance, rows with the posting date and then the transaction's (an
+// entry's `value_date`, the posting date again when empty), "SUB TOTAL"
+// and "TOTAL BALANCE FOR UOB ONE CARD"; with `figures_below` those three
+// figures stand on the line under their labels.
+PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {},
+                                bool figures_below = false);
 
 // The pages as a PDF, one line under another; a credit's closing
 // parenthesis set apart from its amount is placed as a word of its own.
 SimplePdf pdf_of_pages(const PrintedPages& pages);
 
-enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card, uob_account };
+enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card, uob_account, uob_card };
 
 // `count` made-up entries of synthetic_entries(), dated as `form` prints its
 // rows ("01 Oct", "01 OCT", "01/10").
