@@ -125,6 +125,19 @@ PrintedPages uob_cards(bool figures_below = false) {
     return fixtures::uob_card_statement({principal, second}, {"", "12 JAN 2026"}, figures_below);
 }
 
+// A Citibank account of two cards: the payments section from the previous
+// balance, a credit with spaces inside its parentheses, the second card
+// holder's section over two months with a masked number under a row.
+PrintedPages citibank_cards() {
+    PrintedCard main{"TAN AH KOW", "5425503003296349", 62056, {}, 0};
+    main.entries = {printed_entry("03 AUG", "MONEYSEND CITI SINGAPORE SG", 143384, true)};
+    main.entries.back().parenthesis_apart = true;
+    PrintedCard holder{"MARY TAN", "5425503003291479", std::nullopt, {}, 0};
+    holder.entries = {printed_entry("28 JUL", "GRAB RIDES", 1000),
+                      printed_entry("05 AUG", "SHOPEE SINGAPORE", 96210, false, {"XXXX-XXXX-XXXX-1479"})};
+    return fixtures::citibank_card_statement({main, holder}, {"", "August 11, 2026"});
+}
+
 PrintedPages dbs_cards() {
     // Part of the previous balance paid: the sub-total is of the new
     // transactions only, the total of everything the card owes.
@@ -195,6 +208,7 @@ TEST(PdfStatementRecognition, EachFormsFirstPageIsTakenForItsOwnFormAndNoOther) 
         {"OCBC cards", ocbc_cards_over_new_year().front(), "ocbc-card-pdf"},
         {"UOB accounts", uob_accounts().front(), "uob-account-pdf"},
         {"UOB cards", uob_cards().front(), "uob-card-pdf"},
+        {"Citibank cards", citibank_cards().front(), "citibank-card-pdf"},
         {"consolidated", consolidated_lines, "dbs-consolidated-pdf"},
         {"consolidated without its listing's title",
          {"Statement Date 18/01/2024", "01 Jan 2024 to 31 Jan 2024", "Date Description Withdrawal Deposit Balance",
@@ -264,6 +278,13 @@ TEST(PdfStatements, EachFormGivesItsRowsInPrintedOrderWithTheYearPlaced) {
           row("XXXX-XXXX-XXXX-1111", "2026/01/02", "PAYMENT - THANK YOU", std::nullopt, 150.0, -12.5),
           row("XXXX-XXXX-XXXX-1111", "2026/01/03", "SHOPEE SINGAPORE", 57.46, std::nullopt, -69.96),
           row("XXXX-XXXX-XXXX-2222", "2026/01/04", "GRAB RIDES", 30.0, std::nullopt, -10.0)}},
+        {"Citibank cards, credits in parentheses, sections with sub-totals",
+         citibank_cards(),
+         "citibank-card-pdf",
+         {row("XXXX-XXXX-XXXX-6349", "2026/08/03", "MONEYSEND CITI SINGAPORE SG", std::nullopt, 1433.84, 813.28),
+          row("XXXX-XXXX-XXXX-1479", "2026/07/28", "GRAB RIDES", 10.0, std::nullopt, 803.28),
+          row("XXXX-XXXX-XXXX-1479", "2026/08/05", "SHOPEE SINGAPORE XXXX-XXXX-XXXX-1479", 962.1, std::nullopt,
+              -158.82)}},
     };
     // UOB prints a label's figure on the line below it, too.
     EXPECT_EQ(read(uob_cards(true)).rows, read(uob_cards()).rows);
@@ -283,7 +304,7 @@ TEST(PdfStatements, BalancesChainOverLongStatementsOfEveryForm) {
     std::vector<PrintedPages> statements;
     for (const PrintedForm form :
          {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card,
-          PrintedForm::uob_account, PrintedForm::uob_card})
+          PrintedForm::uob_account, PrintedForm::uob_card, PrintedForm::citibank_card})
         statements.push_back(fixtures::one_listing_statement(form, fixtures::synthetic_entries_of(form, 200, 10),
                                                              {"01 Oct 2024", "31 Oct 2024", 30, true}));
     for (const PrintedPages& pages : statements) {
@@ -406,6 +427,8 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
         {"an OCBC sub-total that does not read", with_line(ocbc_cards_over_new_year(), "SUBTOTAL", "SUBTOTAL 7O2.10"),
          {"statement_total"}, 1},
         {"a DBS account's total", with_line(dbs_accounts(), "Total", "Total 25.50 100.01"), {"statement_total"}, 1},
+        {"a Citibank grand total a cent off", with_line(citibank_cards(), "GRAND TOTAL", "GRAND TOTAL 158.83"),
+         {"statement_total"}, 1},
         {"a UOB card's sub-total a cent off", with_line(uob_cards(), "SUB TOTAL", "SUB TOTAL 80.05 CR"),
          {"statement_total"}, 1},
         {"a UOB account's closing balance a cent off",

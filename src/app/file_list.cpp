@@ -368,8 +368,7 @@ void StatementFileList::show_outcome(std::size_t index, const FileReport& file, 
     item.setData(kWorthRedactingRole, worth_redacting);
     // An export (or workbook) that no form could read: "Header not found",
     // "unknown layout", or no rows.
-    const bool is_export = file.kind != StatementKind::unsupported && file.kind != StatementKind::dbs_pdf &&
-                           file.kind != StatementKind::ocbc_pdf && file.kind != StatementKind::uob_pdf;
+    const bool is_export = file.kind != StatementKind::unsupported && !is_pdf_statement_kind(file.kind);
     const bool mappable = is_export && (file.outcome == FileOutcome::failed || file.outcome == FileOutcome::no_rows);
     item.setData(kMappableRole, mappable);
     if (mappable) {

@@ -19,6 +19,7 @@
 #include "parsers/ocbc/card_csv.h"
 #include "parsers/ocbc/card_pdf.h"
 #include "parsers/citibank/card_csv.h"
+#include "parsers/citibank/card_pdf.h"
 #include "parsers/hsbc/account_csv.h"
 #include "parsers/hsbc/card_csv.h"
 #include "parsers/uob/account_pdf.h"
@@ -152,6 +153,8 @@ const std::vector<StatementFormat>& statement_formats() {
          parse_pdf_statement, recognise_uob_account_statement, read_uob_account_statement},
         {"uob-card-pdf", kUOBCardStatementTitle, StatementKind::uob_pdf, FileType::pdf, nullptr, false,
          parse_pdf_statement, recognise_uob_card_statement, read_uob_card_statement},
+        {"citibank-card-pdf", kCitibankCardStatementTitle, StatementKind::citibank_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_citibank_card_statement, read_citibank_card_statement},
         {"dbs-consolidated-pdf", kDBSConsolidatedStatementTitle, StatementKind::dbs_pdf, FileType::pdf, nullptr,
          true, parse_pdf_statement, nullptr, read_dbs_consolidated_statement},
     };

@@ -12,6 +12,11 @@ std::string file_extension(std::string_view path) {
     return ascii_lower(name.substr(point));
 }
 
+bool is_pdf_statement_kind(StatementKind kind) {
+    return kind == StatementKind::dbs_pdf || kind == StatementKind::ocbc_pdf || kind == StatementKind::uob_pdf ||
+           kind == StatementKind::citibank_pdf;
+}
+
 StatementKind statement_kind(std::string_view path) {
     const std::string extension = file_extension(path);
     if (extension == ".pdf") return StatementKind::dbs_pdf;

@@ -8,8 +8,11 @@ namespace quillmere {
 // A file's bank and type; its exact form is a StatementFormat.
 // A PDF file is taken for a DBS one until its first page says otherwise.
 enum class StatementKind {
-    dbs_pdf, ocbc_csv, dbs_csv, ocbc_pdf, uob_xls, hsbc_csv, citibank_csv, mapped, uob_pdf, unsupported };
+    dbs_pdf, ocbc_csv, dbs_csv, ocbc_pdf, uob_xls, hsbc_csv, citibank_csv, mapped, uob_pdf, citibank_pdf, unsupported };
 // `mapped`: read through a layout a person mapped.
+
+// Whether files of `kind` are PDF statements (of any bank), not exports.
+bool is_pdf_statement_kind(StatementKind kind);
 
 // The extension of the path's final component, lower-cased, with its point:
 // empty when the component has no point or only points before its last one.

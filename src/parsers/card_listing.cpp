@@ -1,5 +1,6 @@
 #include "parsers/card_listing.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "core/text.h"
@@ -21,7 +22,13 @@ std::optional<CardAmount> card_amount_at_end(const std::vector<std::string_view>
     if (words.size() <= first) return std::nullopt;
     const std::size_t last = words.size() - 1;
     std::string_view word = words[last];
-    // "10,500.00 CR", "(412.16)", "(750.00 )" with its parenthesis apart
+    // "10,500.00 CR", "(412.16)", "(750.00 )" with its parenthesis apart,
+    // "( 1,433.84 )" with both apart
+    if (word == ")" && last >= first + 2 && words[last - 2] == "(") {
+        const auto cents = printed_money(words[last - 1]);
+        if (!cents || *cents < 0) return std::nullopt;
+        return CardAmount{*cents, true, last - 2};
+    }
     if ((word == "CR" || word == ")") && last > first) {
         std::string_view amount = words[last - 1];
         if (word == ")") {
@@ -52,7 +59,15 @@ CardListing::CardListing(const CardListingForm& form, std::string_view file_path
 
 void CardListing::start_card(const std::string& number) {
     in_listing_ = true;
-    start_section(masked_printed_card(number), "SGD");
+    stop_description();
+    // A page's head repeating a card's line (the main card's, over a
+    // supplementary card's rows too) starts nothing.
+    const std::string masked = masked_printed_card(number);
+    if (form_.card_line_repeats) {
+        if (std::find(cards_seen_.begin(), cards_seen_.end(), masked) != cards_seen_.end()) return;
+        cards_seen_.push_back(masked);
+    }
+    start_section(masked, "SGD");
     if (form_.balance_per_card) balance_ = 0;
     card_owed_ = 0;
     card_rows_owed_ = 0;
@@ -74,6 +89,7 @@ void CardListing::read_previous_balance(const std::vector<std::string_view>& wor
     const long long owed = amount->credit ? -amount->cents : amount->cents;
     card_owed_ += owed;
     statement_owed_ += owed;
+    owed_since_total_ += owed;
     if (form_.previous_balance_starts_balance) balance_ = 0;
     balance_ -= owed;
     facts.balance_brought_forward(page, balance_, std::nullopt);
@@ -123,6 +139,7 @@ void CardListing::check_total(const CardTotalLine& total, std::string_view line,
     if (label.ends_with(':')) label.remove_suffix(1);
     const std::string what = std::string(label) + (total.whole_statement ? "" : " of card " + account);
     const long long rows_give = total.whole_statement                         ? statement_owed_
+                                : total.since_last_total                    ? std::exchange(owed_since_total_, 0)
                                 : total.rows_only                           ? card_rows_owed_
                                 : total.sub_total && new_transactions_owed_ ? *new_transactions_owed_
                                                                             : card_owed_;
@@ -188,6 +205,7 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
     const long long owed = amount->credit ? -amount->cents : amount->cents;
     card_owed_ += owed;
     card_rows_owed_ += owed;
+    owed_since_total_ += owed;
     statement_owed_ += owed;
     if (new_transactions_owed_) *new_transactions_owed_ += owed;
     balance_ -= owed;

@@ -23,6 +23,9 @@ struct CardTotalLine {
     // The card's name stands between the label and the amount ("TOTAL
     // BALANCE FOR UOB ONE CARD 57.96").
     bool name_before_amount = false;
+    // The sum of what came since the last such total (the previous balance
+    // included, where it came since): Citibank's sections.
+    bool since_last_total = false;
 };
 
 // What a card statement prints around its rows, in the words of one bank's
@@ -47,6 +50,8 @@ struct CardListingForm {
     std::optional<std::string> (*card_number_in)(std::string_view line, const std::vector<std::string_view>& words);
     // Rows print the posting date, then the transaction's, which the row takes.
     bool two_dates = false;
+    // Each page's head repeats a card's line: only a card's first line starts it.
+    bool card_line_repeats = false;
 };
 
 // An amount at the end of a card statement's line, and where it starts.
@@ -87,6 +92,8 @@ private:
     // A previous balance whose label printed no amount: it is on the next line.
     bool previous_balance_below_ = false;
     long long card_rows_owed_ = 0;  // by the current card's rows alone
+    long long owed_since_total_ = 0;
+    std::vector<std::string> cards_seen_;  // where a page's head repeats a card's line
     // The amount due the statement printed, which a payment slip repeats.
     std::optional<long long> amount_due_printed_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/calendar_date.h"
 #include "core/text.h"
 #include "parsers/csv_export.h"
 
@@ -99,11 +100,38 @@ std::optional<std::size_t> label_end(const std::vector<std::string_view>& words,
 
 }  // namespace
 
+namespace {
+
+// "August": a month's English name in full, any case.
+std::optional<int> month_of_full_name(std::string_view name) {
+    static constexpr std::string_view kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                                   "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+    const std::string upper = ascii_upper(name);
+    for (std::size_t i = 0; i < std::size(kMonths); ++i)
+        if (upper == kMonths[i]) return static_cast<int>(i) + 1;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<CalendarDate> printed_date_at(const std::vector<std::string_view>& words, std::size_t at,
                                             std::size_t* taken) {
     if (at >= words.size()) return std::nullopt;
     std::size_t used = 1;
     std::optional<CalendarDate> date;
+    // "August 11, 2026", as Citibank prints its dates.
+    if (at + 3 <= words.size() && words[at + 1].ends_with(',')) {
+        const auto month = month_of_full_name(words[at]);
+        const auto day = day_of_month(words[at + 1].substr(0, words[at + 1].size() - 1));
+        const std::string_view year = words[at + 2];
+        if (month && day && year.size() == 4 && std::all_of(year.begin(), year.end(), is_ascii_digit)) {
+            const int year_number = std::stoi(std::string(year));
+            if (is_calendar_day(year_number, *month, *day)) {
+                if (taken != nullptr) *taken = 3;
+                return CalendarDate{year_number, *month, *day};
+            }
+        }
+    }
     if (at + 3 <= words.size() && month_of_name(words[at + 1])) {
         const std::string three = std::string(words[at]) + ' ' + std::string(words[at + 1]) + ' ' +
                                   std::string(words[at + 2]);

@@ -38,6 +38,8 @@ const char* kind_name(StatementKind kind) {
             return "layout";
         case StatementKind::uob_pdf:
             return "uob_pdf";
+        case StatementKind::citibank_pdf:
+            return "citibank_pdf";
         case StatementKind::unsupported:
             break;
     }

@@ -293,8 +293,7 @@ void FileReportBuilder::date_not_converted(int page, std::string_view raw_date) 
 }
 
 bool FileReportBuilder::is_statement() const {
-    return report_.kind == StatementKind::dbs_pdf || report_.kind == StatementKind::ocbc_pdf ||
-           report_.kind == StatementKind::uob_pdf;
+    return is_pdf_statement_kind(report_.kind);
 }
 
 std::string bank_of_file(const FileReport& file) {

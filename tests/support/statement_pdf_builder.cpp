@@ -272,6 +272,42 @@ PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const Pri
     return pages.finish();
 }
 
+PrintedPages citibank_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout) {
+    // Credits and what is owed to the customer in parentheses, at times
+    // with a space inside each.
+    const auto citi_money = [](long long owed, bool spaced) {
+        if (owed >= 0) return money_text(owed);
+        return spaced ? "( " + money_text(-owed) + " )" : "(" + money_text(-owed) + ")";
+    };
+    PageFiller pages({"Citibank Singapore Limited", "CITI REWARDS WORLD MASTERCARD " + cards.front().number,
+                      "Payment Due Date: September 05, 2026", "Statement Date " + layout.last_day,
+                      "DATE DESCRIPTION AMOUNT (SGD)"},
+                     layout);
+    pages.add("TRANSACTIONS FOR CITI REWARDS WORLD MASTERCARD");
+    pages.add("ALL TRANSACTIONS BILLED IN SINGAPORE DOLLARS");
+    const long long previous = cards.front().previous_balance_cents.value_or(0);
+    pages.add("BALANCE PREVIOUS STATEMENT " + citi_money(previous, false));
+    long long total = previous;
+    for (std::size_t c = 0; c < cards.size(); ++c) {
+        const PrintedCard& card = cards[c];
+        if (c > 0) pages.add("CITI REWARDS WORLD MASTERCARD " + card.number + " - " + card.holder);
+        long long section = c == 0 ? previous : 0;
+        for (const PrintedEntry& entry : card.entries) {
+            if (pages.full()) pages.new_page();
+            const long long owed = entry.credit ? -entry.amount_cents : entry.amount_cents;
+            section += owed;
+            total += owed;
+            pages.add(entry.date + " " + entry.description + " " + citi_money(owed, entry.parenthesis_apart));
+            for (const std::string& line : entry.more_lines) pages.add(line);
+        }
+        pages.add("SUB-TOTAL: " + citi_money(section, false));
+    }
+    pages.add("GRAND TOTAL " + citi_money(total, false));
+    PrintedPages printed = pages.finish();
+    for (auto& page : printed) page.back() += " CC4417";  // the print code beside "Page N of M"
+    return printed;
+}
+
 SimplePdf pdf_of_pages(const PrintedPages& pages) {
     SimplePdf pdf;
     for (const std::vector<std::string>& lines : pages) {
@@ -325,6 +361,11 @@ PrintedPages one_listing_statement(PrintedForm form, const std::vector<PrintedEn
         }
         case PrintedForm::uob_card:
             return uob_card_statement({{"TAN AH KOW", "4000-0000-0000-1111", 50000, entries, 0}}, layout);
+        case PrintedForm::citibank_card: {
+            PrintedStatementLayout citi = layout;
+            citi.last_day = "October 31, 2024";
+            return citibank_card_statement({{"TAN AH KOW", "5425503003296349", 50000, entries, 0}}, citi);
+        }
         case PrintedForm::ocbc_card:
             break;
     }

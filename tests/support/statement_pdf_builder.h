@@ -73,6 +73,13 @@ PrintedPages uob_account_statement(const std::vector<PrintedAccount>& accounts,
 // entry's `value_date`, the posting date again when empty), "SUB TOTAL"
 // and "TOTAL BALANCE FOR UOB ONE CARD"; with `figures_below` those three
 // figures stand on the line under their labels.
+// Citibank's card statement: the main card's line and the statement date
+// ("August 11, 2026") on every page, "BALANCE PREVIOUS STATEMENT", the main
+// card's rows (the first card's) with the sub-total that includes the
+// previous balance, each other card's section "… <16 digits> - <holder>"
+// with its own sub-total, then "GRAND TOTAL"; credits in parentheses, "( …
+// )" for an entry whose `parenthesis_apart`.
+PrintedPages citibank_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {});
 PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {},
                                 bool figures_below = false);
 
@@ -80,7 +87,7 @@ PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const Pri
 // parenthesis set apart from its amount is placed as a word of its own.
 SimplePdf pdf_of_pages(const PrintedPages& pages);
 
-enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card, uob_account, uob_card };
+enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card, uob_account, uob_card, citibank_card };
 
 // `count` made-up entries of synthetic_entries(), dated as `form` prints its
 // rows ("01 Oct", "01 OCT", "01/10").
