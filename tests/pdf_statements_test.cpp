@@ -138,6 +138,21 @@ PrintedPages citibank_cards() {
     return fixtures::citibank_card_statement({main, holder}, {"", "August 11, 2026"});
 }
 
+// A Standard Chartered account: an ATM withdrawal with its detail lines, a
+// day's heading over a row that prints no date, a card purchase with its
+// bill date and transaction date, over a page that goes on.
+PrintedPages scb_account() {
+    PrintedAccount account{"01-2-345678-9", 111680, {}};
+    account.product = "e$aver Savings Account";
+    account.entries = {printed_entry("29 Mar", "ATM CASH WITHDRAWAL-SCB NCLR", 110000, false,
+                                     {"SGD", "1100.00", "4628-XXXX-XXXX-1234"}),
+                       printed_entry("31 Mar", "BONUS INTEREST PAYMENT", 0),
+                       printed_entry("", "CR INTEREST", 1, true),
+                       printed_entry("02 Apr", "NTUC FAIRPRICE", 500, false)};
+    account.entries.back().value_date = "30 Mar";
+    return fixtures::scb_account_statement({account}, {"27 Mar 2018", "27 Apr 2018", 5, true});
+}
+
 PrintedPages dbs_cards() {
     // Part of the previous balance paid: the sub-total is of the new
     // transactions only, the total of everything the card owes.
@@ -209,6 +224,7 @@ TEST(PdfStatementRecognition, EachFormsFirstPageIsTakenForItsOwnFormAndNoOther) 
         {"UOB accounts", uob_accounts().front(), "uob-account-pdf"},
         {"UOB cards", uob_cards().front(), "uob-card-pdf"},
         {"Citibank cards", citibank_cards().front(), "citibank-card-pdf"},
+        {"Standard Chartered account", scb_account().front(), "scb-account-pdf"},
         {"consolidated", consolidated_lines, "dbs-consolidated-pdf"},
         {"consolidated without its listing's title",
          {"Statement Date 18/01/2024", "01 Jan 2024 to 31 Jan 2024", "Date Description Withdrawal Deposit Balance",
@@ -285,6 +301,13 @@ TEST(PdfStatements, EachFormGivesItsRowsInPrintedOrderWithTheYearPlaced) {
           row("XXXX-XXXX-XXXX-1479", "2026/07/28", "GRAB RIDES", 10.0, std::nullopt, 803.28),
           row("XXXX-XXXX-XXXX-1479", "2026/08/05", "SHOPEE SINGAPORE XXXX-XXXX-XXXX-1479", 962.1, std::nullopt,
               -158.82)}},
+        {"Standard Chartered account: detail lines, an undated row, two dates",
+         scb_account(),
+         "scb-account-pdf",
+         {row("01-2-345678-9", "2018/03/29", "ATM CASH WITHDRAWAL-SCB NCLR SGD 1100.00 4628-XXXX-XXXX-1234", 1100.0,
+              std::nullopt, 16.8),
+          row("01-2-345678-9", "2018/03/31", "BONUS INTEREST PAYMENT CR INTEREST", std::nullopt, 0.01, 16.81),
+          row("01-2-345678-9", "2018/03/30", "NTUC FAIRPRICE", 5.0, std::nullopt, 11.81)}},
     };
     // UOB prints a label's figure on the line below it, too.
     EXPECT_EQ(read(uob_cards(true)).rows, read(uob_cards()).rows);
@@ -304,7 +327,7 @@ TEST(PdfStatements, BalancesChainOverLongStatementsOfEveryForm) {
     std::vector<PrintedPages> statements;
     for (const PrintedForm form :
          {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card,
-          PrintedForm::uob_account, PrintedForm::uob_card, PrintedForm::citibank_card})
+          PrintedForm::uob_account, PrintedForm::uob_card, PrintedForm::citibank_card, PrintedForm::scb_account})
         statements.push_back(fixtures::one_listing_statement(form, fixtures::synthetic_entries_of(form, 200, 10),
                                                              {"01 Oct 2024", "31 Oct 2024", 30, true}));
     for (const PrintedPages& pages : statements) {
@@ -427,6 +450,8 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
         {"an OCBC sub-total that does not read", with_line(ocbc_cards_over_new_year(), "SUBTOTAL", "SUBTOTAL 7O2.10"),
          {"statement_total"}, 1},
         {"a DBS account's total", with_line(dbs_accounts(), "Total", "Total 25.50 100.01"), {"statement_total"}, 1},
+        {"a Standard Chartered closing balance a cent off", with_line(scb_account(), "CLOSING BALANCE", "CLOSING BALANCE 11.82"),
+         {"carried_forward"}, 2},
         {"a Citibank grand total a cent off", with_line(citibank_cards(), "GRAND TOTAL", "GRAND TOTAL 158.83"),
          {"statement_total"}, 1},
         {"a UOB card's sub-total a cent off", with_line(uob_cards(), "SUB TOTAL", "SUB TOTAL 80.05 CR"),

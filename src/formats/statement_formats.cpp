@@ -22,6 +22,7 @@
 #include "parsers/citibank/card_pdf.h"
 #include "parsers/hsbc/account_csv.h"
 #include "parsers/hsbc/card_csv.h"
+#include "parsers/scb/account_pdf.h"
 #include "parsers/uob/account_pdf.h"
 #include "parsers/uob/card_pdf.h"
 #include "parsers/uob/account_xls.h"
@@ -155,6 +156,8 @@ const std::vector<StatementFormat>& statement_formats() {
          parse_pdf_statement, recognise_uob_card_statement, read_uob_card_statement},
         {"citibank-card-pdf", kCitibankCardStatementTitle, StatementKind::citibank_pdf, FileType::pdf, nullptr, false,
          parse_pdf_statement, recognise_citibank_card_statement, read_citibank_card_statement},
+        {"scb-account-pdf", kSCBAccountStatementTitle, StatementKind::scb_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_scb_account_statement, read_scb_account_statement},
         {"dbs-consolidated-pdf", kDBSConsolidatedStatementTitle, StatementKind::dbs_pdf, FileType::pdf, nullptr,
          true, parse_pdf_statement, nullptr, read_dbs_consolidated_statement},
     };
@@ -286,6 +289,7 @@ std::string_view bank_of_format(std::string_view name) {
     if (name.starts_with("uob")) return "UOB";
     if (name.starts_with("hsbc")) return "HSBC";
     if (name.starts_with("citibank")) return "Citibank";
+    if (name.starts_with("scb")) return "Standard Chartered";
     return "DBS";
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 // The banks' codes in Singapore's clearing system, as the Association of
 // Banks in Singapore lists them for GIRO and FAST: DBS 7171, OCBC 7339, UOB
-// 7375, HSBC Bank (Singapore) 9548, Citibank Singapore 9186. A bank of a
+// 7375, HSBC Bank (Singapore) 9548, Citibank Singapore 9186, Standard
+// Chartered Bank (Singapore) 9496. A bank of a
 // layout a person mapped is named by its letters and digits (at most nine,
 // as BANKID holds).
 std::string bank_id(std::string_view bank) {
@@ -22,6 +23,7 @@ std::string bank_id(std::string_view bank) {
     if (bank == "UOB") return "7375";
     if (bank == "HSBC") return "9548";
     if (bank == "Citibank") return "9186";
+    if (bank == "Standard Chartered") return "9496";
     std::string id;
     for (const char c : bank) {
         if (id.size() == 9) break;

@@ -63,14 +63,49 @@ void AccountListing::read_total(std::string_view line, const std::vector<std::st
 
 bool AccountListing::read_row(std::string_view line, const std::vector<std::string_view>& words) {
     if (words.size() < 3) return false;
-    const auto day = day_of_month(words[0]);
-    const auto month = month_of_name(words[1]);
+    auto day = day_of_month(words[0]);
+    auto month = month_of_name(words[1]);
+    std::string printed_date = joined(words, 0, 2);
+    std::string heading;
+    if ((!day || !month) && form_.undated_rows && !last_date_.empty() && words.size() >= 3 &&
+        printed_money(words.back()) && printed_money(words[words.size() - 2])) {
+        // A row of the day above: its date and the dated line's words.
+        const std::vector<std::string_view> dated = split_tokens(last_date_);
+        day = day_of_month(dated[0]);
+        month = month_of_name(dated[1]);
+        printed_date = last_date_;
+        heading = dated_heading_;
+        std::vector<std::string_view> with_date = dated;
+        with_date.insert(with_date.end(), words.begin(), words.end());
+        return read_dated_row(line, with_date, *day, *month, printed_date, heading);
+    }
     if (!day || !month) return false;
+    return read_dated_row(line, words, *day, *month, printed_date, heading);
+}
+
+bool AccountListing::read_dated_row(std::string_view line, const std::vector<std::string_view>& words, int day,
+                                    int month, std::string printed_date, const std::string& heading) {
     std::size_t first = 2;
-    if (form_.value_dates && words.size() > 4 && day_of_month(words[2]) && month_of_name(words[3])) first = 4;
+    const bool two_dates = words.size() > 4 && day_of_month(words[2]) && month_of_name(words[3]);
+    std::string listed_date;
+    if ((form_.value_dates || form_.second_date_is_transaction) && two_dates) {
+        first = 4;
+        if (form_.second_date_is_transaction) {
+            listed_date = row_date(day, month, printed_date);
+            day = *day_of_month(words[2]);
+            month = *month_of_name(words[3]);
+            printed_date = joined(words, 2, 4);
+        }
+    }
 
     stop_description();
     const auto balance = printed_money(words.back());
+    if (form_.undated_rows && !balance && !page_unreadable_) {
+        // "31 Mar BONUS INTEREST PAYMENT": a day's heading for the rows under it.
+        last_date_ = printed_date;
+        dated_heading_ = joined(words, first, words.size());
+        return true;
+    }
     if (!balance || page_unreadable_) {
         facts.line_without_row(page, line);
         // The balances after a row left out cannot be checked against it.
@@ -92,6 +127,7 @@ bool AccountListing::read_row(std::string_view line, const std::vector<std::stri
     made.printed_amount_cents = amount;
     made.balance_cents = balance;
     made.worked_out = last_balance_.has_value();
+    made.listed_date = std::move(listed_date);
     std::optional<long long> withdrawal;
     std::optional<long long> deposit;
     if (last_balance_) {
@@ -105,8 +141,14 @@ bool AccountListing::read_row(std::string_view line, const std::vector<std::stri
     deposits_ += deposit.value_or(0);
     detail_lines_ = 0;
     row_detail_open_ = true;
-    std::string date = row_date(*day, *month, joined(words, 0, 2));
-    add_row(std::move(date), joined(words, first, description_end), withdrawal, deposit, *balance, made);
+    if (form_.undated_rows && heading.empty()) {
+        last_date_ = printed_date;
+        dated_heading_.clear();
+    }
+    std::string description = joined(words, first, description_end);
+    if (!heading.empty()) description = heading + " " + description;
+    std::string date = row_date(day, month, printed_date);
+    add_row(std::move(date), std::move(description), withdrawal, deposit, *balance, made);
     last_balance_ = balance;
     return true;
 }
@@ -170,6 +212,10 @@ void AccountListing::read_line(std::string_view line, const std::vector<std::str
         words.front().size() == 3 && std::all_of(words.front().begin(), words.front().end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
         change_section(account, std::string(words.front()));  // "USD USD USD" under the money titles
         if (std::exchange(resume_after_header_, false)) resume_description();
+        return;
+    }
+    if (!form_.page_end_marker.empty() && holds_phrase(words, form_.page_end_marker, true)) {
+        stop_description();
         return;
     }
     if (!form_.end_marker.empty() && holds_phrase(words, form_.end_marker, true)) {

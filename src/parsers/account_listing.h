@@ -40,6 +40,14 @@ struct AccountListingForm {
     std::size_t detail_lines = static_cast<std::size_t>(-1);
     std::size_t detail_words = static_cast<std::size_t>(-1);
     bool details_over_page_break = false;
+    // A row that prints two dates is the second's ("Bill Date Txn Date").
+    bool second_date_is_transaction = false;
+    // A line of an amount and a balance without a date is a row of the day
+    // above ("31 Mar BONUS INTEREST PAYMENT" over "CR INTEREST 0.01 16.90"),
+    // the dated line's words before its own.
+    bool undated_rows = false;
+    // A line that ends a page's rows and says nothing ("To be continued...").
+    std::string_view page_end_marker = {};
 };
 
 // The rows of an account statement: the balance printed on each row tells
@@ -62,6 +70,10 @@ private:
     void read_header(const std::vector<std::string_view>& words);
     void read_total(std::string_view line, const std::vector<std::string_view>& words);
     bool read_row(std::string_view line, const std::vector<std::string_view>& words);
+    // A row whose date is known: `heading` the words of the dated line above
+    // an undated row, which start its description.
+    bool read_dated_row(std::string_view line, const std::vector<std::string_view>& words, int day, int month,
+                        std::string printed_date, const std::string& heading);
     void change_section(std::string account_number, std::string currency_code);
 
     const AccountListingForm& form_;
@@ -75,6 +87,9 @@ private:
     long long withdrawals_ = 0;  // the section's, from the rows
     long long deposits_ = 0;
     std::size_t detail_lines_ = 0;  // under the last row
+    // The last dated line without amounts, for the undated rows under it.
+    std::string last_date_;
+    std::string dated_heading_;
     // The last row's detail may go on (no total, balance or account line
     // since), and does go on after the next page's column header.
     bool row_detail_open_ = false;

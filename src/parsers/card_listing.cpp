@@ -165,6 +165,7 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
     int month = 0;
     std::size_t first = 0;
     std::string printed_date;
+    std::string listed_date;
     if (form_.slash_dates) {
         auto day_month = read_day_slash_month(words[0]);
         first = 1;
@@ -189,6 +190,7 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
             const auto made_day = day_of_month(words[2]);
             const auto made_month = month_of_name(words[3]);
             if (made_day && made_month) {
+                listed_date = row_date(day, month, joined(words, 0, 2));
                 day = *made_day;
                 month = *made_month;
                 printed_date = joined(words, 2, 4);
@@ -216,6 +218,7 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
     made.change_cents = -owed;
     made.balance_cents = balance_;
     made.worked_out = true;
+    made.listed_date = std::move(listed_date);
     std::optional<long long> withdrawal;
     std::optional<long long> deposit;
     (amount->credit ? deposit : withdrawal) = amount->cents;

@@ -47,8 +47,10 @@ std::optional<int> page_count_number(std::string_view word) {
 
 std::optional<PrintedPageNumber> page_number_in(const std::vector<std::string_view>& words, bool any_case) {
     for (std::size_t i = 0; i + 3 < words.size(); ++i) {
-        const bool labelled = any_case ? same_ignoring_case(words[i], "Page") && same_ignoring_case(words[i + 2], "of")
-                                       : words[i] == "Page" && words[i + 2] == "of";
+        // "Page 2 of 5", and "Page: 2 of 5" as Standard Chartered prints it
+        const std::string_view label = words[i].ends_with(':') ? words[i].substr(0, words[i].size() - 1) : words[i];
+        const bool labelled = any_case ? same_ignoring_case(label, "Page") && same_ignoring_case(words[i + 2], "of")
+                                       : label == "Page" && words[i + 2] == "of";
         if (!labelled) continue;
         const auto page = page_count_number(words[i + 1]);
         const auto count = page_count_number(words[i + 3]);

@@ -21,6 +21,9 @@ struct MadeRow {
     // Whether the balance before it was known, so that the amount could be
     // worked out at all.
     bool worked_out = false;
+    // Where a row prints two dates and takes the transaction's, the posting
+    // date the listing is ordered by (YYYY/MM/DD); empty: the row's own.
+    std::string listed_date;
 };
 
 // What an OCBC export's cells add up to, in whole cents read exactly from

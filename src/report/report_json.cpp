@@ -40,6 +40,8 @@ const char* kind_name(StatementKind kind) {
             return "uob_pdf";
         case StatementKind::citibank_pdf:
             return "citibank_pdf";
+        case StatementKind::scb_pdf:
+            return "scb_pdf";
         case StatementKind::unsupported:
             break;
     }

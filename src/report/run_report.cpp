@@ -134,13 +134,15 @@ void FileReportBuilder::note_row(const TransactionRowView& row) {
     std::string& last_date = last_dates_[made.section];
     if (made.restarts_date_order) last_date.clear();
     count_check(made.section);
-    if (!last_date.empty() && date < last_date) {
+    // A row that prints its posting date and the transaction's is listed by the first.
+    const std::string_view listed = made.listed_date.empty() ? date : std::string_view(made.listed_date);
+    if (!last_date.empty() && listed < last_date) {
         add_finding("date_order",
-                    on_page(made.page) + std::string(date) + " comes after " + last_date +
+                    on_page(made.page) + std::string(listed) + " comes after " + last_date +
                         " in account " + section.account + " " + section.currency,
                     made.page, 0, made.section, report_.rows);
     }
-    last_date = date;
+    last_date = listed;
     if (period_) {
         count_check(made.section);
         const auto& [first, last] = *period_;
@@ -189,7 +191,7 @@ void FileReportBuilder::currency_unknown(int page, std::string_view printed_name
 
 void FileReportBuilder::row_made(const MadeRow& row) {
     const std::size_t index = current_section();
-    pending_rows_.push_back({row.page, index, restart_date_order_});
+    pending_rows_.push_back({row.page, index, restart_date_order_, row.listed_date});
     restart_date_order_ = false;
     SectionReport& section = report_.sections[index];
     if (row.balance_cents) section.closing_balance_cents = row.balance_cents;

@@ -183,6 +183,7 @@ private:
         int page;
         std::size_t section;
         bool restarts_date_order = false;
+        std::string listed_date;  // the date the listing is ordered by, where not the row's
     };
 
     void note_row(const TransactionRowView& row);

@@ -272,6 +272,55 @@ PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const Pri
     return pages.finish();
 }
 
+PrintedPages scb_account_statement(const std::vector<PrintedAccount>& accounts, const PrintedStatementLayout& layout) {
+    const std::vector<std::string> head = {"Standard Chartered Bank (Singapore) Limited", "Consolidated Statement",
+                                           "Statement Date: " + layout.last_day};
+    PrintedPages pages;
+    int body = 0;
+    const auto column_header = [&] {
+        pages.back().push_back("Bill Txn Description Deposit Withdrawal SGD Balance");
+        pages.back().push_back("Date Date");
+    };
+    const auto new_page = [&] {
+        if (!pages.empty()) pages.back().push_back("To be continued...");
+        pages.push_back(head);
+        body = 0;
+    };
+    const auto add = [&](std::string line) {
+        pages.back().push_back(std::move(line));
+        ++body;
+    };
+    new_page();
+    long long balance = 0;
+    for (const PrintedAccount& account : accounts) {
+        add(account.product + " " + account.number);
+        column_header();
+        balance = account.brought_forward_cents;
+        add(layout.first_day.substr(0, 6) + " BALANCE FROM PREVIOUS STATEMENT " + money_text(balance));
+        for (const PrintedEntry& entry : account.entries) {
+            if (body >= layout.lines_per_page) {
+                new_page();
+                column_header();
+            }
+            if (entry.amount_cents == 0) {  // a day's heading over the rows that print no date
+                add(entry.date + " " + entry.description);
+                continue;
+            }
+            balance += entry.credit ? entry.amount_cents : -entry.amount_cents;
+            std::string dates = entry.date;
+            if (!entry.value_date.empty()) dates += " " + entry.value_date;
+            add((dates.empty() ? "" : dates + " ") + entry.description + " " + money_text(entry.amount_cents) + " " +
+                money_text(balance));
+            for (const std::string& line : entry.more_lines) add(line);
+        }
+    }
+    add("CLOSING BALANCE " + money_text(balance));
+    // "Page: 1 of 2" in each page's head.
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        pages[i].insert(pages[i].begin() + 3, "Page: " + std::to_string(i + 1) + " of " + std::to_string(pages.size()));
+    return pages;
+}
+
 PrintedPages citibank_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout) {
     // Credits and what is owed to the customer in parentheses, at times
     // with a space inside each.
@@ -365,6 +414,14 @@ PrintedPages one_listing_statement(PrintedForm form, const std::vector<PrintedEn
             PrintedStatementLayout citi = layout;
             citi.last_day = "October 31, 2024";
             return citibank_card_statement({{"TAN AH KOW", "5425503003296349", 50000, entries, 0}}, citi);
+        }
+        case PrintedForm::scb_account: {
+            PrintedAccount scb = account;
+            scb.product = "e$aver Savings Account";
+            scb.number = "01-2-345678-9";
+            PrintedStatementLayout dated = layout;
+            dated.last_day = layout.last_day;
+            return scb_account_statement({scb}, dated);
         }
         case PrintedForm::ocbc_card:
             break;

@@ -79,6 +79,14 @@ PrintedPages uob_account_statement(const std::vector<PrintedAccount>& accounts,
 // previous balance, each other card's section "… <16 digits> - <holder>"
 // with its own sub-total, then "GRAND TOTAL"; credits in parentheses, "( …
 // )" for an entry whose `parenthesis_apart`.
+// Standard Chartered's "Consolidated Statement": "Page: N of M" in each
+// page's head, each account's line (its `product` and number), the column
+// header over "Date Date", "BALANCE FROM PREVIOUS STATEMENT", rows with one
+// date or two (an entry's `value_date`, the transaction's, after it), an
+// entry without an amount printed as a day's heading and one without a date
+// as a row under it, "To be continued..." at a page's end and "CLOSING
+// BALANCE" at the last.
+PrintedPages scb_account_statement(const std::vector<PrintedAccount>& accounts, const PrintedStatementLayout& layout = {});
 PrintedPages citibank_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {});
 PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {},
                                 bool figures_below = false);
@@ -87,7 +95,7 @@ PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const Pri
 // parenthesis set apart from its amount is placed as a word of its own.
 SimplePdf pdf_of_pages(const PrintedPages& pages);
 
-enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card, uob_account, uob_card, citibank_card };
+enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card, uob_account, uob_card, citibank_card, scb_account };
 
 // `count` made-up entries of synthetic_entries(), dated as `form` prints its
 // rows ("01 Oct", "01 OCT", "01/10").
