@@ -153,6 +153,27 @@ PrintedPages scb_account() {
     return fixtures::scb_account_statement({account}, {"27 Mar 2018", "27 Apr 2018", 5, true});
 }
 
+// An HSBC card: a foreign charge, a refund as "117.80CR", a transaction
+// made before the row above it was posted.
+PrintedPages hsbc_card() {
+    PrintedCard card{"TAN AH KOW", "4000-XXXX-XXXX-0000", 30000, {}, 0};
+    card.entries = {printed_entry("09 Mar", "AGODA.COM HOTEL BANGKOK TH THB 1,200.00", 4680),
+                    printed_entry("12 Mar", "SHOPEE SINGAPORE", 11780, true),
+                    printed_entry("14 Mar", "GRAB RIDES SINGAPORE", 2340)};
+    card.entries[0].value_date = "07 Mar";
+    card.entries[2].value_date = "11 Mar";
+    return fixtures::hsbc_card_statement(card, {"06 MAR 2026", "05 APR 2026"});
+}
+
+// A Trust card: credits with a "+", a description begun on the line above
+// its amount's, the statement date over two lines.
+PrintedPages trust_card() {
+    PrintedCard card{"TAN AH KOW", "4111111111111234", 50000, {}, 0};
+    card.entries = {printed_entry("02 Nov", "GRAB RIDES", 1230), printed_entry("05 Nov", "CASHBACK", 6420, true),
+                    printed_entry("10 Nov", "MP", 2590, false, {"SHOPEE SINGAPORE"})};
+    return fixtures::trust_card_statement(card, {"", "05 Dec 2024"}, true);
+}
+
 PrintedPages dbs_cards() {
     // Part of the previous balance paid: the sub-total is of the new
     // transactions only, the total of everything the card owes.
@@ -225,6 +246,8 @@ TEST(PdfStatementRecognition, EachFormsFirstPageIsTakenForItsOwnFormAndNoOther) 
         {"UOB cards", uob_cards().front(), "uob-card-pdf"},
         {"Citibank cards", citibank_cards().front(), "citibank-card-pdf"},
         {"Standard Chartered account", scb_account().front(), "scb-account-pdf"},
+        {"HSBC card", hsbc_card().front(), "hsbc-card-pdf"},
+        {"Trust card", trust_card().front(), "trust-card-pdf"},
         {"consolidated", consolidated_lines, "dbs-consolidated-pdf"},
         {"consolidated without its listing's title",
          {"Statement Date 18/01/2024", "01 Jan 2024 to 31 Jan 2024", "Date Description Withdrawal Deposit Balance",
@@ -308,6 +331,19 @@ TEST(PdfStatements, EachFormGivesItsRowsInPrintedOrderWithTheYearPlaced) {
               std::nullopt, 16.8),
           row("01-2-345678-9", "2018/03/31", "BONUS INTEREST PAYMENT CR INTEREST", std::nullopt, 0.01, 16.81),
           row("01-2-345678-9", "2018/03/30", "NTUC FAIRPRICE", 5.0, std::nullopt, 11.81)}},
+        {"HSBC card: a refund's CR stuck to it, the transactions' dates",
+         hsbc_card(),
+         "hsbc-card-pdf",
+         {row("XXXX-XXXX-XXXX-0000", "2026/03/07", "AGODA.COM HOTEL BANGKOK TH THB 1,200.00", 46.8, std::nullopt,
+              -346.8),
+          row("XXXX-XXXX-XXXX-0000", "2026/03/12", "SHOPEE SINGAPORE", std::nullopt, 117.8, -229.0),
+          row("XXXX-XXXX-XXXX-0000", "2026/03/11", "GRAB RIDES SINGAPORE", 23.4, std::nullopt, -252.4)}},
+        {"Trust card: credits with a plus, a description begun above its amount",
+         trust_card(),
+         "trust-card-pdf",
+         {row("XXXX-XXXX-XXXX-1234", "2024/11/02", "GRAB RIDES", 12.3, std::nullopt, -512.3),
+          row("XXXX-XXXX-XXXX-1234", "2024/11/05", "CASHBACK", std::nullopt, 64.2, -448.1),
+          row("XXXX-XXXX-XXXX-1234", "2024/11/10", "SHOPEE SINGAPORE MP", 25.9, std::nullopt, -474.0)}},
     };
     // UOB prints a label's figure on the line below it, too.
     EXPECT_EQ(read(uob_cards(true)).rows, read(uob_cards()).rows);
@@ -327,7 +363,8 @@ TEST(PdfStatements, BalancesChainOverLongStatementsOfEveryForm) {
     std::vector<PrintedPages> statements;
     for (const PrintedForm form :
          {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card,
-          PrintedForm::uob_account, PrintedForm::uob_card, PrintedForm::citibank_card, PrintedForm::scb_account})
+          PrintedForm::uob_account, PrintedForm::uob_card, PrintedForm::citibank_card, PrintedForm::scb_account,
+          PrintedForm::hsbc_card, PrintedForm::trust_card})
         statements.push_back(fixtures::one_listing_statement(form, fixtures::synthetic_entries_of(form, 200, 10),
                                                              {"01 Oct 2024", "31 Oct 2024", 30, true}));
     for (const PrintedPages& pages : statements) {
@@ -450,6 +487,9 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
         {"an OCBC sub-total that does not read", with_line(ocbc_cards_over_new_year(), "SUBTOTAL", "SUBTOTAL 7O2.10"),
          {"statement_total"}, 1},
         {"a DBS account's total", with_line(dbs_accounts(), "Total", "Total 25.50 100.01"), {"statement_total"}, 1},
+        {"a Trust outstanding balance a cent off", with_line(trust_card(), "Outstanding Balance", "Outstanding Balance 474.01"),
+         {"statement_total"}, 1},
+        {"an HSBC total due a cent off", with_line(hsbc_card(), "Total Due", "Total Due 252.41"), {"statement_total"}, 1},
         {"a Standard Chartered closing balance a cent off", with_line(scb_account(), "CLOSING BALANCE", "CLOSING BALANCE 11.82"),
          {"carried_forward"}, 2},
         {"a Citibank grand total a cent off", with_line(citibank_cards(), "GRAND TOTAL", "GRAND TOTAL 158.83"),

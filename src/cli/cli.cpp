@@ -27,8 +27,9 @@ namespace quillmere {
 namespace {
 
 constexpr std::string_view kDescription =
-    "Reads the PDF statements (.pdf) and the CSV exports (.csv) of DBS/POSB and\n"
-    "OCBC accounts and cards, the exports of UOB (.xls), HSBC and Citibank (.csv),\n"
+    "Reads the PDF statements (.pdf) of DBS/POSB, OCBC, UOB and Standard Chartered\n"
+    "accounts and DBS, OCBC, UOB, Citibank, HSBC and Trust cards, the CSV exports\n"
+    "(.csv) of DBS/POSB and OCBC, the exports of UOB (.xls), HSBC and Citibank (.csv),\n"
     "in the order given, and writes all their transactions into one file\n"
     "consolidated_statement_YYYYMMDD_HHMMSS.csv, then prints its path.\n"
     "--format adds files for accounting programs under the same name, one path a line.\n"

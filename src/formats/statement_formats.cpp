@@ -22,7 +22,9 @@
 #include "parsers/citibank/card_pdf.h"
 #include "parsers/hsbc/account_csv.h"
 #include "parsers/hsbc/card_csv.h"
+#include "parsers/hsbc/card_pdf.h"
 #include "parsers/scb/account_pdf.h"
+#include "parsers/trust/card_pdf.h"
 #include "parsers/uob/account_pdf.h"
 #include "parsers/uob/card_pdf.h"
 #include "parsers/uob/account_xls.h"
@@ -158,6 +160,10 @@ const std::vector<StatementFormat>& statement_formats() {
          parse_pdf_statement, recognise_citibank_card_statement, read_citibank_card_statement},
         {"scb-account-pdf", kSCBAccountStatementTitle, StatementKind::scb_pdf, FileType::pdf, nullptr, false,
          parse_pdf_statement, recognise_scb_account_statement, read_scb_account_statement},
+        {"hsbc-card-pdf", kHSBCCardStatementTitle, StatementKind::hsbc_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_hsbc_card_statement, read_hsbc_card_statement},
+        {"trust-card-pdf", kTrustCardStatementTitle, StatementKind::trust_pdf, FileType::pdf, nullptr, false,
+         parse_pdf_statement, recognise_trust_card_statement, read_trust_card_statement},
         {"dbs-consolidated-pdf", kDBSConsolidatedStatementTitle, StatementKind::dbs_pdf, FileType::pdf, nullptr,
          true, parse_pdf_statement, nullptr, read_dbs_consolidated_statement},
     };
@@ -290,6 +296,7 @@ std::string_view bank_of_format(std::string_view name) {
     if (name.starts_with("hsbc")) return "HSBC";
     if (name.starts_with("citibank")) return "Citibank";
     if (name.starts_with("scb")) return "Standard Chartered";
+    if (name.starts_with("trust")) return "Trust";
     return "DBS";
 }
 

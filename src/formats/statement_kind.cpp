@@ -14,7 +14,8 @@ std::string file_extension(std::string_view path) {
 
 bool is_pdf_statement_kind(StatementKind kind) {
     return kind == StatementKind::dbs_pdf || kind == StatementKind::ocbc_pdf || kind == StatementKind::uob_pdf ||
-           kind == StatementKind::citibank_pdf || kind == StatementKind::scb_pdf;
+           kind == StatementKind::citibank_pdf || kind == StatementKind::scb_pdf ||
+           kind == StatementKind::hsbc_pdf || kind == StatementKind::trust_pdf;
 }
 
 StatementKind statement_kind(std::string_view path) {

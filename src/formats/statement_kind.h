@@ -8,7 +8,7 @@ namespace quillmere {
 // A file's bank and type; its exact form is a StatementFormat.
 // A PDF file is taken for a DBS one until its first page says otherwise.
 enum class StatementKind {
-    dbs_pdf, ocbc_csv, dbs_csv, ocbc_pdf, uob_xls, hsbc_csv, citibank_csv, mapped, uob_pdf, citibank_pdf, scb_pdf, unsupported };
+    dbs_pdf, ocbc_csv, dbs_csv, ocbc_pdf, uob_xls, hsbc_csv, citibank_csv, mapped, uob_pdf, citibank_pdf, scb_pdf, hsbc_pdf, trust_pdf, unsupported };
 // `mapped`: read through a layout a person mapped.
 
 // Whether files of `kind` are PDF statements (of any bank), not exports.

@@ -40,6 +40,11 @@ std::optional<CardAmount> card_amount_at_end(const std::vector<std::string_view>
         return CardAmount{*cents, true, last - 1};
     }
     bool credit = false;
+    if (word.size() > 1 && word.front() == '+') {  // "+64.20": Trust's credits
+        const auto cents = printed_money(word.substr(1));
+        if (!cents || *cents < 0) return std::nullopt;
+        return CardAmount{*cents, true, last};
+    }
     if (word.size() > 2 && word.front() == '(' && word.back() == ')') {
         word = word.substr(1, word.size() - 2);
         credit = true;
@@ -224,12 +229,17 @@ bool CardListing::read_row(std::string_view line, const std::vector<std::string_
     (amount->credit ? deposit : withdrawal) = amount->cents;
     if (printed_date.empty()) printed_date = joined(words, 0, first);
     std::string date = row_date(day, month, printed_date);
-    add_row(std::move(date), joined(words, first, amount->first_word), withdrawal, deposit, balance_, made);
+    std::string description = joined(words, first, amount->first_word);
+    if (!description_above_.empty()) {
+        description = description.empty() ? description_above_ : description_above_ + " " + description;
+        description_above_.clear();
+    }
+    add_row(std::move(date), std::move(description), withdrawal, deposit, balance_, made);
     return true;
 }
 
 void CardListing::read_line(std::string_view line, const std::vector<std::string_view>& words) {
-    if (read_statement_date(words, false)) return;
+    if (read_statement_date(words, form_.period_printed)) return;
     if (const auto number = form_.card_number_in(line, words)) {
         start_card(*number);
         return;
@@ -243,12 +253,16 @@ void CardListing::read_line(std::string_view line, const std::vector<std::string
     }
     for (const std::string_view label : form_.previous_balance) {
         if (!holds_phrase(words, label, true)) continue;
+        description_above_.clear();
         read_previous_balance(words, split_tokens(label).size());
         return;
     }
     if (!in_listing_) return;
     if (read_pending_total(line, words)) return;
-    if (read_total(line, words)) return;
+    if (read_total(line, words)) {
+        description_above_.clear();
+        return;
+    }
     // A product's name above a card's line ("OCBC 365 CREDIT CARD") is no
     // part of the row before it.
     if (words.size() >= 2 && words.back() == "CARD" && (words[words.size() - 2] == "CREDIT" || words[words.size() - 2] == "DEBIT")) {
@@ -263,9 +277,14 @@ void CardListing::read_line(std::string_view line, const std::vector<std::string
     }
     if (holds_phrase(words, "Date") && holds_phrase(words, "Description")) {  // a column header
         stop_description();
+        description_above_.clear();  // what heads the page is no row's
         return;
     }
     if (read_row(line, words)) return;
+    if (form_.descriptions_start_above) {  // the start of the next row's description
+        description_above_ += (description_above_.empty() ? "" : " ") + std::string(line);
+        return;
+    }
     add_description_line(line);
 }
 

@@ -52,6 +52,11 @@ struct CardListingForm {
     bool two_dates = false;
     // Each page's head repeats a card's line: only a card's first line starts it.
     bool card_line_repeats = false;
+    // The statement prints its period ("From 06 MAR 2026 to 05 APR 2026").
+    bool period_printed = false;
+    // A line that is no row starts the next row's description, not the
+    // last one's end (Trust's descriptions begin on the line above).
+    bool descriptions_start_above = false;
 };
 
 // An amount at the end of a card statement's line, and where it starts.
@@ -94,6 +99,7 @@ private:
     long long card_rows_owed_ = 0;  // by the current card's rows alone
     long long owed_since_total_ = 0;
     std::vector<std::string> cards_seen_;  // where a page's head repeats a card's line
+    std::string description_above_;        // the next row's start, where descriptions start above
     // The amount due the statement printed, which a payment slip repeats.
     std::optional<long long> amount_due_printed_;
 };

@@ -42,6 +42,10 @@ const char* kind_name(StatementKind kind) {
             return "citibank_pdf";
         case StatementKind::scb_pdf:
             return "scb_pdf";
+        case StatementKind::hsbc_pdf:
+            return "hsbc_pdf";
+        case StatementKind::trust_pdf:
+            return "trust_pdf";
         case StatementKind::unsupported:
             break;
     }

@@ -321,6 +321,52 @@ PrintedPages scb_account_statement(const std::vector<PrintedAccount>& accounts, 
     return pages;
 }
 
+PrintedPages hsbc_card_statement(const PrintedCard& card, const PrintedStatementLayout& layout) {
+    PageFiller pages({"HSBC", "Statement period From " + layout.first_day + " to " + layout.last_day,
+                      card.holder + " " + card.number, "POST DATE TRAN DATE DESCRIPTION AMOUNT(SGD)"},
+                     layout);
+    // A credit's "CR" stuck to its figure.
+    const auto hsbc_money = [](long long owed) { return owed >= 0 ? money_text(owed) : money_text(-owed) + "CR"; };
+    long long owed = card.previous_balance_cents.value_or(0);
+    pages.add("Previous Statement Balance " + hsbc_money(owed));
+    for (const PrintedEntry& entry : card.entries) {
+        if (pages.full()) pages.new_page();
+        const long long charge = entry.credit ? -entry.amount_cents : entry.amount_cents;
+        owed += charge;
+        pages.add(entry.date + " " + (entry.value_date.empty() ? entry.date : entry.value_date) + " " +
+                  entry.description + " " + hsbc_money(charge));
+        for (const std::string& line : entry.more_lines) pages.add(line);
+    }
+    pages.add("Total Due " + hsbc_money(owed));
+    return pages.finish();
+}
+
+PrintedPages trust_card_statement(const PrintedCard& card, const PrintedStatementLayout& layout, bool split_date) {
+    std::vector<std::string> head = {"Trust Bank Singapore", "Credit card statement"};
+    if (split_date) {
+        head.push_back("Statement date");
+        head.push_back(layout.last_day);
+    } else {
+        head.push_back("Statement date " + layout.last_day);
+    }
+    head.push_back("Card ending " + card.number.substr(card.number.size() - 4));
+    head.push_back("Posting date Description Amount in SGD");
+    PageFiller pages(head, layout);
+    const auto trust_money = [](long long owed) { return owed >= 0 ? money_text(owed) : "+" + money_text(-owed); };
+    long long owed = card.previous_balance_cents.value_or(0);
+    pages.add("Previous Balance " + trust_money(owed));
+    for (const PrintedEntry& entry : card.entries) {
+        if (pages.full()) pages.new_page();
+        // Lines of an entry's description printed above its amount's line.
+        for (const std::string& line : entry.more_lines) pages.add(line);
+        const long long charge = entry.credit ? -entry.amount_cents : entry.amount_cents;
+        owed += charge;
+        pages.add(entry.date + (entry.description.empty() ? "" : " " + entry.description) + " " + trust_money(charge));
+    }
+    pages.add("Outstanding Balance " + trust_money(owed));
+    return pages.finish();
+}
+
 PrintedPages citibank_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout) {
     // Credits and what is owed to the customer in parentheses, at times
     // with a space inside each.
@@ -422,6 +468,13 @@ PrintedPages one_listing_statement(PrintedForm form, const std::vector<PrintedEn
             PrintedStatementLayout dated = layout;
             dated.last_day = layout.last_day;
             return scb_account_statement({scb}, dated);
+        }
+        case PrintedForm::hsbc_card:
+            return hsbc_card_statement({"TAN AH KOW", "4000-XXXX-XXXX-0000", 50000, entries, 0}, layout);
+        case PrintedForm::trust_card: {
+            std::vector<PrintedEntry> above = entries;  // Trust prints no lines under a row
+            for (PrintedEntry& entry : above) entry.more_lines.clear();
+            return trust_card_statement({"TAN AH KOW", "4111111111111234", 50000, above, 0}, layout);
         }
         case PrintedForm::ocbc_card:
             break;

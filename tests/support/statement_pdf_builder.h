@@ -87,6 +87,18 @@ PrintedPages uob_account_statement(const std::vector<PrintedAccount>& accounts,
 // as a row under it, "To be continued..." at a page's end and "CLOSING
 // BALANCE" at the last.
 PrintedPages scb_account_statement(const std::vector<PrintedAccount>& accounts, const PrintedStatementLayout& layout = {});
+// HSBC's card statement: "Statement period From … to …" and the card's line
+// "<holder> 4000-XXXX-XXXX-0000" on every page, "Previous Statement
+// Balance", rows with the posting date and then the transaction's (an
+// entry's `value_date`), credits as "117.80CR", and "Total Due".
+PrintedPages hsbc_card_statement(const PrintedCard& card, const PrintedStatementLayout& layout = {});
+// Trust's card statement, from the little known of it: the statement date
+// (over two lines with `split_date`), "Card ending 1234", the column header
+// "Posting date Description Amount in SGD", "Previous Balance" and
+// "Outstanding Balance" among the rows, credits as "+64.20"; an entry's
+// `more_lines` printed above its amount's line, where its description starts.
+PrintedPages trust_card_statement(const PrintedCard& card, const PrintedStatementLayout& layout = {},
+                                  bool split_date = false);
 PrintedPages citibank_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {});
 PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout = {},
                                 bool figures_below = false);
@@ -95,7 +107,7 @@ PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const Pri
 // parenthesis set apart from its amount is placed as a word of its own.
 SimplePdf pdf_of_pages(const PrintedPages& pages);
 
-enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card, uob_account, uob_card, citibank_card, scb_account };
+enum class PrintedForm { dbs_account, ocbc_account, dbs_card, ocbc_card, uob_account, uob_card, citibank_card, scb_account, hsbc_card, trust_card };
 
 // `count` made-up entries of synthetic_entries(), dated as `form` prints its
 // rows ("01 Oct", "01 OCT", "01/10").
