@@ -349,6 +349,43 @@ int main() {
             if (!report.findings.empty() && first_alarm.empty()) first_alarm = report.findings.front().text;
         }
     }
+    // The other banks' PDF forms, 100 statements of each, made of generated entries.
+    int new_pdf_alarms = 0, new_pdf_files_alarmed = 0, new_pdf_misread = 0, new_pdf_files = 0;
+    long long new_pdf_rows = 0, new_pdf_rows_expected = 0;
+    const std::pair<PrintedForm, const char*> new_forms[] = {
+        {PrintedForm::uob_account, "uob-account-pdf"}, {PrintedForm::uob_card, "uob-card-pdf"},
+        {PrintedForm::citibank_card, "citibank-card-pdf"}, {PrintedForm::scb_account, "scb-account-pdf"},
+        {PrintedForm::hsbc_card, "hsbc-card-pdf"}, {PrintedForm::trust_card, "trust-card-pdf"}};
+    for (const auto& [form, name] : new_forms) {
+        for (int i = 0; i < 100; ++i) {
+            const int count = static_cast<int>(1 + random() % 120);
+            const PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", static_cast<int>(6 + random() % 35), true};
+            const std::string path = (folder / "new_statement.pdf").string();
+            pdf_of_pages(one_listing_statement(form, synthetic_entries_of(form, count, 10, static_cast<unsigned>(random())),
+                                               layout))
+                .save(path);
+            new_pdf_rows_expected += count;
+            FileReport report;
+            report.path = path;
+            report.kind = StatementKind::dbs_pdf;
+            RowCollector rows;
+            FileReportBuilder builder(report, rows);
+            PdfStatementReading reading(path, builder, builder);
+            read_pdf_pages(path, {}, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
+            reading.finish();
+            builder.finish();
+            ++new_pdf_files;
+            new_pdf_misread += report.format == name ? 0 : 1;
+            new_pdf_rows += static_cast<long long>(report.rows);
+            new_pdf_alarms += static_cast<int>(report.findings.size());
+            new_pdf_files_alarmed += report.findings.empty() ? 0 : 1;
+            if (!report.findings.empty() && first_alarm.empty()) first_alarm = std::string(name) + ": " + report.findings.front().text;
+        }
+    }
+    std::printf("The other banks' PDF forms: %d statements, 100 of each of 6 forms (%lld of %lld rows), %d findings "
+                "in %d files, %d taken for the wrong form\n",
+                new_pdf_files, new_pdf_rows, new_pdf_rows_expected, new_pdf_alarms, new_pdf_files_alarmed,
+                new_pdf_misread);
     std::printf("False alarms on valid files (target 0): 500 DBS statements (%lld rows), %d findings in "
                 "%d files; 500 OCBC exports (%lld rows), %d findings in %d files; 500 other exports, 100 of "
                 "each form (%lld rows), %d findings in %d files, %d taken for the wrong form; 400 other PDF "
