@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "dbs_statement_builder.h"
+#include "statement_pdf_builder.h"
 #include "ocbc_export_builder.h"
 #include "workbook_builder.h"
 
@@ -449,6 +450,34 @@ int main(int argc, char** argv) {
     std::printf("DBS statement, 500 pages: %.0f ms against pdftotext -raw %.0f ms (medians of %d "
                 "paired runs); median ratio %.2f\n",
                 median(ours) * 1e3, median(theirs) * 1e3, runs, median(ratios));
+
+    // The other banks' forms, 500 pages each, against pdftotext -raw on the same file.
+    using quillmere::fixtures::PrintedForm;
+    const std::pair<PrintedForm, const char*> other_forms[] = {
+        {PrintedForm::uob_account, "UOB account"}, {PrintedForm::uob_card, "UOB card"},
+        {PrintedForm::citibank_card, "Citibank card"}, {PrintedForm::scb_account, "Standard Chartered account"},
+        {PrintedForm::hsbc_card, "HSBC card"}, {PrintedForm::trust_card, "Trust card"}};
+    for (const auto& [form, name] : other_forms) {
+        const fs::path form_pdf = folder() / (std::string(name) + " 500 pages.pdf");
+        if (!fs::exists(form_pdf)) {
+            // 40 lines a page, the form's own lines among them: about 500 pages.
+            const quillmere::fixtures::PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", 40, true};
+            quillmere::fixtures::pdf_of_pages(quillmere::fixtures::one_listing_statement(
+                                                  form, quillmere::fixtures::synthetic_entries_of(form, 15'000, 10), layout))
+                .save(form_pdf.string());
+        }
+        std::vector<double> form_ours, form_theirs, form_ratios;
+        for (int i = 0; i < runs; ++i) {
+            const double a = consolidate(form_pdf).seconds;
+            const double b = run({"pdftotext", "-raw", form_pdf.string(), "/dev/null"}).seconds;
+            form_ours.push_back(a);
+            form_theirs.push_back(b);
+            form_ratios.push_back(a / b);
+        }
+        std::printf("%s statement, 500 pages: %.0f ms against pdftotext -raw %.0f ms (medians of %d paired runs); "
+                    "median ratio %.2f (target 1.20 or less)\n",
+                    name, median(form_ours) * 1e3, median(form_theirs) * 1e3, runs, median(form_ratios));
+    }
 
     const Run large = consolidate(statement(2000));
     std::printf("DBS statement, 2,000 pages: %.0f ms, peak RSS %.0f MB (the largest of the "

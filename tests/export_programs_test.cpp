@@ -353,6 +353,33 @@ TEST_F(ExportProgramsTest, ExportsReadThroughLayoutsOfAnyBankImportCleanly) {
     EXPECT_NE(ofx.find("<BANKID>STANDARDC</BANKID>"), std::string::npos);
 }
 
+TEST_F(ExportProgramsTest, TheOtherBanksStatementsImportCleanlyUnderTheirBanks) {
+    using fx::PrintedForm;
+    const std::pair<PrintedForm, const char*> forms[] = {
+        {PrintedForm::uob_account, "uob_account.pdf"}, {PrintedForm::uob_card, "uob_card.pdf"},
+        {PrintedForm::citibank_card, "citibank_card.pdf"}, {PrintedForm::scb_account, "scb_account.pdf"},
+        {PrintedForm::hsbc_card, "hsbc_card.pdf"}, {PrintedForm::trust_card, "trust_card.pdf"}};
+    for (const auto& [form, name] : forms) {
+        files.push_back((inputs.path() / name).string());
+        fx::pdf_of_pages(fx::one_listing_statement(form, fx::synthetic_entries_of(form, 30, 10),
+                                                   {"01 Oct 2024", "31 Oct 2024", 40, true}))
+            .save(files.back());
+    }
+    RunReport report;
+    const auto written = run_all(report, output.path());
+    ASSERT_TRUE(report.run_failure.empty()) << report.run_failure;
+    for (const FileReport& file : report.files) EXPECT_THAT(file.findings, ::testing::IsEmpty()) << file.format;
+    expect_imported_cleanly(written);
+    const std::string journal = testing::read_file(written.at(OutputFormat::hledger).at(0));
+    for (const char* account : {"assets:bank:uob:", "liabilities:card:uob:1111", "liabilities:card:citibank:6349",
+                                "assets:bank:standard-chartered:", "liabilities:card:hsbc:0000",
+                                "liabilities:card:trust:1234"})
+        EXPECT_NE(journal.find(account), std::string::npos) << account;
+    const std::string ofx = testing::read_file(written.at(OutputFormat::ofx).at(0));
+    for (const char* bank : {"<BANKID>7375</BANKID>", "<BANKID>9496</BANKID>"})
+        EXPECT_NE(ofx.find(bank), std::string::npos) << bank;
+}
+
 TEST_F(ExportProgramsTest, CategorisedRowsGoToTheirCategoriesInTheQifFileAndTheJournals) {
     add_examples();
     // A category whose names each program must change to take it.
