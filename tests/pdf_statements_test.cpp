@@ -615,18 +615,28 @@ TEST_F(PdfStatementFiles, EachFormIsReadFromItsPdfAndTheConsolidatedStatementAsB
 // OCBC and DBS lock their statements; the form is told once the password
 // opens the first page.
 TEST_F(PdfStatementFiles, ALockedStatementIsToldByItsFirstPageOnceOpened) {
-    const std::string plain = save("plain.pdf", ocbc_cards_over_new_year());
-    const std::string locked = (folder.path() / "locked.pdf").string();
-    if (std::system(("qpdf --encrypt secret owner 256 -- '" + plain + "' '" + locked + "'").c_str()) != 0)
-        GTEST_SKIP() << "qpdf is needed to lock a PDF";
-    PdfReading reading;
-    reading.password = "secret";
-    RowCollector rows;
-    RunReport report;
-    gather_transactions({locked}, rows, reading, report);
-    EXPECT_EQ(report.files[0].format, "ocbc-card-pdf");
-    EXPECT_EQ(report.files[0].rows, 5u);
-    EXPECT_THAT(report.files[0].findings, IsEmpty());
+    // OCBC's, UOB's and HSBC's statements come locked.
+    const struct {
+        PrintedPages pages;
+        const char* format;
+        std::size_t rows;
+    } cases[] = {{ocbc_cards_over_new_year(), "ocbc-card-pdf", 5}, {uob_cards(), "uob-card-pdf", 4},
+                 {hsbc_card(), "hsbc-card-pdf", 3}};
+    for (const auto& c : cases) {
+        const std::string plain = save("plain.pdf", c.pages);
+        const std::string locked = (folder.path() / "locked.pdf").string();
+        std::filesystem::remove(locked);
+        if (std::system(("qpdf --encrypt secret owner 256 -- '" + plain + "' '" + locked + "'").c_str()) != 0)
+            GTEST_SKIP() << "qpdf is needed to lock a PDF";
+        PdfReading reading;
+        reading.password = "secret";
+        RowCollector rows;
+        RunReport report;
+        gather_transactions({locked}, rows, reading, report);
+        EXPECT_EQ(report.files[0].format, c.format);
+        EXPECT_EQ(report.files[0].rows, c.rows) << c.format;
+        EXPECT_THAT(report.files[0].findings, IsEmpty()) << c.format;
+    }
 }
 
 TEST_F(PdfStatementFiles, AStatementOfAFormWithoutRowsSaysSo) {
