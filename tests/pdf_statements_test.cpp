@@ -130,12 +130,12 @@ PrintedPages uob_cards(bool figures_below = false) {
 // holder's section over two months with a masked number under a row.
 PrintedPages citibank_cards() {
     PrintedCard main{"TAN AH KOW", "5425503003296349", 62056, {}, 0};
-    main.entries = {printed_entry("03 AUG", "MONEYSEND CITI SINGAPORE SG", 143384, true)};
+    main.entries = {printed_entry("03 JAN", "MONEYSEND CITI SINGAPORE SG", 143384, true)};
     main.entries.back().parenthesis_apart = true;
     PrintedCard holder{"MARY TAN", "5425503003291479", std::nullopt, {}, 0};
-    holder.entries = {printed_entry("28 JUL", "GRAB RIDES", 1000),
-                      printed_entry("05 AUG", "SHOPEE SINGAPORE", 96210, false, {"XXXX-XXXX-XXXX-1479"})};
-    return fixtures::citibank_card_statement({main, holder}, {"", "August 11, 2026"});
+    holder.entries = {printed_entry("28 DEC", "GRAB RIDES", 1000),
+                      printed_entry("05 JAN", "SHOPEE SINGAPORE", 96210, false, {"XXXX-XXXX-XXXX-1479"})};
+    return fixtures::citibank_card_statement({main, holder}, {"", "January 11, 2026"});
 }
 
 // A Standard Chartered account: an ATM withdrawal with its detail lines, a
@@ -150,28 +150,30 @@ PrintedPages scb_account() {
                        printed_entry("", "CR INTEREST", 1, true),
                        printed_entry("02 Apr", "NTUC FAIRPRICE", 500, false)};
     account.entries.back().value_date = "30 Mar";
-    return fixtures::scb_account_statement({account}, {"27 Mar 2018", "27 Apr 2018", 5, true});
+    PrintedAccount bonus{"01-2-345679-0", 500000, {printed_entry("10 Apr", "SALARY", 300000, true, {"ACME PTE LTD"})}};
+    bonus.product = "Bonus$aver Account";
+    return fixtures::scb_account_statement({account, bonus}, {"27 Mar 2018", "27 Apr 2018", 5, true});
 }
 
 // An HSBC card: a foreign charge, a refund as "117.80CR", a transaction
 // made before the row above it was posted.
 PrintedPages hsbc_card() {
     PrintedCard card{"TAN AH KOW", "4000-XXXX-XXXX-0000", 30000, {}, 0};
-    card.entries = {printed_entry("09 Mar", "AGODA.COM HOTEL BANGKOK TH THB 1,200.00", 4680),
-                    printed_entry("12 Mar", "SHOPEE SINGAPORE", 11780, true),
-                    printed_entry("14 Mar", "GRAB RIDES SINGAPORE", 2340)};
-    card.entries[0].value_date = "07 Mar";
-    card.entries[2].value_date = "11 Mar";
-    return fixtures::hsbc_card_statement(card, {"06 MAR 2026", "05 APR 2026"});
+    card.entries = {printed_entry("09 Dec", "AGODA.COM HOTEL BANGKOK TH THB 1,200.00", 4680),
+                    printed_entry("02 Jan", "SHOPEE SINGAPORE", 11780, true),
+                    printed_entry("04 Jan", "GRAB RIDES SINGAPORE", 2340)};
+    card.entries[0].value_date = "07 Dec";
+    card.entries[2].value_date = "31 Dec";
+    return fixtures::hsbc_card_statement(card, {"06 DEC 2025", "05 JAN 2026"});
 }
 
 // A Trust card: credits with a "+", a description begun on the line above
 // its amount's, the statement date over two lines.
 PrintedPages trust_card() {
     PrintedCard card{"TAN AH KOW", "4111111111111234", 50000, {}, 0};
-    card.entries = {printed_entry("02 Nov", "GRAB RIDES", 1230), printed_entry("05 Nov", "CASHBACK", 6420, true),
-                    printed_entry("10 Nov", "MP", 2590, false, {"SHOPEE SINGAPORE"})};
-    return fixtures::trust_card_statement(card, {"", "05 Dec 2024"}, true);
+    card.entries = {printed_entry("12 Dec", "GRAB RIDES", 1230), printed_entry("28 Dec", "CASHBACK", 6420, true),
+                    printed_entry("02 Jan", "MP", 2590, false, {"SHOPEE SINGAPORE"})};
+    return fixtures::trust_card_statement(card, {"", "05 Jan 2025"}, true);
 }
 
 PrintedPages dbs_cards() {
@@ -317,33 +319,34 @@ TEST(PdfStatements, EachFormGivesItsRowsInPrintedOrderWithTheYearPlaced) {
           row("XXXX-XXXX-XXXX-1111", "2026/01/02", "PAYMENT - THANK YOU", std::nullopt, 150.0, -12.5),
           row("XXXX-XXXX-XXXX-1111", "2026/01/03", "SHOPEE SINGAPORE", 57.46, std::nullopt, -69.96),
           row("XXXX-XXXX-XXXX-2222", "2026/01/04", "GRAB RIDES", 30.0, std::nullopt, -10.0)}},
-        {"Citibank cards, credits in parentheses, sections with sub-totals",
+        {"Citibank cards over the new year, credits in parentheses, sections with sub-totals",
          citibank_cards(),
          "citibank-card-pdf",
-         {row("XXXX-XXXX-XXXX-6349", "2026/08/03", "MONEYSEND CITI SINGAPORE SG", std::nullopt, 1433.84, 813.28),
-          row("XXXX-XXXX-XXXX-1479", "2026/07/28", "GRAB RIDES", 10.0, std::nullopt, 803.28),
-          row("XXXX-XXXX-XXXX-1479", "2026/08/05", "SHOPEE SINGAPORE XXXX-XXXX-XXXX-1479", 962.1, std::nullopt,
+         {row("XXXX-XXXX-XXXX-6349", "2026/01/03", "MONEYSEND CITI SINGAPORE SG", std::nullopt, 1433.84, 813.28),
+          row("XXXX-XXXX-XXXX-1479", "2025/12/28", "GRAB RIDES", 10.0, std::nullopt, 803.28),
+          row("XXXX-XXXX-XXXX-1479", "2026/01/05", "SHOPEE SINGAPORE XXXX-XXXX-XXXX-1479", 962.1, std::nullopt,
               -158.82)}},
-        {"Standard Chartered account: detail lines, an undated row, two dates",
+        {"Standard Chartered accounts: detail lines, an undated row, two dates",
          scb_account(),
          "scb-account-pdf",
          {row("01-2-345678-9", "2018/03/29", "ATM CASH WITHDRAWAL-SCB NCLR SGD 1100.00 4628-XXXX-XXXX-1234", 1100.0,
               std::nullopt, 16.8),
           row("01-2-345678-9", "2018/03/31", "BONUS INTEREST PAYMENT CR INTEREST", std::nullopt, 0.01, 16.81),
-          row("01-2-345678-9", "2018/03/30", "NTUC FAIRPRICE", 5.0, std::nullopt, 11.81)}},
-        {"HSBC card: a refund's CR stuck to it, the transactions' dates",
+          row("01-2-345678-9", "2018/03/30", "NTUC FAIRPRICE", 5.0, std::nullopt, 11.81),
+          row("01-2-345679-0", "2018/04/10", "SALARY ACME PTE LTD", std::nullopt, 3000.0, 8000.0)}},
+        {"HSBC card over the new year: a refund's CR stuck to it, the transactions' dates",
          hsbc_card(),
          "hsbc-card-pdf",
-         {row("XXXX-XXXX-XXXX-0000", "2026/03/07", "AGODA.COM HOTEL BANGKOK TH THB 1,200.00", 46.8, std::nullopt,
+         {row("XXXX-XXXX-XXXX-0000", "2025/12/07", "AGODA.COM HOTEL BANGKOK TH THB 1,200.00", 46.8, std::nullopt,
               -346.8),
-          row("XXXX-XXXX-XXXX-0000", "2026/03/12", "SHOPEE SINGAPORE", std::nullopt, 117.8, -229.0),
-          row("XXXX-XXXX-XXXX-0000", "2026/03/11", "GRAB RIDES SINGAPORE", 23.4, std::nullopt, -252.4)}},
-        {"Trust card: credits with a plus, a description begun above its amount",
+          row("XXXX-XXXX-XXXX-0000", "2026/01/02", "SHOPEE SINGAPORE", std::nullopt, 117.8, -229.0),
+          row("XXXX-XXXX-XXXX-0000", "2025/12/31", "GRAB RIDES SINGAPORE", 23.4, std::nullopt, -252.4)}},
+        {"Trust card over the new year: credits with a plus, a description begun above its amount",
          trust_card(),
          "trust-card-pdf",
-         {row("XXXX-XXXX-XXXX-1234", "2024/11/02", "GRAB RIDES", 12.3, std::nullopt, -512.3),
-          row("XXXX-XXXX-XXXX-1234", "2024/11/05", "CASHBACK", std::nullopt, 64.2, -448.1),
-          row("XXXX-XXXX-XXXX-1234", "2024/11/10", "SHOPEE SINGAPORE MP", 25.9, std::nullopt, -474.0)}},
+         {row("XXXX-XXXX-XXXX-1234", "2024/12/12", "GRAB RIDES", 12.3, std::nullopt, -512.3),
+          row("XXXX-XXXX-XXXX-1234", "2024/12/28", "CASHBACK", std::nullopt, 64.2, -448.1),
+          row("XXXX-XXXX-XXXX-1234", "2025/01/02", "SHOPEE SINGAPORE MP", 25.9, std::nullopt, -474.0)}},
     };
     // UOB prints a label's figure on the line below it, too.
     EXPECT_EQ(read(uob_cards(true)).rows, read(uob_cards()).rows);
@@ -490,8 +493,8 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
         {"a Trust outstanding balance a cent off", with_line(trust_card(), "Outstanding Balance", "Outstanding Balance 474.01"),
          {"statement_total"}, 1},
         {"an HSBC total due a cent off", with_line(hsbc_card(), "Total Due", "Total Due 252.41"), {"statement_total"}, 1},
-        {"a Standard Chartered closing balance a cent off", with_line(scb_account(), "CLOSING BALANCE", "CLOSING BALANCE 11.82"),
-         {"carried_forward"}, 2},
+        {"a Standard Chartered closing balance a cent off", with_line(scb_account(), "CLOSING BALANCE", "CLOSING BALANCE 8,000.01"),
+         {"carried_forward"}, 3},
         {"a Citibank grand total a cent off", with_line(citibank_cards(), "GRAND TOTAL", "GRAND TOTAL 158.83"),
          {"statement_total"}, 1},
         {"a UOB card's sub-total a cent off", with_line(uob_cards(), "SUB TOTAL", "SUB TOTAL 80.05 CR"),
