@@ -532,6 +532,18 @@ TEST(PdfStatements, WhatDoesNotAddUpOrFitIsAFindingNamingThePage) {
               "give: SUB-TOTAL: 160.25");
 }
 
+// A statement of a bank we know, in a shape none of its forms takes: never
+// read as a DBS statement, and the reason says why each of its forms refused it.
+TEST(PdfStatements, AnotherBanksStatementNoFormTakesIsNotReadAndSaysWhy) {
+    const PrintedPages unknown = with_line(with_line(uob_cards(), "4000-0000-0000-1111 TAN AH KOW", "TAN AH KOW"),
+                                           "4000-0000-0000-2222 MARY TAN", "MARY TAN");
+    const ReadStatement got = read(unknown);
+    EXPECT_THAT(got.rows, IsEmpty());
+    EXPECT_EQ(got.report.outcome, FileOutcome::failed);
+    EXPECT_THAT(got.report.reason, HasSubstr("a UOB statement in a form Quillmere does not read ("));
+    EXPECT_THAT(got.report.reason, HasSubstr("UOB card statement: no card's line such as"));
+}
+
 TEST(PdfStatements, RowsOnAPageThatLostAColumnAreNeverReadIntoTheWrongOne) {
     fixtures::PrintedStatementLayout layout{"01 Oct 2024", "31 Oct 2024", 12, true};
     PrintedAccount account{"120-34567-8", 9000000, fixtures::synthetic_entries(24, 10, false, false)};

@@ -262,8 +262,54 @@ FormatChoice explain_format(const std::string& path, const PdfReading& how,
 PdfStatementReading::PdfStatementReading(std::string path, RowSink& rows, StatementFacts& facts)
     : path_(std::move(path)), rows_(rows), facts_(facts) {}
 
+namespace {
+
+// The names the other banks print at the head of their statements, and
+// their forms' names' start.
+struct BankMark {
+    std::string_view name;
+    std::string_view bank;
+    std::string_view forms;
+};
+constexpr BankMark kBankMarks[] = {
+    {"United Overseas Bank", "UOB", "uob-"},
+    {"Citibank Singapore", "Citibank", "citibank-"},
+    {"Standard Chartered Bank", "Standard Chartered", "scb-"},
+    {"HSBC Bank (Singapore)", "HSBC", "hsbc-"},
+    {"Hongkong and Shanghai Banking", "HSBC", "hsbc-"},
+    {"Trust Bank Singapore", "Trust", "trust-"},
+};
+
+// Reads nothing: a statement no form of its bank takes.
+class UnreadStatement : public PdfStatementLines {
+public:
+    void start_page(int) override {}
+    void apply(std::string_view) override {}
+    void finish() override {}
+};
+
+}  // namespace
+
 void PdfStatementReading::start(const std::vector<std::string>& first_page_lines) {
-    const StatementFormat* format = choose_pdf_format(first_page_lines).format;
+    const FormatChoice choice = choose_pdf_format(first_page_lines);
+    const StatementFormat* format = choice.format;
+    if (format->fallback) {
+        // Another bank's statement in a shape none of its forms takes is
+        // never read as a DBS one: it says why each of its forms refused it.
+        for (const BankMark& mark : kBankMarks) {
+            const bool named = std::any_of(first_page_lines.begin(), first_page_lines.end(),
+                                           [&mark](const std::string& line) { return contains(line, mark.name); });
+            if (!named) continue;
+            std::string why;
+            for (const FormatAnswer& answer : choice.answers)
+                if (answer.format->name.starts_with(mark.forms))
+                    why += (why.empty() ? "" : "; ") + std::string(answer.format->title) + ": " + answer.answer.reason;
+            facts_.statement_form_unknown("a " + std::string(mark.bank) + " statement in a form Quillmere does not read (" +
+                                          why + ")");
+            lines_ = std::make_unique<UnreadStatement>();
+            return;
+        }
+    }
     facts_.format_recognised(format->name);
     lines_ = format->read_lines(path_, rows_, &facts_);
 }

@@ -148,6 +148,9 @@ public:
     virtual void printed_balances_replaced(std::size_t /*breaks*/, long long /*newest_cents*/) {}
     // Why an export gave no rows at all (what also went to the debug log).
     virtual void export_failed(std::string_view /*reason*/) {}
+    // A statement of a bank that Quillmere knows, in a shape none of that
+    // bank's forms takes: not read, for `reason`.
+    virtual void statement_form_unknown(std::string_view /*reason*/) {}
 };
 
 }  // namespace quillmere

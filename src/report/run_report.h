@@ -173,6 +173,7 @@ public:
     void amount_unreadable(std::size_t line, std::string_view cell) override;
     void amount_beyond_cents(std::size_t line, std::string_view cell) override;
     void export_failed(std::string_view reason) override { export_failure_ = reason; }
+    void statement_form_unknown(std::string_view reason) override { export_failure_ = reason; }
 
     // Once the parser is done with the file.
     void finish();
