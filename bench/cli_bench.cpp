@@ -438,18 +438,21 @@ int main(int argc, char** argv) {
                     median(workbook_ratios));
     }
 
-    const fs::path pdf = statement(500);
-    std::vector<double> ours, theirs, ratios;
-    for (int i = 0; i < runs; ++i) {
-        const double a = consolidate(pdf).seconds;
-        const double b = run({"pdftotext", "-raw", pdf.string(), "/dev/null"}).seconds;
-        ours.push_back(a);
-        theirs.push_back(b);
-        ratios.push_back(a / b);
-    }
-    std::printf("DBS statement, 500 pages: %.0f ms against pdftotext -raw %.0f ms (medians of %d "
-                "paired runs); median ratio %.2f\n",
-                median(ours) * 1e3, median(theirs) * 1e3, runs, median(ratios));
+    // A statement read end to end against pdftotext -raw on the same file, in pairs.
+    const auto against_pdftotext = [&](const fs::path& statement_pdf, const char* name, const char* target) {
+        std::vector<double> ours, theirs, ratios;
+        for (int i = 0; i < runs; ++i) {
+            const double a = consolidate(statement_pdf).seconds;
+            const double b = run({"pdftotext", "-raw", statement_pdf.string(), "/dev/null"}).seconds;
+            ours.push_back(a);
+            theirs.push_back(b);
+            ratios.push_back(a / b);
+        }
+        std::printf("%s, 500 pages: %.0f ms against pdftotext -raw %.0f ms (medians of %d paired runs); median "
+                    "ratio %.2f%s\n",
+                    name, median(ours) * 1e3, median(theirs) * 1e3, runs, median(ratios), target);
+    };
+    against_pdftotext(statement(500), "DBS statement", "");
 
     // The other banks' forms, 500 pages each, against pdftotext -raw on the same file.
     using quillmere::fixtures::PrintedForm;
@@ -466,17 +469,7 @@ int main(int argc, char** argv) {
                                                   form, quillmere::fixtures::synthetic_entries_of(form, 15'000, 10), layout))
                 .save(form_pdf.string());
         }
-        std::vector<double> form_ours, form_theirs, form_ratios;
-        for (int i = 0; i < runs; ++i) {
-            const double a = consolidate(form_pdf).seconds;
-            const double b = run({"pdftotext", "-raw", form_pdf.string(), "/dev/null"}).seconds;
-            form_ours.push_back(a);
-            form_theirs.push_back(b);
-            form_ratios.push_back(a / b);
-        }
-        std::printf("%s statement, 500 pages: %.0f ms against pdftotext -raw %.0f ms (medians of %d paired runs); "
-                    "median ratio %.2f (target 1.20 or less)\n",
-                    name, median(form_ours) * 1e3, median(form_theirs) * 1e3, runs, median(form_ratios));
+        against_pdftotext(form_pdf, (std::string(name) + " statement").c_str(), " (target 1.20 or less)");
     }
 
     const Run large = consolidate(statement(2000));

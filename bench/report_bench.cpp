@@ -256,6 +256,20 @@ PrintedPages random_pdf_statement(int form, std::mt19937& random, long long& row
     return form == 3 ? dbs_card_statement(cards, layout) : ocbc_card_statement(cards, layout);
 }
 
+// What the checks make of the PDF statement at `path`, read as the run reads it.
+FileReport statement_report(const std::string& path) {
+    FileReport report;
+    report.path = path;
+    report.kind = StatementKind::dbs_pdf;
+    RowCollector rows;
+    FileReportBuilder builder(report, rows);
+    PdfStatementReading reading(path, builder, builder);
+    read_pdf_pages(path, {}, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
+    reading.finish();
+    builder.finish();
+    return report;
+}
+
 // Rows written by a run over the files with --skip-overlaps.
 std::size_t rows_written(const std::vector<std::string>& files) {
     RowCollector rows;
@@ -331,15 +345,7 @@ int main() {
         for (int i = 0; i < 100; ++i) {
             const std::string path = (folder / "other_statement.pdf").string();
             pdf_of_pages(random_pdf_statement(form, random, pdf_rows_expected)).save(path);
-            FileReport report;
-            report.path = path;
-            report.kind = StatementKind::dbs_pdf;
-            RowCollector rows;
-            FileReportBuilder builder(report, rows);
-            PdfStatementReading reading(path, builder, builder);
-            read_pdf_pages(path, {}, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
-            reading.finish();
-            builder.finish();
+            const FileReport report = statement_report(path);
             static const char* const kNames[] = {"", "dbs-account-pdf", "ocbc-account-pdf", "dbs-card-pdf",
                                                  "ocbc-card-pdf"};
             pdf_misread += report.format == kNames[form] ? 0 : 1;
@@ -365,15 +371,7 @@ int main() {
                                                layout))
                 .save(path);
             new_pdf_rows_expected += count;
-            FileReport report;
-            report.path = path;
-            report.kind = StatementKind::dbs_pdf;
-            RowCollector rows;
-            FileReportBuilder builder(report, rows);
-            PdfStatementReading reading(path, builder, builder);
-            read_pdf_pages(path, {}, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
-            reading.finish();
-            builder.finish();
+            const FileReport report = statement_report(path);
             ++new_pdf_files;
             new_pdf_misread += report.format == name ? 0 : 1;
             new_pdf_rows += static_cast<long long>(report.rows);

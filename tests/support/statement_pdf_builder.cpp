@@ -10,8 +10,11 @@ namespace {
 // Pages of a fixed number of body lines between a header and a footer.
 class PageFiller {
 public:
-    PageFiller(std::vector<std::string> header, const PrintedStatementLayout& layout)
-        : header_(std::move(header)), layout_(layout) {}
+    // `page_end`: lines that close a page that goes on, and with
+    // `page_end_on_last` the last one too (a bank's terms).
+    PageFiller(std::vector<std::string> header, const PrintedStatementLayout& layout,
+               std::vector<std::string> page_end = {}, bool page_end_on_last = false)
+        : header_(std::move(header)), layout_(layout), page_end_(std::move(page_end)), page_end_on_last_(page_end_on_last) {}
 
     bool full() const { return !pages_.empty() && body_lines_ >= layout_.lines_per_page; }
     void add(std::string line) {
@@ -20,10 +23,12 @@ public:
         ++body_lines_;
     }
     void new_page() {
+        if (!pages_.empty()) pages_.back().insert(pages_.back().end(), page_end_.begin(), page_end_.end());
         pages_.push_back(header_);
         body_lines_ = 0;
     }
     PrintedPages finish() {
+        if (page_end_on_last_ && !pages_.empty()) pages_.back().insert(pages_.back().end(), page_end_.begin(), page_end_.end());
         if (layout_.page_numbers) {
             for (std::size_t i = 0; i < pages_.size(); ++i)
                 pages_[i].push_back("Page " + std::to_string(i + 1) + " of " + std::to_string(pages_.size()));
@@ -34,6 +39,8 @@ public:
 private:
     std::vector<std::string> header_;
     const PrintedStatementLayout& layout_;
+    std::vector<std::string> page_end_;
+    bool page_end_on_last_;
     PrintedPages pages_;
     int body_lines_ = 0;
 };
@@ -113,61 +120,45 @@ PrintedPages ocbc_account_statement(const std::vector<PrintedAccount>& accounts,
 }
 
 PrintedPages uob_account_statement(const std::vector<PrintedAccount>& accounts, const PrintedStatementLayout& layout) {
-    const std::vector<std::string> head = {"United Overseas Bank Limited", "Statement of Account",
-                                           "Period: " + layout.first_day + " to " + layout.last_day,
-                                           "Account Transaction Details"};
-    const std::vector<std::string> terms = {
-        "Please examine this statement and notify us of any discrepancy within 14 days from the",
-        "statement date. Deposit Insurance Scheme: singapore dollar deposits of non-bank depositors are insured."};
-    PrintedPages pages;
-    int body = 0;
-    const auto new_page = [&] {
-        if (!pages.empty()) pages.back().insert(pages.back().end(), terms.begin(), terms.end());
-        pages.push_back(head);
-        body = 0;
-    };
-    const auto add = [&](std::string line) {
-        pages.back().push_back(std::move(line));
-        ++body;
-    };
-    new_page();
+    PageFiller pages({"United Overseas Bank Limited", "Statement of Account",
+                      "Period: " + layout.first_day + " to " + layout.last_day, "Account Transaction Details"},
+                     layout,
+                     {"Please examine this statement and notify us of any discrepancy within 14 days from the",
+                      "statement date. Deposit Insurance Scheme: singapore dollar deposits of non-bank depositors are insured."},
+                     true);
     for (const PrintedAccount& account : accounts) {
         const std::string money = account.currency_code;
         const auto column_header = [&] {
-            add("Date Description Withdrawals Deposits Balance");
-            add(money + " " + money + " " + money);
+            pages.add("Date Description Withdrawals Deposits Balance");
+            pages.add(money + " " + money + " " + money);
         };
-        if (body >= layout.lines_per_page) new_page();
-        add(account.product + " " + account.number);
+        // A page's head repeats the column header, not the account's line.
+        const auto next_line = [&] {
+            if (!pages.full()) return;
+            pages.new_page();
+            column_header();
+        };
+        if (pages.full()) pages.new_page();
+        pages.add(account.product + " " + account.number);
         column_header();
         long long balance = account.brought_forward_cents;
         long long withdrawals = 0;
         long long deposits = 0;
-        add(layout.first_day.substr(0, 6) + " BALANCE B/F " + money_text(balance));
+        pages.add(layout.first_day.substr(0, 6) + " BALANCE B/F " + money_text(balance));
         for (const PrintedEntry& entry : account.entries) {
-            if (body >= layout.lines_per_page) {
-                new_page();
-                column_header();
-            }
+            next_line();
             balance += entry.credit ? entry.amount_cents : -entry.amount_cents;
             (entry.credit ? deposits : withdrawals) += entry.amount_cents;
-            add(entry.date + " " + entry.description + " " + money_text(entry.amount_cents) + " " + money_text(balance));
+            pages.add(entry.date + " " + entry.description + " " + money_text(entry.amount_cents) + " " + money_text(balance));
             for (const std::string& line : entry.more_lines) {
-                if (body >= layout.lines_per_page) {  // the detail goes on on the next page
-                    new_page();
-                    column_header();
-                }
-                add(line);
+                next_line();  // the detail goes on on the next page
+                pages.add(line);
             }
         }
-        add("Total " + money_text(withdrawals) + " " + money_text(deposits) + " " + money_text(balance));
+        pages.add("Total " + money_text(withdrawals) + " " + money_text(deposits) + " " + money_text(balance));
     }
-    add("End of Transaction Details");
-    pages.back().insert(pages.back().end(), terms.begin(), terms.end());
-    if (layout.page_numbers)
-        for (std::size_t i = 0; i < pages.size(); ++i)
-            pages[i].push_back("Page " + std::to_string(i + 1) + " of " + std::to_string(pages.size()));
-    return pages;
+    pages.add("End of Transaction Details");
+    return pages.finish();
 }
 
 PrintedPages dbs_card_statement(const std::vector<PrintedCard>& cards, const PrintedStatementLayout& layout) {
@@ -273,52 +264,44 @@ PrintedPages uob_card_statement(const std::vector<PrintedCard>& cards, const Pri
 }
 
 PrintedPages scb_account_statement(const std::vector<PrintedAccount>& accounts, const PrintedStatementLayout& layout) {
-    const std::vector<std::string> head = {"Standard Chartered Bank (Singapore) Limited", "Consolidated Statement",
-                                           "Statement Date: " + layout.last_day};
-    PrintedPages pages;
-    int body = 0;
+    PrintedStatementLayout numbered_in_head = layout;
+    numbered_in_head.page_numbers = false;  // "Page: 1 of 2" goes into each page's head below
+    PageFiller pages({"Standard Chartered Bank (Singapore) Limited", "Consolidated Statement",
+                      "Statement Date: " + layout.last_day},
+                     numbered_in_head, {"To be continued..."});
     const auto column_header = [&] {
-        pages.back().push_back("Bill Txn Description Deposit Withdrawal SGD Balance");
-        pages.back().push_back("Date Date");
+        pages.add("Bill Txn Description Deposit Withdrawal SGD Balance");
+        pages.add("Date Date");
     };
-    const auto new_page = [&] {
-        if (!pages.empty()) pages.back().push_back("To be continued...");
-        pages.push_back(head);
-        body = 0;
-    };
-    const auto add = [&](std::string line) {
-        pages.back().push_back(std::move(line));
-        ++body;
-    };
-    new_page();
     long long balance = 0;
     for (const PrintedAccount& account : accounts) {
-        add(account.product + " " + account.number);
+        pages.add(account.product + " " + account.number);
         column_header();
         balance = account.brought_forward_cents;
-        add(layout.first_day.substr(0, 6) + " BALANCE FROM PREVIOUS STATEMENT " + money_text(balance));
+        pages.add(layout.first_day.substr(0, 6) + " BALANCE FROM PREVIOUS STATEMENT " + money_text(balance));
         for (const PrintedEntry& entry : account.entries) {
-            if (body >= layout.lines_per_page) {
-                new_page();
+            if (pages.full()) {
+                pages.new_page();
                 column_header();
             }
             if (entry.amount_cents == 0) {  // a day's heading over the rows that print no date
-                add(entry.date + " " + entry.description);
+                pages.add(entry.date + " " + entry.description);
                 continue;
             }
             balance += entry.credit ? entry.amount_cents : -entry.amount_cents;
             std::string dates = entry.date;
             if (!entry.value_date.empty()) dates += " " + entry.value_date;
-            add((dates.empty() ? "" : dates + " ") + entry.description + " " + money_text(entry.amount_cents) + " " +
-                money_text(balance));
-            for (const std::string& line : entry.more_lines) add(line);
+            pages.add((dates.empty() ? "" : dates + " ") + entry.description + " " + money_text(entry.amount_cents) +
+                      " " + money_text(balance));
+            for (const std::string& line : entry.more_lines) pages.add(line);
         }
     }
-    add("CLOSING BALANCE " + money_text(balance));
-    // "Page: 1 of 2" in each page's head.
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        pages[i].insert(pages[i].begin() + 3, "Page: " + std::to_string(i + 1) + " of " + std::to_string(pages.size()));
-    return pages;
+    pages.add("CLOSING BALANCE " + money_text(balance));
+    PrintedPages printed = pages.finish();
+    for (std::size_t i = 0; i < printed.size(); ++i)
+        printed[i].insert(printed[i].begin() + 3,
+                          "Page: " + std::to_string(i + 1) + " of " + std::to_string(printed.size()));
+    return printed;
 }
 
 PrintedPages hsbc_card_statement(const PrintedCard& card, const PrintedStatementLayout& layout) {
