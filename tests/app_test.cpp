@@ -632,6 +632,17 @@ private slots:
         QVERIFY(std::filesystem::is_empty(desktop->layouts_folder()));
     }
 
+    // A bank's own category column is guessed from its title and saved.
+    void aBanksCategoryColumnIsMapped() {
+        const QString trust = file("trust.csv", "Date,Merchant,Amount,Category\n"
+                                                "03/02/2026,SHOPEE,25.90,Shopping\n01/02/2026,KOPI,4.50,Food & Drink\n");
+        MapColumnsDialog dialog(trust, desktop->layouts_folder(), desktop->stored, root.get());
+        QCOMPARE(dialog.role_of(3).currentIndex(), int(MapColumnsDialog::category));
+        dialog.bank_field().setText("Trust");
+        QCOMPARE(dialog.layout().category_column.title, std::string("Category"));
+        dialog.reject();
+    }
+
     // The order is worked out from the dates and saved; a stated order the
     // dates contradict is said, never followed in silence.
     void theOrderOfTheRowsIsTakenFromTheirDates() {

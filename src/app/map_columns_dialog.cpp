@@ -41,7 +41,7 @@ const char* const kSizeKey = "map_columns/size";
 const QStringList& role_titles() {
     static const QStringList kTitles = {"Ignore",  "Date",    "Description", "Withdrawal", "Deposit",
                                         "Amount (+ is deposit)", "Amount (+ is withdrawal)", "Balance",
-                                        "Account", "Currency"};
+                                        "Account", "Currency", "Category"};
     return kTitles;
 }
 
@@ -291,6 +291,8 @@ void MapColumnsDialog::guess_roles() {
             role = deposit;
         } else if (title_has(title, {"currency", "ccy"})) {
             role = currency;
+        } else if (title_has(title, {"category"})) {
+            role = category;
         } else if (title_has(title, {"account", "card"})) {
             role = account;
         } else if (money && !amount_taken && !title_has(title, {"date"})) {
@@ -388,6 +390,7 @@ MappedLayout MapColumnsDialog::layout(bool for_saving) const {
             case balance: layout.balance = ref; break;
             case account: layout.account_column = ref; break;
             case currency: layout.currency_column = ref; break;
+            case category: layout.category_column = ref; break;
         }
         if (role != ignore && unique) layout.header.push_back(title);
         if (header == 0) {

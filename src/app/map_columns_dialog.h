@@ -27,7 +27,7 @@ class MapColumnsDialog : public QDialog {
 public:
     // What each column may hold, as its drop-down offers it.
     enum Role { ignore, date, description, withdrawal, deposit, amount_plus_deposit, amount_plus_withdrawal, balance,
-                account, currency };
+                account, currency, category };
 
     MapColumnsDialog(const QString& path, std::filesystem::path layouts_folder, QSettings& settings,
                      QWidget* parent = nullptr);
