@@ -313,6 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLayout{"# caf\xC3\xA9\nname = \"A\"\nbank = \"B\" \xC3\xA9\n",
                   "bank.toml, line 3: a character outside quotes"},
         BadLayout{"name = \"\"\"\\\n\xC2\xA7\"\"\"\n", "bank.toml, line 1: a text in three quotes"},
+        // A line the TOML reader finds broken, with text beyond ASCII in what
+        // looks like quotes: refused before the reader meets it.
+        BadLayout{"name = \"A\"\ndate_format = 00\"\".\"0;;\"\".;;\xC5\xA0\x07 \"50\n",
+                  "bank.toml, line 2: a character beyond ASCII on a line that is no plain key = \"text\""},
         BadLayout{"name = \"A\xFF\"\n", "bank.toml: not UTF-8 text (byte 10)"},
         BadLayout{"name = \"A\"\nbank = \"B\"\nkind = \"account\"\n" + kColumns + "# " + std::string(70000, 'x') + "\n",
                   "bank.toml: a layout file may hold at most 64 KiB"},

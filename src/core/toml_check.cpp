@@ -1,5 +1,6 @@
 #include "core/toml_check.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -8,6 +9,82 @@
 #include "core/text.h"
 
 namespace quillmere {
+namespace {
+
+void skip_blanks(std::string_view line, std::size_t& at) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+}
+
+// A text in quotes at `at`, on one line: past it, or false.
+bool skip_quoted(std::string_view line, std::size_t& at) {
+    if (at >= line.size() || (line[at] != '"' && line[at] != '\'')) return false;
+    const char quote = line[at];
+    for (++at; at < line.size(); ++at) {
+        if (quote == '"' && line[at] == '\\') {
+            ++at;
+            continue;
+        }
+        if (line[at] == quote) {
+            ++at;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Texts in quotes apart by commas, as an array's line holds them, a closing
+// bracket allowed after them.
+bool skip_quoted_list(std::string_view line, std::size_t& at) {
+    for (;;) {
+        skip_blanks(line, at);
+        if (at < line.size() && line[at] == ']') {
+            ++at;
+            return true;
+        }
+        if (at == line.size()) return true;  // the array goes on on the next line
+        if (!skip_quoted(line, at)) return false;
+        skip_blanks(line, at);
+        if (at < line.size() && line[at] == ',') ++at;
+        else if (at < line.size() && line[at] != ']') return false;
+    }
+}
+
+// Whether a line that holds text beyond ASCII has one of the shapes in which
+// the TOML reader takes such text safely: `key = "text"`, `key = ["text",
+// ...]` or a line of such an array's texts, a comment after it allowed.
+// Other shapes (text beyond ASCII in a line the reader finds broken) reach
+// a part of it that is not safe.
+bool plain_text_line(std::string_view line) {
+    std::size_t at = 0;
+    skip_blanks(line, at);
+    if (at < line.size() && line[at] == '#') return true;
+    const std::size_t key = at;
+    while (at < line.size() && (is_ascii_digit(line[at]) || (line[at] >= 'a' && line[at] <= 'z') ||
+                                (line[at] >= 'A' && line[at] <= 'Z') || line[at] == '_' || line[at] == '-' ||
+                                line[at] == '.'))
+        ++at;
+    bool shaped = false;
+    if (at > key) {
+        skip_blanks(line, at);
+        if (at < line.size() && line[at] == '=') {
+            ++at;
+            skip_blanks(line, at);
+            if (at < line.size() && line[at] == '[') {
+                ++at;
+                shaped = skip_quoted_list(line, at);
+            } else {
+                shaped = skip_quoted(line, at);
+            }
+        }
+    } else {
+        shaped = skip_quoted_list(line, at);  // a line of an array's texts
+    }
+    if (!shaped) return false;
+    skip_blanks(line, at);
+    return at == line.size() || line[at] == '#';
+}
+
+}  // namespace
 
 std::optional<std::string> toml_text_refusal(std::string_view text, std::string_view kind) {
     if (const std::size_t bad = find_invalid_utf8(text); bad != std::string_view::npos)
@@ -31,6 +108,18 @@ std::optional<std::string> toml_text_refusal(std::string_view text, std::string_
         } else if (static_cast<unsigned char>(c) >= 0x80) {
             return refusal("a character outside quotes that " + std::string(kind) + " may not hold there");
         }
+    }
+    // Text beyond ASCII only on lines of the plain shapes.
+    line = 1;
+    for (std::size_t start = 0; start < text.size(); ++line) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view each = text.substr(start, end - start);
+        const bool beyond_ascii =
+            std::any_of(each.begin(), each.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (beyond_ascii && !plain_text_line(each))
+            return refusal("a character beyond ASCII on a line that is no plain key = \"text\": " + std::string(kind) +
+                           " may hold such characters only in texts in quotes");
+        start = end + 1;
     }
     return std::nullopt;
 }

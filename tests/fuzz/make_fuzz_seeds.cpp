@@ -91,13 +91,17 @@ int main(int argc, char** argv) {
     const PrintedCard card{"JOHN TAN", "4119 1100 2233 0001", 50000, synthetic_entries(12, 10, false, true, 4), 2};
     const PrintedCard ocbc_card{"DJ PARANCA", "5488-2926-6730-9473", 50000, synthetic_entries(12, 10, true, false, 5),
                                 0};
-    const std::string statement_seeds[] = {
+    std::vector<std::string> statement_seeds = {
         joined_pages(dbs_account_statement({account}, layout)),
         joined_pages(ocbc_account_statement({account}, layout)),
         joined_pages(dbs_card_statement({card}, layout)),
         joined_pages(ocbc_card_statement({ocbc_card}, layout)),
     };
-    for (std::size_t i = 0; i < std::size(statement_seeds); ++i)
+    // The other banks' forms, each of its generated entries.
+    for (const PrintedForm form : {PrintedForm::uob_account, PrintedForm::uob_card, PrintedForm::citibank_card,
+                                   PrintedForm::scb_account, PrintedForm::hsbc_card, PrintedForm::trust_card})
+        statement_seeds.push_back(joined_pages(one_listing_statement(form, synthetic_entries_of(form, 12, 10, 6), layout)));
+    for (std::size_t i = 0; i < statement_seeds.size(); ++i)
         write(out / "pdf_statements", "seed" + std::to_string(i), statement_seeds[i]);
 
     write(out / "pdf", "example", read(examples / "dbs_statement.pdf"));

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <ranges>
 #include <exception>
 #include <stdexcept>
 
@@ -426,6 +425,15 @@ void order_by_date(DatedRows& rows) {
         std::stable_sort(rows.begin(), rows.end(), by_date);
 }
 
+// Iterators from `first` to `last`, as a range-for takes them.
+template <typename Iterator>
+struct IteratorRange {
+    Iterator first;
+    Iterator last;
+    Iterator begin() const { return first; }
+    Iterator end() const { return last; }
+};
+
 // The balance where the oldest row starts: the available balance less what
 // the rows moved, summed oldest first as doubles.
 template <typename Rows, typename Amounts>
@@ -558,7 +566,9 @@ public:
 
     // Whether reading the file whole gives every balance handed on, to the bit.
     bool balances_as_read_whole() const {
-        const auto oldest_first = std::ranges::reverse_view(amounts_);
+        // Reverse iterators, not a ranges view: clang's fuzzing build cannot
+        // take std::ranges over a vector with its own allocator.
+        const IteratorRange<decltype(amounts_.rbegin())> oldest_first{amounts_.rbegin(), amounts_.rend()};
         double whole = opening_balance(preamble_, oldest_first, [](const Amounts& row) {
             return std::pair{row.withdrawal, row.deposit};
         });
