@@ -245,7 +245,7 @@ void CardListing::read_line(std::string_view line, const std::vector<std::string
         return;
     }
     if (std::exchange(previous_balance_below_, false)) {
-        if (card_amount_at_end(words, 0) && card_amount_at_end(words, 0)->first_word == 0) {
+        if (const auto amount = card_amount_at_end(words, 0); amount && amount->first_word == 0) {
             read_previous_balance(words, 0);
             return;
         }

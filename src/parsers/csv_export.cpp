@@ -311,20 +311,6 @@ int as_date_number(int year, int month, int day) {
 
 }  // namespace
 
-std::optional<int> read_workbook_date(std::string_view cell) {
-    if (cell.size() != 10 || cell[4] != '-' || cell[7] != '-') return std::nullopt;
-    int parts[3] = {0, 0, 0};
-    const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
-    for (int part = 0; part < 3; ++part)
-        for (std::size_t at = starts[part]; at < starts[part] + lengths[part]; ++at) {
-            if (!is_ascii_digit(cell[at])) return std::nullopt;
-            parts[part] = parts[part] * 10 + (cell[at] - '0');
-        }
-    const int date = as_date_number(parts[0], parts[1], parts[2]);
-    if (date == 0) return std::nullopt;
-    return date;
-}
-
 std::optional<int> read_day_first_date(std::string_view cell) {
     std::string_view rest = trimmed(cell);
     // "27/01/2026" and "27-01-2026", most rows of the exports that print

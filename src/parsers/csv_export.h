@@ -86,12 +86,9 @@ std::optional<int> read_day_first_date(std::string_view cell);
 
 // Where an export's cells come from: a CSV file as written, or a sheet of
 // a workbook, whose date cells the workbook reader writes as YYYY-MM-DD
-// whatever the bank printed before a spreadsheet saved the file again.
+// (which read_day_first_date() reads) whatever the bank printed before a
+// spreadsheet saved the file again.
 enum class CellSource { csv_file, workbook_sheet };
-
-// A workbook's date cell as the workbook reader writes it: exactly
-// "YYYY-MM-DD", a real day, as YYYYMMDD.
-std::optional<int> read_workbook_date(std::string_view cell);
 
 // An amount cell in whole cents: empty or blank is 0; "SGD " before the
 // number is allowed. `exact` is false for more than two decimals (rounded

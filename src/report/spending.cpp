@@ -35,7 +35,7 @@ namespace {
 const std::vector<std::vector<std::string_view>>& transaction_kinds() {
     static const std::vector<std::vector<std::string_view>> kKinds = [] {
         std::vector<std::vector<std::string_view>> kinds;
-        for (const std::string_view phrase :
+        for (const char* phrase :
              {"POINT-OF-SALE TRANSACTION", "DEBIT CARD TRANSACTION", "CARD TRANSACTION", "NETS QR PAYMENT",
               "NETS QR", "NETS DEBIT", "NETS", "QR PAYMENT", "DEBIT PURCHASE", "POS PURCHASE", "POS",
               "GIRO BILL", "GIRO PAYMENT", "INTERBANK GIRO", "IBG GIRO", "IBG", "GIRO", "FAST PAYMENT",
@@ -43,13 +43,7 @@ const std::vector<std::vector<std::string_view>>& transaction_kinds() {
               "OUTWARD TRANSFER", "INWARD CREDIT", "INWARD TRANSFER", "TRANSFER", "BILL PAYMENT", "PAYMENT BY INTERNET",
               "PAYMENT", "ATM WITHDRAWAL", "CASH WITHDRAWAL", "WITHDRAWAL", "ADVICE", "RECEIPT", "STANDING INSTRUCTION",
               "REMITTANCE", "MEPS", "ICT", "TO", "FROM", "BY", "VIA", "-", "/", ":"}) {
-            std::vector<std::string_view> words;
-            for (std::size_t at = 0; at < phrase.size();) {
-                const std::size_t end = std::min(phrase.find(' ', at), phrase.size());
-                words.push_back(phrase.substr(at, end - at));
-                at = end + 1;
-            }
-            kinds.push_back(std::move(words));
+            kinds.push_back(split_tokens(phrase));
         }
         std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
         return kinds;
@@ -72,9 +66,9 @@ bool has_letter(std::string_view word) {
 }  // namespace
 
 std::string payee_of(std::string_view description) {
-    std::vector<std::string> words;
-    for (const std::string_view word : split_tokens(description)) words.push_back(ascii_upper(word));
     const std::vector<std::string_view> printed = split_tokens(description);
+    std::vector<std::string> words;
+    for (const std::string_view word : printed) words.push_back(ascii_upper(word));
     // The transaction's kind first, as many of its phrases as stand there.
     std::size_t first = 0;
     for (bool stripped = true; stripped && first < words.size();) {

@@ -110,15 +110,16 @@ MappedColumns columns_of(const MappedLayout& layout, const std::vector<std::stri
     return columns;
 }
 
-// A balance as printed: "CR" is money in the account's favour, "DR" owed.
-long long balance_cents(const SignedAmountCell& balance) {
-    const long long size = balance.amount.cents < 0 ? -balance.amount.cents : balance.amount.cents;
-    switch (balance.side) {
+// An amount or balance as printed, money in positive: "CR" is money in (a
+// balance in the account's favour), "DR" money out (a balance owed).
+long long marked_cents(const SignedAmountCell& read) {
+    const long long size = read.amount.cents < 0 ? -read.amount.cents : read.amount.cents;
+    switch (read.side) {
         case SignedAmountCell::Side::credit: return size;
         case SignedAmountCell::Side::debit: return -size;
         case SignedAmountCell::Side::by_sign: break;
     }
-    return balance.amount.cents;
+    return read.amount.cents;
 }
 
 // A card number, whole or masked by the bank, is shown as every form shows it.
@@ -241,12 +242,13 @@ ExportListing read_mapped_listing(ByteSource& source, const MappedLayout& layout
             long long deposit = 0;
             // An amount marked CR or DR goes where the mark says, whatever its column.
             const auto place = [&](const SignedAmountCell& read, long long& by_sign) {
-                const long long size = read.amount.cents < 0 ? -read.amount.cents : read.amount.cents;
-                switch (read.side) {
-                    case SignedAmountCell::Side::credit: deposit += size; break;
-                    case SignedAmountCell::Side::debit: withdrawal += size; break;
-                    case SignedAmountCell::Side::by_sign: by_sign += read.amount.cents; break;
+                if (read.side == SignedAmountCell::Side::by_sign) {
+                    by_sign += read.amount.cents;
+                    return;
                 }
+                const long long in = marked_cents(read);
+                deposit += std::max(in, 0LL);
+                withdrawal += std::max(-in, 0LL);
             };
             if (columns->amount != kNoColumn) {
                 place(amount_of(columns->amount),
@@ -263,7 +265,7 @@ ExportListing read_mapped_listing(ByteSource& source, const MappedLayout& layout
                 const std::string_view cell = cell_of(columns->balance);
                 const SignedAmountCell balance = read_signed_amount_cell(cell);
                 row.balance_printed = !cell.empty() && balance.amount.readable && balance.amount.exact;
-                if (row.balance_printed) row.balance_cents = balance_cents(balance);
+                if (row.balance_printed) row.balance_cents = marked_cents(balance);
                 else if (!cell.empty())
                     listing.amount_notes.push_back({scanner.line(), std::string(cell), !balance.amount.readable});
             }
@@ -343,7 +345,7 @@ ExportSummary summarise_mapped_export(const MappedLayout& layout, const ExportLi
         if (value) {
             const SignedAmountCell balance = read_signed_amount_cell(*value);
             if (!trimmed(*value).empty() && balance.amount.readable && balance.amount.exact)
-                summary.balance.cents = balance_cents(balance);
+                summary.balance.cents = marked_cents(balance);
         }
         summary.balance.missing = "no \"" + layout.balance_label + "\" above the table";
     } else {

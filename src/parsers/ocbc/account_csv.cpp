@@ -326,7 +326,7 @@ std::optional<ExportTable> read_export_table(ByteSource& source, CellSource cell
             // A spreadsheet that saved the export again keeps its dates as
             // date cells; in a CSV file as OCBC wrote it only its own form is a date.
             std::optional<int> date = read_export_date(date_cell);
-            if (!date && cell_source == CellSource::workbook_sheet) date = read_workbook_date(trim(date_cell));
+            if (!date && cell_source == CellSource::workbook_sheet) date = read_day_first_date(date_cell);
             if (date) {
                 const auto amount = [&](std::size_t column, long long& total_cents) -> AmountRead {
                     const std::string_view cell = cell_of(column);
