@@ -8,7 +8,13 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 # Where scripts/windows-deps put the cross-built libraries (and
-# scripts/windows-qt Qt); scripts/build-windows names both folders.
+# scripts/windows-qt Qt); scripts/build-windows names both folders. A check
+# of the compiler's own (CheckIPOSupported) configures a project of its own,
+# which finds the folder in the environment.
+if(NOT QUILLMERE_WINDOWS_PREFIX AND DEFINED ENV{QUILLMERE_WINDOWS_PREFIX})
+  set(QUILLMERE_WINDOWS_PREFIX "$ENV{QUILLMERE_WINDOWS_PREFIX}")
+endif()
+set(ENV{QUILLMERE_WINDOWS_PREFIX} "${QUILLMERE_WINDOWS_PREFIX}")
 if(NOT QUILLMERE_WINDOWS_PREFIX)
   message(FATAL_ERROR "QUILLMERE_WINDOWS_PREFIX names no folder of Windows libraries: build with scripts/build-windows")
 endif()

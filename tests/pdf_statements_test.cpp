@@ -662,7 +662,8 @@ TEST_F(PdfStatementFiles, AStatementOfAFormWithoutRowsSaysSo) {
 }
 
 TEST_F(PdfStatementFiles, AStatementWhosePagesArePicturesSaysSo) {
-    // A scan: each page one grey picture drawn in place, no text at all.
+    // A scan: each page one grey picture drawn in place, no text at all,
+    // and none in its pictures either.
     fixtures::SimplePdf scan;
     const std::string picture = "q 495 0 0 700 50 70 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x20\xE0\xE0\x20 EI Q\n";
     scan.add_raw_page(picture);
@@ -671,7 +672,9 @@ TEST_F(PdfStatementFiles, AStatementWhosePagesArePicturesSaysSo) {
     scan.save(path);
     const GatheredTransactions gathered = gather_transactions({path});
     EXPECT_EQ(gathered.report.files[0].outcome, FileOutcome::no_rows);
-    EXPECT_EQ(gathered.report.files[0].reason, "scan.pdf has no text to read: its pages are pictures (a scanned statement)");
+    EXPECT_EQ(gathered.report.files[0].reason,
+              "scan.pdf has no text to read: its pages are pictures (a scanned statement), and no words could be "
+              "read in them");
 
     // A page of text among them is a statement with text, read as one.
     scan.add_page({{50, 60, "Statement of Account"}});

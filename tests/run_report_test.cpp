@@ -414,7 +414,7 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     const auto& file = document["files"][0];
     EXPECT_THAT(keys_of(file),
                 ElementsAre("path", "absolute_path", "size", "sha256", "kind", "format", "layout_file", "outcome", "rows",
-                            "pending_rows", "reason", "checks", "sections", "findings"));
+                            "pending_rows", "read_from_pictures", "reason", "checks", "sections", "findings"));
     EXPECT_EQ(file["absolute_path"],
               platform::utf8_from_path(std::filesystem::absolute(pdf).lexically_normal()));
     EXPECT_EQ(file["size"], std::filesystem::file_size(pdf));

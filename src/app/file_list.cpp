@@ -317,6 +317,7 @@ void StatementFileList::show_outcome(std::size_t index, const FileReport& file, 
             outcome = rows_text(file.rows);
             if (file.pending_rows != 0) outcome += " (" + count_text(file.pending_rows) + " pending)";
             outcome += ", " + QString::fromStdString(file.format_title);
+            if (!file.pages_read_from_pictures.empty()) outcome += ", read from pictures";
             break;
         case FileOutcome::no_rows:
             outcome = "no rows: " + QString::fromStdString(file.reason);

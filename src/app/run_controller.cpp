@@ -190,6 +190,10 @@ bool RunController::start(const std::vector<std::string>& paths, bool skip_overl
             return answer != Desktop::FailedFileAnswer::stop;
         });
     };
+    settings.pdf_reading.on_picture_page = [this, messages](int page, int pages) {
+        QMetaObject::invokeMethod(
+            messages, [this, page, pages] { show_picture_page(page, pages); }, Qt::QueuedConnection);
+    };
     settings.file_done = [this, messages](const RunReport& report, std::size_t index) {
         std::size_t rows = 0;
         for (const FileReport& file : report.files) rows += file.rows;
@@ -243,6 +247,12 @@ void RunController::show_running(bool now_running) {
     btn_process->setEnabled(true);
     btn_also_write->setEnabled(!now_running);
     progress->setVisible(now_running);
+}
+
+void RunController::show_picture_page(int page, int pages) {
+    progress->setFormat(count_text(static_cast<std::size_t>(progress->value())) + " of " +
+                        count_text(static_cast<std::size_t>(progress->maximum())) + " files \u00B7 reading page " +
+                        QString::number(page) + " of " + QString::number(pages) + " from its picture");
 }
 
 void RunController::file_done(std::size_t index, const FileReport& file, std::size_t rows_so_far) {

@@ -85,6 +85,9 @@ private:
     void show_running(bool now_running);
     // The layouts folder's layouts; those that cannot be used are named in a box.
     std::shared_ptr<const LayoutForms> read_layouts();
+    // A page without text is being read from its picture: OCR takes a
+    // second or more a page, so the person sees which.
+    void show_picture_page(int page, int pages);
     void file_done(std::size_t index, const FileReport& file, std::size_t rows_so_far);
     void run_ended();
 

@@ -269,6 +269,7 @@ void print_summary(const RunReport& report, std::ostream& err) {
                 err << rows_text(file.rows) << ", " << sections << section_name << (sections == 1 ? ", " : "s, ")
                     << first_date << " to " << last_date;
                 if (file.pending_rows != 0) err << ", " << file.pending_rows << " pending";
+                if (!file.pages_read_from_pictures.empty()) err << ", read from pictures";
                 break;
             }
         }

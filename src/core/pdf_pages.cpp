@@ -14,6 +14,7 @@
 #include "core/cancellation.h"
 #include "core/child_process.h"
 #include "core/pdf_text.h"
+#include "core/picture_text.h"
 #include "core/platform.h"
 
 namespace quillmere {
@@ -24,7 +25,8 @@ namespace {
 // length and bytes; 'E' and a message when it cannot go on; 'D' when done.
 // Numbers are 32-bit, in the byte order of the machine both run on.
 // A locked file that the password does not open says 'L' in place of 'E'.
-enum Frame : char { kPageCount = 'N', kPage = 'P', kError = 'E', kLocked = 'L', kDone = 'D' };
+// 'R' and a page's number: that page is being read from its picture.
+enum Frame : char { kPageCount = 'N', kPage = 'P', kPicture = 'R', kError = 'E', kLocked = 'L', kDone = 'D' };
 
 void put_number(std::string& out, std::uint32_t number) {
     char bytes[sizeof number];
@@ -52,6 +54,9 @@ public:
         switch (kind) {
             case kPageCount:
                 complete = number(count_);
+                break;
+            case kPicture:
+                complete = number(page_);
                 break;
             case kError:
             case kLocked:
@@ -117,13 +122,32 @@ std::string seconds_text(std::chrono::milliseconds limit) {
     return text + " s";
 }
 
-void read_in_this_process(const std::string& path, const std::optional<std::string>& password,
-                          const std::stop_token& stop,
+// The lines of page `index`: its text, or what its picture reads as when it
+// has none; `reading_picture` is told before a picture is read.
+std::vector<std::string> lines_of_page(const PdfTextLines& document, int index, const std::stop_token& stop,
+                                       const std::function<void()>& reading_picture) {
+    std::vector<PlacedWord> words = document.placed_words(index);
+    if (!document.is_picture_page(index, words)) return assemble_lines(std::move(words));
+    reading_picture();
+    const GreyPicture picture = document.page_picture(index, kPictureReadingDpi);
+    try {
+        return assemble_lines(read_picture_words(picture, stop));
+    } catch (const RunCancelled&) {
+        throw;
+    } catch (const std::runtime_error& failure) {
+        throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " + document.name() +
+                                 " from its picture: " + failure.what());
+    }
+}
+
+void read_in_this_process(const std::string& path, const PdfReading& how, const std::optional<std::string>& password,
                           const std::function<void(std::vector<std::string>&)>& on_page) {
     const PdfTextLines document(path, password);
     for (int page = 0; page < document.page_count(); ++page) {
-        throw_if_cancelled(stop);
-        std::vector<std::string> lines = document.page_lines(page);
+        throw_if_cancelled(how.stop);
+        std::vector<std::string> lines = lines_of_page(document, page, how.stop, [&] {
+            if (how.on_picture_page) how.on_picture_page(page + 1, document.page_count());
+        });
         on_page(lines);
     }
 }
@@ -202,6 +226,8 @@ void read_in_workers(const std::string& path, const PdfReading& how,
             if (kind == kError) throw std::runtime_error(frames[i].message());
             if (kind == kLocked) throw PdfPasswordNeeded(frames[i].message());
             if (kind == kPageCount) page_count = frames[i].count();
+            if (kind == kPicture && how.on_picture_page && page_count)
+                how.on_picture_page(static_cast<int>(frames[i].page()) + 1, static_cast<int>(*page_count));
             if (kind == kPage) waiting[frames[i].page()] = std::move(frames[i].lines());
             if (kind == kDone) done = true;
         }
@@ -229,7 +255,7 @@ void read_pdf_pages(const std::string& path, const PdfReading& how,
     for (int asked = 0;; ++asked) {
         try {
             if (how.worker_program.empty()) {
-                read_in_this_process(path, password, how.stop, on_page);
+                read_in_this_process(path, how, password, on_page);
             } else {
                 read_in_workers(path, how, password, on_page);
             }
@@ -280,7 +306,11 @@ int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* ou
         if (!send()) return 1;
         for (int page = static_cast<int>(index); page < document.page_count();
              page += static_cast<int>(count)) {
-            const std::vector<std::string> lines = document.page_lines(page);
+            const std::vector<std::string> lines = lines_of_page(document, page, {}, [&] {
+                frame += kPicture;
+                put_number(frame, static_cast<std::uint32_t>(page));
+                send();
+            });
             frame += kPage;
             put_number(frame, static_cast<std::uint32_t>(page));
             put_number(frame, static_cast<std::uint32_t>(lines.size()));

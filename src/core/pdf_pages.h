@@ -34,6 +34,10 @@ struct PdfReading {
     // Asked for between pages and while waiting for page readers: reading
     // ends with RunCancelled, the readers stopped.
     std::stop_token stop;
+    // Told, on the thread that reads the file, when a page with no text
+    // starts to be read from its picture: its number (from 1) and the
+    // file's page count.
+    std::function<void(int page, int pages)> on_picture_page;
 };
 
 // The person asked for a locked file's password cancelled the prompt.
@@ -43,7 +47,7 @@ public:
 };
 
 // Hands the text lines of each page of the PDF at `path` to `on_page`, in
-// page order. Throws std::runtime_error naming the file when it cannot be
+// page order; a page with no text of its own is read from its picture. Throws std::runtime_error naming the file when it cannot be
 // read, when a worker stops unexpectedly or when the time limit runs out,
 // and PdfPasswordNeeded when it is locked and no password given opens it
 // (asking at most twice), PdfPasswordNotGiven when the person asked gave

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 #include <system_error>
 
@@ -10,12 +11,16 @@
 #include <Error.h>
 #include <ErrorCodes.h>
 #include <GlobalParams.h>
+#include <OutputDev.h>
 #include <PDFDoc.h>
+#include <SplashOutputDev.h>
 #include <Stream.h>
 #include <TextOutputDev.h>
 #include <goo/GooString.h>
+#include <splash/SplashBitmap.h>
 
 #include "core/file_bytes.h"
+#include "core/picture_text.h"
 #include "core/platform.h"
 #include "core/text.h"
 
@@ -123,6 +128,37 @@ std::vector<PlacedWord> page_words(PDFDoc& pdf, int page_number) {
     return words;
 }
 
+// Draws nothing: only notes whether the page paints a picture.
+class PictureFinder : public OutputDev {
+public:
+    bool found = false;
+
+    bool upsideDown() override { return true; }
+    bool useDrawChar() override { return false; }
+    bool interpretType3Chars() override { return false; }
+    void drawImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, const int*, bool) override {
+        found = true;
+    }
+    void drawMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int, bool,
+                         bool) override {
+        found = true;
+    }
+    void drawSoftMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int,
+                             GfxImageColorMap*, bool) override {
+        found = true;
+    }
+};
+
+bool holds_a_figure(const std::vector<PlacedWord>& words) {
+    return std::any_of(words.begin(), words.end(), [](const PlacedWord& word) {
+        return std::any_of(word.text.begin(), word.text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
+}
+
+// A page's picture may take this many pixels: an A4 page at 300 dpi takes
+// 8.7 million, a page of a poster's size no more than this.
+constexpr double kMostPicturePixels = 40e6;
+
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
     throw std::runtime_error("cannot open " + path + ": " + reason);
 }
@@ -193,6 +229,8 @@ PdfTextLines::~PdfTextLines() = default;
 
 int PdfTextLines::page_count() const { return document_->pdf->getNumPages(); }
 
+const std::string& PdfTextLines::name() const { return document_->path; }
+
 std::vector<PlacedWord> PdfTextLines::placed_words(int index) const {
     if (index < 0 || index >= page_count()) {
         throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " +
@@ -217,5 +255,45 @@ std::vector<PlacedWord> PdfTextLines::placed_words(int index) const {
 }
 
 std::vector<std::string> PdfTextLines::page_lines(int index) const { return assemble_lines(placed_words(index)); }
+
+bool PdfTextLines::is_picture_page(int index, const std::vector<PlacedWord>& words) const {
+    if (words.empty()) return true;
+    if (holds_a_figure(words)) return false;
+    PictureFinder finder;
+    std::vector<std::string> errors;
+    const PageErrorsCollected collected(errors);
+    document_->pdf->displayPage(&finder, index + 1, 72, 72, 0, false, false, false);
+    return finder.found;
+}
+
+GreyPicture PdfTextLines::page_picture(int index, double dpi) const {
+    PDFDoc& pdf = *document_->pdf;
+    const double inches = pdf.getPageCropWidth(index + 1) * pdf.getPageCropHeight(index + 1) / (72.0 * 72.0);
+    if (inches * dpi * dpi > kMostPicturePixels) dpi = std::floor(std::sqrt(kMostPicturePixels / inches));
+    SplashColor paper;
+    paper[0] = 0xff;
+    SplashOutputDev device(splashModeMono8, 1, false, paper);
+    device.setFontAntialias(true);
+    device.setVectorAntialias(true);
+    std::vector<std::string> errors;
+    GreyPicture picture;
+    {
+        const PageErrorsCollected collected(errors);
+        device.startDoc(&pdf);
+        pdf.displayPage(&device, index + 1, dpi, dpi, 0, false, false, false);
+    }
+    if (!errors.empty()) {
+        throw std::runtime_error("cannot read " + document_->path + ": the PDF file is damaged (page " +
+                                 std::to_string(index + 1) + ": " + errors.front() + ")");
+    }
+    SplashBitmap& bitmap = *device.getBitmap();
+    picture.width = bitmap.getWidth();
+    picture.height = bitmap.getHeight();
+    picture.row_bytes = bitmap.getRowSize();
+    picture.dpi = dpi;
+    const auto* data = bitmap.getDataPtr();
+    picture.pixels.assign(data, data + static_cast<std::size_t>(picture.row_bytes) * picture.height);
+    return picture;
+}
 
 }  // namespace quillmere

@@ -8,6 +8,8 @@
 
 namespace quillmere {
 
+struct GreyPicture;
+
 // A word as a PDF page places it: its left edge and top edge in points, the
 // top measured downwards from the top of the page.
 struct PlacedWord {
@@ -50,11 +52,22 @@ public:
     PdfTextLines& operator=(const PdfTextLines&) = delete;
 
     int page_count() const;
+    // The file's path, or the name it was given, as messages name it.
+    const std::string& name() const;
 
     // The lines of page `index` (0-based), top to bottom.
     std::vector<std::string> page_lines(int index) const;
     // The words of page `index` with their places, in poppler's order.
     std::vector<PlacedWord> placed_words(int index) const;
+
+    // Whether page `index`, whose text layer holds `words`, is a picture to
+    // be read as one: no text at all, or no figure in its text while it
+    // draws a picture (a scan under a scanner's caption).
+    bool is_picture_page(int index, const std::vector<PlacedWord>& words) const;
+    // Page `index` drawn in grey at `dpi`, or less for a page so large that
+    // its picture would not fit the memory a page is given. Throws as
+    // placed_words() does when the page is damaged.
+    GreyPicture page_picture(int index, double dpi) const;
 
 private:
     struct Document;

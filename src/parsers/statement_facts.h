@@ -86,6 +86,8 @@ public:
     virtual void pages_read(int /*count*/) {}
     // None of its pages has a word of text: they are pictures.
     virtual void pages_without_text() {}
+    // Page `page` had no text of its own and was read from its picture.
+    virtual void page_read_from_picture(int /*page*/) {}
     // A dated line whose balance does not read, so it made no row.
     virtual void line_without_row(int /*page*/, std::string_view /*line*/) {}
     // A date that names no day; the row keeps it as printed.

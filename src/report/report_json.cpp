@@ -138,6 +138,7 @@ json file_json(const FileReport& file) {
         {"outcome", outcome_name(file.outcome)},
         {"rows", file.rows},
         {"pending_rows", file.pending_rows},
+        {"read_from_pictures", file.pages_read_from_pictures},
         {"reason", optional_text(file.reason)},
         {"checks", {{"made", file.checks_made}, {"failed", file.findings.size()}}},
         {"sections", sections},

@@ -70,6 +70,11 @@ void FileReportBuilder::count_check(std::optional<std::size_t> section) {
     ++report_.sections[section ? *section : current_section()].checks_made;
 }
 
+void FileReportBuilder::count_figure_check(std::optional<std::size_t> section) {
+    ++figures_checked_;
+    count_check(section);
+}
+
 void FileReportBuilder::add_finding(std::string check, std::string text, int page, std::size_t line,
                                     std::optional<std::size_t> section, std::size_t row) {
     const std::size_t index = section ? *section : current_section();
@@ -207,7 +212,7 @@ void FileReportBuilder::row_made(const MadeRow& row) {
     if (*row.change_cents < 0) section.withdrawal_cents -= *row.change_cents;
     if (*row.change_cents > 0) section.deposit_cents += *row.change_cents;
     if (!row.printed_amount_cents) return;
-    count_check();
+    count_figure_check();
     const long long worked_out = std::llabs(*row.change_cents);
     if (*row.printed_amount_cents == worked_out) return;
     add_finding("amount",
@@ -227,7 +232,7 @@ void FileReportBuilder::balance_brought_forward(int page, std::optional<long lon
         if (!section.closing_balance_cents) section.closing_balance_cents = amount_cents;
         return;
     }
-    count_check();
+    count_figure_check();
     if (*amount_cents == *running_cents) return;
     add_finding("brought_forward",
                 on_page(page) + "Balance Brought Forward " + cents_text(*amount_cents) +
@@ -239,7 +244,7 @@ void FileReportBuilder::balance_brought_forward(int page, std::optional<long lon
 void FileReportBuilder::balance_carried_forward(int page, std::optional<long long> amount_cents,
                                                 std::optional<long long> running_cents) {
     if (!amount_cents || !running_cents) return;
-    count_check();
+    count_figure_check();
     if (*amount_cents == *running_cents) return;
     add_finding("carried_forward",
                 on_page(page) + "Balance Carried Forward " + cents_text(*amount_cents) +
@@ -267,7 +272,7 @@ void FileReportBuilder::total_carried_forward(
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& [what, rows_give] = expected[i];
         const std::optional<long long> printed = amounts_cents[first + i];
-        count_check(index);
+        count_figure_check(index);
         if (printed && rows_give && *printed == *rows_give) continue;
         add_finding("total_carried_forward",
                     on_page(page) + "the " + what + " of Total Balance Carried Forward, " +
@@ -324,7 +329,7 @@ void FileReportBuilder::listing_restarted() { restart_date_order_ = true; }
 
 void FileReportBuilder::total_printed(int page, std::string_view line, std::string_view what,
                                       std::optional<long long> printed_cents, long long rows_give_cents) {
-    count_check();
+    count_figure_check();
     if (printed_cents == rows_give_cents) return;
     add_finding("statement_total",
                 on_page(page) + "the " + std::string(what) + " printed, " +
@@ -406,7 +411,7 @@ void FileReportBuilder::extra_cell(std::size_t line, std::string_view text) {
 }
 
 void FileReportBuilder::printed_balances_checked(std::size_t compared) {
-    for (std::size_t i = 0; i < compared; ++i) count_check();
+    for (std::size_t i = 0; i < compared; ++i) count_figure_check();
 }
 
 void FileReportBuilder::printed_balance_break(const PrintedBalanceBreak& gap) {
@@ -480,7 +485,7 @@ void FileReportBuilder::check_section_sums() {
         if (!is_statement() || section.rows == 0 ||
             !section.opening_balance_cents || !section.closing_balance_cents)
             continue;
-        count_check(index);
+        count_figure_check(index);
         const long long expected =
             *section.opening_balance_cents + section.deposit_cents - section.withdrawal_cents;
         if (expected == *section.closing_balance_cents) continue;
@@ -494,13 +499,18 @@ void FileReportBuilder::check_section_sums() {
     }
 }
 
+void FileReportBuilder::page_read_from_picture(int page) {
+    std::vector<int>& pages = report_.pages_read_from_pictures;
+    pages.insert(std::upper_bound(pages.begin(), pages.end(), page), page);
+}
+
 void FileReportBuilder::finish() {
     check_section_sums();
     check_page_footers();
 
     // An export's newest row ends at its available balance.
     if (available_balance_cents_ && newest_balance_cents_ && !report_.sections.empty()) {
-        count_check(0);
+        count_figure_check(0);
         if (*available_balance_cents_ != *newest_balance_cents_) {
             const std::string why = amount_problems_.empty() ? std::string("the amounts do not add up")
                                                              : amount_problems_.front();
@@ -511,6 +521,11 @@ void FileReportBuilder::finish() {
                         0, 0, 0);
         }
     }
+
+    // What was read from pictures is proved by the statement's own figures;
+    // without any, nothing shows that a figure was misread.
+    if (!report_.pages_read_from_pictures.empty() && report_.rows != 0 && figures_checked_ == 0)
+        add_file_finding("unproved_pictures", "read from pictures; no totals to check it against");
 
     if (report_.kind == StatementKind::unsupported) {
         report_.outcome = FileOutcome::skipped;
@@ -523,7 +538,8 @@ void FileReportBuilder::finish() {
         report_.outcome = FileOutcome::no_rows;
         if (pages_without_text_) {
             report_.reason = std::string(base_name(report_.path)) +
-                             " has no text to read: its pages are pictures (a scanned statement)";
+                             " has no text to read: its pages are pictures (a scanned statement)" +
+                             (report_.pages_read_from_pictures.empty() ? "" : ", and no words could be read in them");
         } else if (is_statement() && !report_.format.empty() && report_.format != "dbs-consolidated-pdf") {
             report_.reason = "the " + report_.format_title + " lists no transactions";
         } else if (is_statement()) {

@@ -29,7 +29,7 @@ struct Finding {
                         // "column_missing", "header_repeated", "ends_inside_quote",
                         // "record_dropped", "extra_cell", "amount_unreadable", "amount_beyond_cents",
                         // "statement_total", "page_layout", "balance", "balances_worked_out",
-                        // "layouts_both_fit"
+                        // "layouts_both_fit", "unproved_pictures"
     std::string text;   // in words, with the page or line it is on
     // The section it is in, counted from 1, with its account and currency;
     // 0 and empty when it belongs to no section.
@@ -81,6 +81,9 @@ struct FileReport {
     std::vector<std::size_t> rows_left_out;
     // Rows an export marks as not yet settled by the bank.
     std::size_t pending_rows = 0;
+    // The pages of a PDF that had no text and were read from their
+    // pictures, counted from 1, in order.
+    std::vector<int> pages_read_from_pictures;
 };
 
 
@@ -146,6 +149,7 @@ public:
     void page_footer(int page, int printed_page, int printed_count) override;
     void pages_read(int count) override { page_count_ = count; }
     void pages_without_text() override { pages_without_text_ = true; }
+    void page_read_from_picture(int page) override;
     void line_without_row(int page, std::string_view line) override;
     void date_not_converted(int page, std::string_view raw_date) override;
 
@@ -194,6 +198,8 @@ private:
     // A check made, and a finding when it failed; in the current section
     // when `section` is not given.
     void count_check(std::optional<std::size_t> section = std::nullopt);
+    // A check of a figure against the statement's own: a balance, a total.
+    void count_figure_check(std::optional<std::size_t> section = std::nullopt);
     void add_finding(std::string check, std::string text, int page = 0, std::size_t line = 0,
                      std::optional<std::size_t> section = std::nullopt, std::size_t row = 0);
     void add_file_finding(std::string check, std::string text, int page = 0);
@@ -205,6 +211,7 @@ private:
     RowSink& rows_;
     bool listing_found_ = false;
     bool pages_without_text_ = false;
+    std::size_t figures_checked_ = 0;
     std::optional<std::string> export_failure_;
     std::string statement_date_;
     // The days a statement covers, when it prints them: rows far outside

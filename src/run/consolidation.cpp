@@ -364,10 +364,15 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
         const bool hold_rows = skip_failed && choice.format != nullptr && choice.format->file_type == FileType::pdf;
         HeldRows held(overlaps);
         FileReportBuilder builder(file, hold_rows ? static_cast<RowSink&>(held) : overlaps);
+        PdfReading reading = pdf_reading;
+        reading.on_picture_page = [&builder, &pdf_reading](int page, int pages) {
+            builder.page_read_from_picture(page);
+            if (pdf_reading.on_picture_page) pdf_reading.on_picture_page(page, pages);
+        };
         try {
             overlaps.start_file(index, index + 1 == file_paths.size());
             if (per_file != nullptr) per_file->start_file(index);
-            if (choice.format != nullptr) choice.format->parse(path, builder, builder, pdf_reading);
+            if (choice.format != nullptr) choice.format->parse(path, builder, builder, reading);
             if (!choice.refusal.empty()) builder.export_failed(choice.refusal);
             held.release();
             builder.finish();

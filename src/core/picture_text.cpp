@@ -1,0 +1,219 @@
+#include "core/picture_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include "core/cancellation.h"
+#include "core/file_bytes.h"
+#include "core/platform.h"
+#include "core/text.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::string_view kModelFile = "eng.traineddata";
+
+// What statements print: letters, figures and the marks of amounts, dates
+// and references. Nothing else is guessed.
+constexpr const char* kStatementCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ,.()/-'&*:#@+%$";
+
+// The model's bytes, read once per process; Tesseract takes them from
+// memory, so that a folder's name in any script reaches it through our own
+// file reading.
+const std::string& model_bytes() {
+    static std::once_flag read;
+    static std::string bytes;
+    static std::string failure;
+    std::call_once(read, [] {
+        const std::filesystem::path model = picture_reading_model();
+        if (model.empty()) {
+            failure = "the OCR model (" + std::string(kModelFile) + ") is not installed";
+            return;
+        }
+        try {
+            bytes = read_file_bytes(platform::utf8_from_path(model), 1u << 30);
+        } catch (const std::exception& error) {
+            failure = "cannot read the OCR model " + platform::utf8_from_path(model) + ": " + error.what();
+        }
+    });
+    if (bytes.empty()) throw std::runtime_error(failure);
+    return bytes;
+}
+
+// A reader for one page: one that has read a page before reads the next a
+// little differently, and a page must read the same whichever of the page
+// readers takes it.
+std::unique_ptr<tesseract::TessBaseAPI> page_reader() {
+    const std::string& model = model_bytes();
+    auto made = std::make_unique<tesseract::TessBaseAPI>();
+    // The dictionaries would turn a reference or a name into a word.
+    const std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
+    const std::vector<std::string> values = {"0", "0"};
+    if (made->Init(model.data(), static_cast<int>(model.size()), "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                   &names, &values, false, nullptr) != 0) {
+        throw std::runtime_error("the OCR model " + std::string(kModelFile) + " cannot be loaded");
+    }
+    made->SetVariable("tessedit_char_whitelist", kStatementCharacters);
+    made->SetVariable("debug_file", "/dev/null");  // its warnings are no one's to read
+    // Finds the columns of a table as blocks of their own, each line's words
+    // placed where they stand.
+    made->SetPageSegMode(tesseract::PSM_AUTO);
+    return made;
+}
+
+bool stop_asked(void* stop, int) { return static_cast<const std::stop_token*>(stop)->stop_requested(); }
+
+// How far the page's lines slope (their rise over their run), as the median
+// of its long lines' baselines: a page scanned at a slant.
+double page_slope(tesseract::ResultIterator& lines, int page_width) {
+    std::vector<double> slopes;
+    lines.Begin();
+    do {
+        int x1, y1, x2, y2;
+        if (!lines.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2)) continue;
+        if (x2 - x1 < page_width / 8) continue;
+        slopes.push_back(static_cast<double>(y2 - y1) / (x2 - x1));
+    } while (lines.Next(tesseract::RIL_TEXTLINE));
+    if (slopes.empty()) return 0;
+    std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2), slopes.end());
+    return slopes[slopes.size() / 2];
+}
+
+// Which columns of a picture hold ink, asked of a few of its rows at a time.
+class InkColumns {
+public:
+    explicit InkColumns(const GreyPicture& picture) : picture_(picture) {}
+
+    // The widest run of columns from `from` to `to` with no ink in the rows
+    // `top` to `bottom`. A column holds ink where two of its pixels are dark:
+    // a speck of dust is no stroke of a letter.
+    int widest_gap(int from, int to, int top, int bottom) const {
+        from = std::max(from, 0);
+        to = std::min(to, picture_.width - 1);
+        top = std::max(top, 0);
+        bottom = std::min(bottom, picture_.height - 1);
+        int widest = 0, run = 0;
+        for (int x = from; x <= to; ++x) {
+            int dark = 0;
+            for (int y = top; y <= bottom && dark < 2; ++y)
+                if (picture_.pixels[static_cast<std::size_t>(y) * picture_.row_bytes + x] < kDark) ++dark;
+            run = dark < 2 ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+        return widest;
+    }
+
+private:
+    static constexpr unsigned char kDark = 160;
+    const GreyPicture& picture_;
+};
+
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct ReadWord {
+    std::string text;
+    Box box;
+    double baseline = 0;  // where it crosses the word's left edge
+};
+
+// Tesseract parts a figure after its thousands' comma now and then
+// ("8,999, 195.32") where no white parts it on the page. Two of its words
+// with less white between them than 0.31 of their height are one: a space
+// in type of that height leaves 0.37 at the least ("of 2"), the parts of a
+// figure 0.25.
+constexpr double kMostWhiteInAWord = 0.31;
+
+std::vector<ReadWord> joined_where_no_white_parts(std::vector<ReadWord> line, const InkColumns& ink) {
+    std::vector<ReadWord> joined;
+    for (ReadWord& word : line) {
+        if (!joined.empty()) {
+            ReadWord& before = joined.back();
+            const int top = std::min(before.box.top, word.box.top), bottom = std::max(before.box.bottom, word.box.bottom);
+            const int height = std::min(before.box.bottom - before.box.top, word.box.bottom - word.box.top);
+            if (word.box.left >= before.box.right - height &&
+                ink.widest_gap(before.box.right - height / 2, word.box.left + height / 2, top, bottom) <
+                    kMostWhiteInAWord * height) {
+                before.text += word.text;
+                before.box.right = std::max(before.box.right, word.box.right);
+                before.box.top = top;
+                before.box.bottom = bottom;
+                continue;
+            }
+        }
+        joined.push_back(std::move(word));
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::filesystem::path picture_reading_model() {
+    std::vector<std::filesystem::path> places = {platform::executable_directory() / "tessdata"};
+    for (const char* system : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata"})
+        places.emplace_back(system);
+    for (const std::filesystem::path& place : places) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(place / kModelFile, error)) return place / kModelFile;
+    }
+    return {};
+}
+
+std::vector<PlacedWord> read_picture_words(const GreyPicture& picture, const std::stop_token& stop) {
+    const std::unique_ptr<tesseract::TessBaseAPI> reader = page_reader();
+    tesseract::TessBaseAPI& api = *reader;
+    api.SetImage(picture.pixels.data(), picture.width, picture.height, 1, picture.row_bytes);
+    api.SetSourceResolution(static_cast<int>(std::lround(picture.dpi)));
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &stop_asked;
+    monitor.cancel_this = const_cast<std::stop_token*>(&stop);
+    const int failed = api.Recognize(&monitor);
+    throw_if_cancelled(stop);
+    if (failed != 0) throw std::runtime_error("Tesseract could not read it");
+    const std::unique_ptr<tesseract::ResultIterator> words(api.GetIterator());
+    std::vector<PlacedWord> placed;
+    if (!words) return placed;
+    const double slope = page_slope(*words, picture.width);
+    const double points_per_pixel = 72.0 / picture.dpi;
+    const InkColumns ink(picture);
+    std::vector<ReadWord> line;
+    const auto end_line = [&] {
+        for (ReadWord& word : joined_where_no_white_parts(std::move(line), ink)) {
+            // Placed on its line's baseline, as if the page had been scanned
+            // level: the line builder groups words by it.
+            const double level = word.baseline - slope * word.box.left;
+            placed.push_back({word.box.left * points_per_pixel, level * points_per_pixel, std::move(word.text)});
+        }
+        line.clear();
+    };
+    words->Begin();
+    do {
+        if (words->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) end_line();
+        const std::unique_ptr<char[]> utf8(words->GetUTF8Text(tesseract::RIL_WORD));
+        ReadWord word;
+        if (!utf8 || !words->BoundingBox(tesseract::RIL_WORD, &word.box.left, &word.box.top, &word.box.right,
+                                         &word.box.bottom))
+            continue;
+        word.text = trim(utf8.get());
+        if (word.text.empty()) continue;
+        int x1, y1, x2, y2;
+        word.baseline = word.box.bottom;
+        if (words->Baseline(tesseract::RIL_WORD, &x1, &y1, &x2, &y2) && x2 != x1)
+            word.baseline = y1 + static_cast<double>(y2 - y1) * (word.box.left - x1) / (x2 - x1);
+        line.push_back(std::move(word));
+    } while (words->Next(tesseract::RIL_WORD));
+    end_line();
+    return placed;
+}
+
+}  // namespace quillmere

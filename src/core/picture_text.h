@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/pdf_text.h"
+
+namespace quillmere {
+
+// A page drawn as a picture: one byte of grey per pixel (0 black, 255
+// white), rows top to bottom, `row_bytes` apart, at `dpi` pixels an inch.
+struct GreyPicture {
+    int width = 0;
+    int height = 0;
+    int row_bytes = 0;
+    double dpi = 0;
+    std::vector<unsigned char> pixels;
+};
+
+// The resolution pages that are pictures are drawn at to be read.
+inline constexpr double kPictureReadingDpi = 300;
+
+// The English model the words of pictures are read with: beside the
+// program (tessdata\eng.traineddata, as the Windows installer puts it),
+// else the system's Tesseract data. Empty when there is none.
+std::filesystem::path picture_reading_model();
+
+// Reads the words of `picture` with Tesseract, each placed as a PDF page
+// places its words (in points; `top` the line's baseline, straightened
+// when the page was scanned at a slant), so that the same line builder
+// puts them into lines. Throws std::runtime_error when there is no model
+// to read with, RunCancelled when `stop` asks for it.
+std::vector<PlacedWord> read_picture_words(const GreyPicture& picture, const std::stop_token& stop = {});
+
+}  // namespace quillmere
