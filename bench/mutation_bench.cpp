@@ -7,8 +7,14 @@
 // Then whole pieces go missing from statements that print total lines: the
 // first, a middle or the last page of 20 statements, and one transaction
 // line of 50; and the same of 10 statements of each other PDF form (DBS/POSB
-// and OCBC accounts, DBS and OCBC cards).
-//   mutation_bench QUILLMERE_CLI
+// and OCBC accounts, DBS and OCBC cards). Last, statements as scans: 10 of
+// every PDF form drawn as pictures at 200 or 300 dpi, slanted by 0.5
+// degrees, blurred and specked, read with --strict: each must read to the
+// rows of its text or be caught; and how many pages a second are read from
+// pictures on 2 cores.
+//   mutation_bench QUILLMERE_CLI [--scans-only]
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +27,7 @@
 #include <sys/wait.h>
 
 #include "dbs_statement_builder.h"
+#include "picture_pdf.h"
 #include "statement_pdf_builder.h"
 
 namespace {
@@ -76,9 +83,10 @@ struct Result {
     std::vector<std::string> rows;
 };
 
-Result run(const std::string& cli, const fs::path& pdf, const fs::path& output, bool strict) {
+Result run(const std::string& cli, const fs::path& pdf, const fs::path& output, bool strict,
+           const std::string& before = "") {
     fs::remove_all(output);
-    const std::string command = "'" + cli + "' --quiet " + (strict ? "--strict " : "") +
+    const std::string command = before + "'" + cli + "' --quiet " + (strict ? "--strict " : "") +
                                 "--output-dir '" + output.string() + "' '" + pdf.string() +
                                 "' >/dev/null 2>&1";
     const int status = WEXITSTATUS(std::system(command.c_str()));
@@ -103,6 +111,76 @@ std::vector<std::pair<std::size_t, std::size_t>> streams(const std::string& pdf)
     return found;
 }
 
+// Statements as scans: each must read to the rows of its text or be caught.
+bool read_scans(const std::string& cli, const fs::path& folder) {
+    using namespace quillmere::fixtures;
+    const fs::path plain = folder / "plain" / "statement.pdf";
+    const fs::path mutant = folder / "mutant" / "statement.pdf";
+    const fs::path output = folder / "Output";
+    // Scans: every form drawn as pictures with a scanner's flaws.
+    int scans = 0, scans_caught = 0, scans_unchanged = 0, scans_wrong = 0;
+    for (const PrintedForm form :
+         {PrintedForm::dbs_account, PrintedForm::ocbc_account, PrintedForm::dbs_card, PrintedForm::ocbc_card,
+          PrintedForm::uob_account, PrintedForm::uob_card, PrintedForm::citibank_card, PrintedForm::scb_account,
+          PrintedForm::hsbc_card, PrintedForm::trust_card}) {
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            const PrintedPages pages = one_listing_statement(
+                form, synthetic_entries_of(form, 20 + static_cast<int>(seed), 10, seed), {"01 Oct 2024", "31 Oct 2024", 30, true});
+            const std::string text = pdf_of_pages(pages).bytes();
+            write(plain, text);
+            const Result whole = run(cli, plain, output, true);
+            if (whole.status != 0) {
+                std::fprintf(stderr, "an undamaged statement of form %d (seed %u) did not pass --strict\n",
+                             static_cast<int>(form), seed);
+                return false;
+            }
+            ScanFlaws flaws;
+            flaws.slant_degrees = seed % 2 == 0 ? 0.5 : -0.5;
+            flaws.blurred = seed % 3 != 0;
+            flaws.specks_per_million = 200 * static_cast<int>(seed % 4);
+            flaws.seed = seed;
+            write(mutant, picture_pdf_of(text, seed % 2 == 0 ? 300 : 200, flaws));
+            const Result scan = run(cli, mutant, output, true);
+            ++scans;
+            if (scan.status != 0) {
+                ++scans_caught;
+            } else if (scan.rows == whole.rows) {
+                ++scans_unchanged;
+            } else {
+                ++scans_wrong;
+                const fs::path kept = folder.parent_path() / ("quillmere-wrong-scan-" + std::to_string(scans) + ".pdf");
+                fs::copy_file(mutant, kept, fs::copy_options::overwrite_existing);
+                std::fprintf(stderr, "wrong without a word: form %d, seed %u, kept as %s\n", static_cast<int>(form), seed,
+                             kept.string().c_str());
+            }
+        }
+    }
+    std::printf("Statements as scans (every PDF form, 200 or 300 dpi, slanted 0.5 degrees, blurred, specked), "
+                "%d, with --strict: %d read to the rows of their text, %d caught, %d wrong without a word "
+                "(target 0)\n",
+                scans, scans_unchanged, scans_caught, scans_wrong);
+
+    // Speed: a 12-page scan read on 2 cores, the median of 3 runs.
+    const PrintedPages long_statement = one_listing_statement(
+        PrintedForm::dbs_account, synthetic_entries_of(PrintedForm::dbs_account, 300, 10, 7), {"01 Oct 2024", "31 Oct 2024", 30, true});
+    write(mutant, picture_pdf_of(pdf_of_pages(long_statement).bytes(), 300));
+    std::vector<double> seconds;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const Result scan = run(cli, mutant, output, true, "taskset -c 0,1 ");
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (scan.status != 0) {
+            fs::copy_file(mutant, folder.parent_path() / "quillmere-long-scan.pdf", fs::copy_options::overwrite_existing);
+            std::fprintf(stderr, "the long scan did not pass --strict: kept as %s\n",
+                         (folder.parent_path() / "quillmere-long-scan.pdf").string().c_str());
+        }
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("Pages read from pictures on 2 cores: %zu pages in %.2f s, %.2f pages a second (target at least 1)\n",
+                long_statement.size(), seconds[1], static_cast<double>(long_statement.size()) / seconds[1]);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +194,11 @@ int main(int argc, char** argv) {
     fs::create_directories(folder / "plain");
     fs::create_directories(folder / "compressed");
     fs::create_directories(folder / "mutant");
+    if (argc > 2 && std::string(argv[2]) == "--scans-only") {
+        const bool read = read_scans(cli, folder);
+        fs::remove_all(folder);
+        return read ? 0 : 1;
+    }
     const fs::path plain = folder / "plain" / "statement.pdf";
     const fs::path compressed = folder / "compressed" / "statement.pdf";
     const fs::path mutant = folder / "mutant" / "statement.pdf";
@@ -290,6 +373,8 @@ int main(int argc, char** argv) {
     std::printf("Other PDF forms with pieces missing, with --strict, wrong without a word (target 0 each), "
                 "%d statements: first page %d, middle page %d, last page %d, one transaction line %d\n",
                 form_statements, form_pages_wrong[0], form_pages_wrong[1], form_pages_wrong[2], form_rows_wrong);
+
+    if (!read_scans(cli, folder)) return 1;
     fs::remove_all(folder);
     return 0;
 }

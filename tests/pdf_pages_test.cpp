@@ -1,5 +1,6 @@
 #include "core/pdf_pages.h"
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
+#include "core/child_process.h"
 #include "core/platform.h"
 #include "dbs_statement_builder.h"
 #include "temp_dir.h"
@@ -99,6 +101,26 @@ TEST_F(PdfPagesTest, AWorkerThatTakesTooLongIsStopped) {
     how.time_limit = std::chrono::milliseconds(300);
     EXPECT_EQ(failure_of(path, how),
               "cannot read " + path + ": took longer than 0.3 s to read; the PDF may be malformed");
+}
+
+// Page readers run their OCR on one thread each through what they are given
+// in their environment: it reaches them over this process's own.
+TEST_F(PdfPagesTest, AProgramGetsTheEnvironmentGivenOverThisProcesssOwn) {
+#ifdef _WIN32
+    _putenv_s("QUILLMERE_PROBE", "mine");
+    platform::ChildProcess child(fake_reader("prints-environment"), {}, {}, {"QUILLMERE_PROBE=given"});
+#else
+    setenv("QUILLMERE_PROBE", "mine", 1);
+    platform::ChildProcess child(fake_reader("prints-environment", "exec env"), {}, {}, {"QUILLMERE_PROBE=given"});
+#endif
+    std::string output;
+    char buffer[4096];
+    for (std::optional<std::size_t> got; (got = child.read(buffer, sizeof buffer, std::chrono::seconds(10))) && *got != 0;)
+        output.append(buffer, *got);
+    EXPECT_EQ(child.wait(), "");
+    EXPECT_THAT(output, HasSubstr("QUILLMERE_PROBE=given"));
+    EXPECT_THAT(output, ::testing::Not(HasSubstr("QUILLMERE_PROBE=mine")));
+    EXPECT_THAT(output, HasSubstr("PATH="));  // the rest of this process's environment
 }
 
 TEST_F(PdfPagesTest, AWorkerThatStopsUnexpectedlyFailsTheFile) {

@@ -15,6 +15,7 @@
 #include "core/number_text.h"
 #include "core/pdf_pages.h"
 #include "core/picture_text.h"
+#include "core/text.h"
 #include "picture_pdf.h"
 #include "report/run_report.h"
 #include "run/consolidation.h"
@@ -151,6 +152,32 @@ TEST_F(PictureStatements, EachPictureIsToldAndAStopEndsItsReading) {
         how.stop = stop.get_token();
         how.on_picture_page = [&stop](int, int) { stop.request_stop(); };
         EXPECT_THROW(read_pdf_pages(path, how, [](std::vector<std::string>&) {}), RunCancelled);
+    }
+}
+
+TEST(PictureWords, AMonthReadAsOneWordWithWhatFollowsIsPartedAfterADay) {
+    const struct {
+        const char* line;
+        const char* parted;
+    } cases[] = {
+        {"17 OCTNETS QR 193.81", "17 OCT NETS QR 193.81"},
+        {"21 OCT.NETS QR", "21 OCT NETS QR"},
+        {"02 OctPOS PURCHASE", "02 Oct POS PURCHASE"},
+        {"3 Mar,GRAB", "3 Mar GRAB"},
+        {"17 OCT NETS QR", "17 OCT NETS QR"},         // already apart
+        {"17 OCTOBER 2024", "17 OCTOBER 2024"},       // a month's whole name
+        {"02 September", "02 September"},
+        {"4 MAYBANK ATM", "4 MAYBANK ATM"},           // May's name is whole in its three letters
+        {"REF MARKET 12", "REF MARKET 12"},           // no day before it
+        {"2024 DECATHLON", "2024 DECATHLON"},         // a year is no day
+        {"01/10 JUNCTION 8", "01/10 JUNCTION 8"},
+    };
+    for (const auto& c : cases) {
+        std::vector<PlacedWord> words;
+        double left = 0;
+        for (const std::string_view word : split_tokens(c.line)) words.push_back({left += 30, 100, std::string(word)});
+        part_months_from_what_follows(words);
+        EXPECT_EQ(assemble_lines(words), std::vector<std::string>{c.parted}) << c.line;
     }
 }
 

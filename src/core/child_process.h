@@ -14,12 +14,14 @@ namespace quillmere::platform {
 
 // A program started with its standard output going into a pipe that this
 // process reads, and `input` (at most 64 KiB) as its standard input; its
-// standard error is this process's. Killed and waited for when dropped.
+// standard error is this process's; its environment this process's with
+// `environment` ("NAME=value" each) put in. Killed and waited for when
+// dropped.
 class ChildProcess {
 public:
     // Throws std::system_error when the program cannot be started.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 std::string_view input = {});
+                 std::string_view input = {}, const std::vector<std::string>& environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

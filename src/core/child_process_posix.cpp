@@ -1,5 +1,6 @@
 #include "core/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -21,7 +22,8 @@ extern char** environ;
 namespace quillmere::platform {
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& arguments, std::string_view input)
+                           const std::vector<std::string>& arguments, std::string_view input,
+                           const std::vector<std::string>& environment)
     : process_(-1), output_(-1) {
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw_system_error(errno);
@@ -52,8 +54,20 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     std::vector<char*> argv;
     for (std::string& text : argv_texts) argv.push_back(text.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment_texts = environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text = *entry;
+        const std::string_view name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [name](const std::string& added) {
+            return added.size() > name.size() && added.compare(0, name.size(), name) == 0 && added[name.size()] == '=';
+        });
+        if (!replaced) environment_texts.emplace_back(text);
+    }
+    std::vector<char*> envp;
+    for (std::string& text : environment_texts) envp.push_back(text.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw_system_error(error);
     process_ = pid;

@@ -1,6 +1,8 @@
 #include "core/child_process.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -85,10 +87,40 @@ bool time_left(std::chrono::steady_clock::time_point deadline, std::chrono::mill
     return timeout.count() < 0 || std::chrono::steady_clock::now() < deadline;
 }
 
+// This process's environment block with `added` ("NAME=value") put in, a
+// name's earlier value left out; names are compared without case, as
+// Windows does.
+std::wstring environment_with(const std::vector<std::string>& added) {
+    std::vector<std::wstring> entries;
+    for (const std::string& entry : added) entries.push_back(wide_from_utf8(entry));
+    const auto name_of = [](std::wstring_view entry) {
+        // "=C:=C:\\" names a drive's folder: its name starts after the first '='.
+        return entry.substr(0, entry.find(L'=', 1));
+    };
+    wchar_t* block = GetEnvironmentStringsW();
+    if (block != nullptr) {
+        for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            const std::wstring_view name = name_of(entry);
+            const bool replaced = std::any_of(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(added.size()),
+                                              [&](const std::wstring& mine) {
+                                                  const std::wstring_view own = name_of(mine);
+                                                  return own.size() == name.size() &&
+                                                         _wcsnicmp(own.data(), name.data(), name.size()) == 0;
+                                              });
+            if (!replaced) entries.emplace_back(entry);
+        }
+        FreeEnvironmentStringsW(block);
+    }
+    std::wstring joined;
+    for (const std::wstring& entry : entries) joined += entry + L'\0';
+    return joined + L'\0';
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& arguments, std::string_view input)
+                           const std::vector<std::string>& arguments, std::string_view input,
+                           const std::vector<std::string>& environment)
     : process_(0), output_(0) {
     if (input.size() > 65536) throw std::system_error(std::make_error_code(std::errc::argument_list_too_long));
     Handle output_read, output_write, input_read, input_write;
@@ -113,9 +145,11 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     startup.hStdInput = input_read.get();
     startup.hStdOutput = output_write.get();
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring environment_block = environment_with(environment);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                        nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment_block.data(), nullptr, &startup,
+                        &started)) {
         throw_last_error();
     }
     CloseHandle(started.hThread);

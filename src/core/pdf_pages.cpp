@@ -168,8 +168,12 @@ void read_in_workers(const std::string& path, const PdfReading& how,
         for (unsigned i = 0; i < count; ++i) {
             std::vector<std::string> arguments = {path, std::to_string(i), std::to_string(count)};
             if (password) arguments.emplace_back("password");
+            // Each reader takes one core: the OCR library's own threads,
+            // a set for each reader, would outnumber the cores and wait on
+            // one another (a fourth of the pages a second on two cores).
             workers.push_back(std::make_unique<platform::ChildProcess>(
-                how.worker_program, arguments, password ? *password + "\n" : std::string()));
+                how.worker_program, arguments, password ? *password + "\n" : std::string(),
+                std::vector<std::string>{"OMP_THREAD_LIMIT=1"}));
         }
     } catch (const std::system_error& failure) {
         fail("cannot start the PDF reader (" + failure.code().message() + ")");

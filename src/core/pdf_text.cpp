@@ -282,6 +282,9 @@ GreyPicture PdfTextLines::page_picture(int index, double dpi) const {
         device.startDoc(&pdf);
         pdf.displayPage(&device, index + 1, dpi, dpi, 0, false, false, false);
     }
+    // A font the system lacks draws its text in another, or not at all: the
+    // picture is what is read, and it is whole.
+    std::erase_if(errors, [](const std::string& error) { return contains(ascii_lower(error), "font"); });
     if (!errors.empty()) {
         throw std::runtime_error("cannot read " + document_->path + ": the PDF file is damaged (page " +
                                  std::to_string(index + 1) + ": " + errors.front() + ")");

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -54,6 +55,9 @@ const std::string& model_bytes() {
 // readers takes it.
 std::unique_ptr<tesseract::TessBaseAPI> page_reader() {
     const std::string& model = model_bytes();
+    // Leptonica's notes (an image format it was built without) are no
+    // one's to read either.
+    setMsgSeverity(L_SEVERITY_NONE);
     auto made = std::make_unique<tesseract::TessBaseAPI>();
     // The dictionaries would turn a reference or a name into a word.
     const std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
@@ -64,9 +68,10 @@ std::unique_ptr<tesseract::TessBaseAPI> page_reader() {
     }
     made->SetVariable("tessedit_char_whitelist", kStatementCharacters);
     made->SetVariable("debug_file", "/dev/null");  // its warnings are no one's to read
-    // Finds the columns of a table as blocks of their own, each line's words
-    // placed where they stand.
-    made->SetPageSegMode(tesseract::PSM_AUTO);
+    // The page as one block of lines across it, as the line builder makes
+    // them: a mark that stands apart at a line's end ("(412.16    )") stays on
+    // its line, where a page laid out in columns would lose it.
+    made->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     return made;
 }
 
@@ -127,12 +132,24 @@ struct ReadWord {
     double baseline = 0;  // where it crosses the word's left edge
 };
 
-// Tesseract parts a figure after its thousands' comma now and then
-// ("8,999, 195.32") where no white parts it on the page. Two of its words
-// with less white between them than 0.31 of their height are one: a space
-// in type of that height leaves 0.37 at the least ("of 2"), the parts of a
-// figure 0.25.
+// Tesseract parts words now and then where no space parts them on the page.
+// Two of its words with less white between them than 0.31 of their height
+// are one: a space in type of that height leaves 0.37 at the least ("of 2"),
+// letters that touch none, a figure parted after its comma ("8,999,
+// 195.32") 0.25. A word that starts with a figure's comma or point after a
+// figure (",805.06" after "8,991"; ".29") is its rest where the white is
+// less than a wide space, 0.6: after a "1" these marks stand as far off as a
+// narrow space, and no column starts with one. (After a comma a space is
+// often meant: "August 11, 2026".)
 constexpr double kMostWhiteInAWord = 0.31;
+constexpr double kMostWhiteInAFigure = 0.6;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool rest_of_a_figure(std::string_view before, std::string_view after) {
+    return !before.empty() && is_digit(before.back()) && after.size() > 1 && (after[0] == ',' || after[0] == '.') &&
+           is_digit(after[1]);
+}
 
 std::vector<ReadWord> joined_where_no_white_parts(std::vector<ReadWord> line, const InkColumns& ink) {
     std::vector<ReadWord> joined;
@@ -141,9 +158,10 @@ std::vector<ReadWord> joined_where_no_white_parts(std::vector<ReadWord> line, co
             ReadWord& before = joined.back();
             const int top = std::min(before.box.top, word.box.top), bottom = std::max(before.box.bottom, word.box.bottom);
             const int height = std::min(before.box.bottom - before.box.top, word.box.bottom - word.box.top);
+            const double most_white =
+                (rest_of_a_figure(before.text, word.text) ? kMostWhiteInAFigure : kMostWhiteInAWord) * height;
             if (word.box.left >= before.box.right - height &&
-                ink.widest_gap(before.box.right - height / 2, word.box.left + height / 2, top, bottom) <
-                    kMostWhiteInAWord * height) {
+                ink.widest_gap(before.box.right - height / 2, word.box.left + height / 2, top, bottom) < most_white) {
                 before.text += word.text;
                 before.box.right = std::max(before.box.right, word.box.right);
                 before.box.top = top;
@@ -156,7 +174,44 @@ std::vector<ReadWord> joined_where_no_white_parts(std::vector<ReadWord> line, co
     return joined;
 }
 
+bool is_day_number(std::string_view word) {
+    return !word.empty() && word.size() <= 2 && std::all_of(word.begin(), word.end(), is_digit);
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The length of the month's name that `word` starts with when the next word
+// runs into it ("OctNETS", "OCTNETS", "OCT.NETS"), 0 when it does not: a
+// month's whole name ("OCTOBER", "October") is one word.
+std::size_t month_run_into(std::string_view word) {
+    static constexpr std::string_view kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                                   "july",    "august",   "september", "october", "november", "december"};
+    if (word.size() < 4) return 0;
+    const std::string lower = ascii_lower(word);
+    const auto month = std::find_if(std::begin(kMonths), std::end(kMonths),
+                                    [&lower](std::string_view name) { return lower.starts_with(name.substr(0, 3)); });
+    if (month == std::end(kMonths) || lower.starts_with(*month) || lower.starts_with("sept")) return 0;
+    const char next = word[3];
+    if ((next == '.' || next == ',') && word.size() > 4 && is_letter(word[4])) return 3;
+    return next >= 'A' && next <= 'Z' ? 3 : 0;
+}
+
 }  // namespace
+
+void part_months_from_what_follows(std::vector<PlacedWord>& words) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (!is_day_number(words[i - 1].text)) continue;
+        const std::size_t month = month_run_into(words[i].text);
+        if (month == 0) continue;
+        std::string rest = words[i].text.substr(month);
+        if (rest.front() == '.' || rest.front() == ',') rest.erase(0, 1);
+        words[i].text.resize(month);
+        PlacedWord after = words[i];
+        after.text = std::move(rest);
+        after.left += 0.01;  // after the month on its line
+        words.insert(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(after));
+    }
+}
 
 std::filesystem::path picture_reading_model() {
     std::vector<std::filesystem::path> places = {platform::executable_directory() / "tessdata"};
@@ -188,12 +243,15 @@ std::vector<PlacedWord> read_picture_words(const GreyPicture& picture, const std
     const InkColumns ink(picture);
     std::vector<ReadWord> line;
     const auto end_line = [&] {
+        std::vector<PlacedWord> line_words;
         for (ReadWord& word : joined_where_no_white_parts(std::move(line), ink)) {
             // Placed on its line's baseline, as if the page had been scanned
             // level: the line builder groups words by it.
             const double level = word.baseline - slope * word.box.left;
-            placed.push_back({word.box.left * points_per_pixel, level * points_per_pixel, std::move(word.text)});
+            line_words.push_back({word.box.left * points_per_pixel, level * points_per_pixel, std::move(word.text)});
         }
+        part_months_from_what_follows(line_words);
+        placed.insert(placed.end(), std::make_move_iterator(line_words.begin()), std::make_move_iterator(line_words.end()));
         line.clear();
     };
     words->Begin();

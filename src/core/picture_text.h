@@ -28,6 +28,13 @@ inline constexpr double kPictureReadingDpi = 300;
 // else the system's Tesseract data. Empty when there is none.
 std::filesystem::path picture_reading_model();
 
+// A date's month with the description after it read as one word ("17
+// OCTNETS QR", "17 OCT.NETS QR"), as a column printed close to the dates
+// reads: after a day's number, the month is made a word of its own again,
+// as every statement prints it. `line` is one line's words, left to right;
+// a month's whole name ("OCTOBER") stays whole.
+void part_months_from_what_follows(std::vector<PlacedWord>& line);
+
 // Reads the words of `picture` with Tesseract, each placed as a PDF page
 // places its words (in points; `top` the line's baseline, straightened
 // when the page was scanned at a slant), so that the same line builder

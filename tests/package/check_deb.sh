@@ -40,7 +40,7 @@ fi
 [ "$(dpkg-deb -f "$deb" Recommends)" = xdg-utils ] || { echo "xdg-utils is not recommended"; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libpoppler qt6-qpa-plugins libqt6widgets6; do
+for package in libpoppler libtesseract qt6-qpa-plugins libqt6widgets6 tesseract-ocr-eng; do
   case "$depends" in *"$package"*) ;; *) echo "Depends lacks $package: $depends"; exit 1 ;; esac
 done
 

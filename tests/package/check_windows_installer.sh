@@ -45,6 +45,7 @@ path_value() { wine reg query 'HKCU\Environment' /v Path | tr -d '\r' | awk '$1 
 wine "$installer" /S /DESKTOP /ADDTOPATH "/D=$(windows_path "$target")" >/dev/null
 for file in quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+    tessdata/eng.traineddata tessdata/eng.traineddata-licence.txt licences/tesseract.txt licences/leptonica.txt \
     Uninstall.exe; do
   [ -f "$target/$file" ] || fail "the installer did not put $file in place"
 done
@@ -95,6 +96,12 @@ if [ -x "$build/../default/quillmere-cli" ]; then
   cmp -s <(tr -d '\r' <"$output") "$linux" || fail "the rows differ from the Linux build's"
 fi
 
+# A scanned statement, read from its pictures with the installed model.
+cp "$source"/examples/ocbc_card_statement_scan.pdf "$work/"
+scan=$(wine "$target/quillmere-cli.exe" --output-dir "$(windows_path "$work/scan")" \
+  "$(windows_path "$work/ocbc_card_statement_scan.pdf")" 2>&1 | tr -d '\r')
+grep -q '16 rows, 1 card, .*, read from pictures' <<<"$scan" || fail "the installed program did not read the scan: $scan"
+
 # The installed window as its shortcut starts it, until it shows.
 wine "$target/quillmere.exe" --installed >/dev/null 2>&1 &
 window=$(timeout 60 xdotool search --sync --name '^Quillmere$' | head -1) || true
@@ -107,7 +114,7 @@ sleep 1
 wine "$target/Uninstall.exe" /S >/dev/null
 # The uninstaller goes on from a copy of itself, one file after another;
 # wait until it has taken all it should (or a minute has passed).
-uninstalled=(quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll platforms/qwindows.dll Uninstall.exe)
+uninstalled=(quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll platforms/qwindows.dll tessdata/eng.traineddata Uninstall.exe)
 any_left() {
   local file
   for file in "${uninstalled[@]}"; do [ -e "$target/$file" ] && return 0; done

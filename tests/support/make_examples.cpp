@@ -6,6 +6,7 @@
 #include "bank_export_builder.h"
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
+#include "picture_pdf.h"
 #include "statement_pdf_builder.h"
 
 int main(int argc, char** argv) {
@@ -26,8 +27,13 @@ int main(int argc, char** argv) {
         .save(folder + "/dbs_account_statement.pdf");
     std::vector<PrintedEntry> charges = synthetic_entries(16, 12, true, false, 2025);
     charges.front() = {"01/12", "PAYMENT BY INTERNET", 41216, true, {}, {}, true};
-    pdf_of_pages(ocbc_card_statement({{"DJ PARANCA", "5488-2926-6730-9473", 41216, charges, 0}},
-                                     {"", "05 JAN 2025", 30, true}))
-        .save(folder + "/ocbc_card_statement.pdf");
-    return ocbc.flush() && card.flush() ? 0 : 1;
+    const SimplePdf card_statement = pdf_of_pages(
+        ocbc_card_statement({{"DJ PARANCA", "5488-2926-6730-9473", 41216, charges, 0}}, {"", "05 JAN 2025", 30, true}));
+    card_statement.save(folder + "/ocbc_card_statement.pdf");
+    // The same statement as a scan: a picture a page, a little askew.
+    ScanFlaws askew;
+    askew.slant_degrees = 0.3;
+    std::ofstream scan(folder + "/ocbc_card_statement_scan.pdf", std::ios::binary);
+    scan << picture_pdf_of(card_statement.bytes(), 200, askew);
+    return ocbc.flush() && card.flush() && scan.flush() ? 0 : 1;
 }
