@@ -19,6 +19,7 @@
 #include "picture_pdf.h"
 #include "report/run_report.h"
 #include "run/consolidation.h"
+#include "simple_pdf.h"
 #include "statement_pdf_builder.h"
 #include "temp_dir.h"
 
@@ -129,6 +130,22 @@ TEST_F(PictureStatements, AScannersCaptionOverThePictureLeavesItToBeRead) {
     const Read got = read_file(save("scan.pdf", fixtures::picture_pdf_of(text, 300, {}, "Scanned with CamScanner")));
     EXPECT_EQ(shown(got.rows), shown(read_file(save("text.pdf", text)).rows));
     EXPECT_THAT(got.file.pages_read_from_pictures, ElementsAre(1));
+}
+
+// A page of notes without a figure, under the bank's logo, is text: only a
+// picture that covers much of its page makes a scan.
+TEST_F(PictureStatements, APageOfTextUnderALogoIsReadAsText) {
+    fixtures::SimplePdf notes;
+    notes.add_raw_page("q 80 0 0 30 50 780 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x20\xE0\xE0\x20 EI Q\n"
+                       "BT /F1 9 Tf 50 700 Td (Important notes about your account) Tj ET\n");
+    const std::string path = save("notes.pdf", notes.bytes());
+    PdfReading how;
+    int pictures = 0;
+    how.on_picture_page = [&pictures](int, int) { ++pictures; };
+    std::vector<std::string> read;
+    read_pdf_pages(path, how, [&read](std::vector<std::string>& lines) { read = lines; });
+    EXPECT_THAT(read, ElementsAre("Important notes about your account"));
+    EXPECT_EQ(pictures, 0);
 }
 
 // Each page read from its picture is told before it is read, in this

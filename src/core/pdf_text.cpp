@@ -128,7 +128,8 @@ std::vector<PlacedWord> page_words(PDFDoc& pdf, int page_number) {
     return words;
 }
 
-// Draws nothing: only notes whether the page paints a picture.
+// Draws nothing: only notes whether the page paints a picture over half of
+// it or more, as a scan does; a logo or a signature is no scan.
 class PictureFinder : public OutputDev {
 public:
     bool found = false;
@@ -136,16 +137,24 @@ public:
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return false; }
     bool interpretType3Chars() override { return false; }
-    void drawImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, const int*, bool) override {
-        found = true;
+    void drawImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, const int*, bool) override {
+        note(*state);
     }
-    void drawMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int, bool,
-                         bool) override {
-        found = true;
+    void drawMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int,
+                         bool, bool) override {
+        note(*state);
     }
-    void drawSoftMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int,
+    void drawSoftMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int,
                              GfxImageColorMap*, bool) override {
-        found = true;
+        note(*state);
+    }
+
+private:
+    // An image fills the unit square that the current matrix maps onto the page.
+    void note(const GfxState& state) {
+        const double* m = state.getCTM();
+        const double area = std::fabs(m[0] * m[3] - m[1] * m[2]);
+        found = found || area >= 0.5 * state.getPageWidth() * state.getPageHeight();
     }
 };
 

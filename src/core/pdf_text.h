@@ -61,8 +61,8 @@ public:
     std::vector<PlacedWord> placed_words(int index) const;
 
     // Whether page `index`, whose text layer holds `words`, is a picture to
-    // be read as one: no text at all, or no figure in its text while it
-    // draws a picture (a scan under a scanner's caption).
+    // be read as one: no text at all, or no figure in its text while a
+    // picture covers half of it or more (a scan under a scanner's caption).
     bool is_picture_page(int index, const std::vector<PlacedWord>& words) const;
     // Page `index` drawn in grey at `dpi`, or less for a page so large that
     // its picture would not fit the memory a page is given. Throws as
