@@ -670,7 +670,12 @@ TEST_F(PdfStatementFiles, AStatementWhosePagesArePicturesSaysSo) {
     scan.add_raw_page(picture);
     const std::string path = (folder.path() / "scan.pdf").string();
     scan.save(path);
-    const GatheredTransactions gathered = gather_transactions({path});
+    PdfReading reading;
+    reading.picture_reader = testing::kPictureReaderPath;
+    RowCollector rows;
+    RunReport report;
+    gather_transactions({path}, rows, reading, report);
+    const GatheredTransactions gathered{rows.rows, report};
     EXPECT_EQ(gathered.report.files[0].outcome, FileOutcome::no_rows);
     EXPECT_EQ(gathered.report.files[0].reason,
               "scan.pdf has no text to read: its pages are pictures (a scanned statement), and no words could be "
@@ -679,8 +684,9 @@ TEST_F(PdfStatementFiles, AStatementWhosePagesArePicturesSaysSo) {
     // A page of text among them is a statement with text, read as one.
     scan.add_page({{50, 60, "Statement of Account"}});
     scan.save(path);
-    EXPECT_EQ(gather_transactions({path}).report.files[0].reason,
-              "no DBS transaction listing found (is this a DBS account statement?)");
+    RunReport with_text;
+    gather_transactions({path}, rows, reading, with_text);
+    EXPECT_EQ(with_text.files[0].reason, "no DBS transaction listing found (is this a DBS account statement?)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <stop_token>
@@ -14,7 +15,7 @@
 #include "core/cancellation.h"
 #include "core/number_text.h"
 #include "core/pdf_pages.h"
-#include "core/picture_text.h"
+#include "core/picture_words.h"
 #include "core/text.h"
 #include "picture_pdf.h"
 #include "report/run_report.h"
@@ -47,7 +48,14 @@ struct Read {
     FileReport file;
 };
 
-Read read_file(const std::string& path, const PdfReading& how = {}) {
+// Read in this process, its pictures by the build's picture reader.
+PdfReading in_this_process() {
+    PdfReading how;
+    how.picture_reader = testing::kPictureReaderPath;
+    return how;
+}
+
+Read read_file(const std::string& path, const PdfReading& how = in_this_process()) {
     RowCollector rows;
     RunReport report;
     gather_transactions({path}, rows, how, report);
@@ -139,7 +147,7 @@ TEST_F(PictureStatements, APageOfTextUnderALogoIsReadAsText) {
     notes.add_raw_page("q 80 0 0 30 50 780 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x20\xE0\xE0\x20 EI Q\n"
                        "BT /F1 9 Tf 50 700 Td (Important notes about your account) Tj ET\n");
     const std::string path = save("notes.pdf", notes.bytes());
-    PdfReading how;
+    PdfReading how = in_this_process();
     int pictures = 0;
     how.on_picture_page = [&pictures](int, int) { ++pictures; };
     std::vector<std::string> read;
@@ -155,7 +163,7 @@ TEST_F(PictureStatements, EachPictureIsToldAndAStopEndsItsReading) {
     const std::string path = save("scan.pdf", fixtures::picture_pdf_of(pdf_of(pages_of(PrintedForm::dbs_card, 30, 20)), 200));
     for (const bool in_workers : {false, true}) {
         SCOPED_TRACE(in_workers ? "page readers" : "this process");
-        PdfReading how;
+        PdfReading how = in_this_process();
         if (in_workers) how.worker_program = testing::kPageReaderPath;
         std::vector<std::pair<int, int>> told;
         how.on_picture_page = [&told](int page, int pages) { told.emplace_back(page, pages); };
@@ -169,6 +177,25 @@ TEST_F(PictureStatements, EachPictureIsToldAndAStopEndsItsReading) {
         how.stop = stop.get_token();
         how.on_picture_page = [&stop](int, int) { stop.request_stop(); };
         EXPECT_THROW(read_pdf_pages(path, how, [](std::vector<std::string>&) {}), RunCancelled);
+    }
+}
+
+// The picture reader opens a locked statement with the password that
+// opened it, in this process and behind the page readers.
+TEST_F(PictureStatements, ALockedScanIsReadWithItsPassword) {
+    const std::string text = pdf_of(pages_of(PrintedForm::ocbc_card, 10, 40));
+    const std::string plain = save("plain.pdf", fixtures::picture_pdf_of(text, 200));
+    const std::string locked = (folder.path() / "locked.pdf").string();
+    if (std::system(("qpdf --encrypt secret owner 256 -- '" + plain + "' '" + locked + "'").c_str()) != 0)
+        GTEST_SKIP() << "qpdf is needed to lock a PDF";
+    const std::vector<std::string> rows = shown(read_file(save("text.pdf", text)).rows);
+    for (const bool in_workers : {false, true}) {
+        PdfReading how = in_this_process();
+        if (in_workers) how.worker_program = testing::kPageReaderPath;
+        how.password = "secret";
+        const Read got = read_file(locked, how);
+        EXPECT_EQ(shown(got.rows), rows) << (in_workers ? "page readers" : "this process");
+        EXPECT_THAT(got.file.pages_read_from_pictures, ElementsAre(1));
     }
 }
 

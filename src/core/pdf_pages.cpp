@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,103 +12,18 @@
 
 #include "core/cancellation.h"
 #include "core/child_process.h"
+#include "core/page_frames.h"
 #include "core/pdf_text.h"
-#include "core/picture_text.h"
+#include "core/picture_words.h"
 #include "core/platform.h"
 
 namespace quillmere {
 namespace {
 
-// What a worker writes, frame after frame: 'N' and the page count first,
-// then 'P', a page's number, its line count and its lines, each line as its
-// length and bytes; 'E' and a message when it cannot go on; 'D' when done.
-// Numbers are 32-bit, in the byte order of the machine both run on.
-// A locked file that the password does not open says 'L' in place of 'E'.
-// 'R' and a page's number: that page is being read from its picture.
-enum Frame : char { kPageCount = 'N', kPage = 'P', kPicture = 'R', kError = 'E', kLocked = 'L', kDone = 'D' };
-
-void put_number(std::string& out, std::uint32_t number) {
-    char bytes[sizeof number];
-    std::memcpy(bytes, &number, sizeof number);
-    out.append(bytes, sizeof number);
-}
-
-void put_text(std::string& out, std::string_view text) {
-    put_number(out, static_cast<std::uint32_t>(text.size()));
-    out += text;
-}
-
-// Reads frames from the bytes a worker wrote so far.
-class FrameReader {
-public:
-    void add(const char* bytes, std::size_t count) { pending_.append(bytes, count); }
-
-    // The next complete frame's kind, or 0 when it has not all arrived.
-    char next() {
-        at_ = 0;
-        if (pending_.empty()) return 0;
-        const char kind = pending_[0];
-        at_ = 1;
-        bool complete = false;
-        switch (kind) {
-            case kPageCount:
-                complete = number(count_);
-                break;
-            case kPicture:
-                complete = number(page_);
-                break;
-            case kError:
-            case kLocked:
-                complete = text(message_);
-                break;
-            case kDone:
-                complete = true;
-                break;
-            case kPage: {
-                std::uint32_t lines = 0;
-                complete = number(page_) && number(lines);
-                lines_.clear();
-                for (std::uint32_t i = 0; complete && i < lines; ++i) {
-                    lines_.emplace_back();
-                    complete = text(lines_.back());
-                }
-                break;
-            }
-            default:
-                throw std::runtime_error("the PDF reader wrote what it should not");
-        }
-        if (!complete) return 0;
-        pending_.erase(0, at_);
-        return kind;
-    }
-
-    std::uint32_t count() const { return count_; }
-    std::uint32_t page() const { return page_; }
-    std::vector<std::string>& lines() { return lines_; }
-    const std::string& message() const { return message_; }
-
-private:
-    bool number(std::uint32_t& value) {
-        if (pending_.size() - at_ < sizeof value) return false;
-        std::memcpy(&value, pending_.data() + at_, sizeof value);
-        at_ += sizeof value;
-        return true;
-    }
-    bool text(std::string& value) {
-        std::uint32_t length = 0;
-        if (!number(length) || pending_.size() - at_ < length) return false;
-        value.assign(pending_, at_, length);
-        at_ += length;
-        return true;
-    }
-
-    std::string pending_;
-    std::size_t at_ = 0;
-    std::uint32_t count_ = 0;
-    std::uint32_t page_ = 0;
-    std::vector<std::string> lines_;
-    std::string message_;
-};
+// A picture reader reads on one core: the OCR library's own threads, a set
+// for each reader beside the others, would outnumber the cores and wait on
+// one another (a fourth of the pages a second on two cores).
+constexpr const char* kOneThread = "OMP_THREAD_LIMIT=1";
 
 std::string seconds_text(std::chrono::milliseconds limit) {
     const auto milliseconds = limit.count();
@@ -122,30 +36,71 @@ std::string seconds_text(std::chrono::milliseconds limit) {
     return text + " s";
 }
 
+// The lines the picture reader `program` reads from page `index` of the
+// PDF at `path`. It is a program of its own, so that only the processes
+// that read pictures load the OCR library.
+std::vector<std::string> lines_read_from_picture(const std::filesystem::path& program, const std::string& path,
+                                                 int index, const std::optional<std::string>& password,
+                                                 const std::stop_token& stop) {
+    const auto fail = [&](const std::string& reason) -> void {
+        throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " + path +
+                                 " from its picture: " + reason);
+    };
+    std::vector<std::string> arguments = {path, std::to_string(index)};
+    if (password) arguments.emplace_back("password");
+    std::unique_ptr<platform::ChildProcess> reader;
+    try {
+        reader = std::make_unique<platform::ChildProcess>(program, arguments, password ? *password + "\n" : std::string(),
+                                                          std::vector<std::string>{kOneThread});
+    } catch (const std::system_error& failure) {
+        fail("cannot start the picture reader " + platform::utf8_from_path(program.filename()) + " (" +
+             failure.code().message() + ")");
+    }
+    FrameReader frames;
+    char buffer[65536];
+    for (;;) {
+        throw_if_cancelled(stop);
+        const auto got = reader->read(buffer, sizeof buffer, std::chrono::milliseconds(100));
+        if (!got) continue;
+        if (*got == 0) {
+            const std::string ending = reader->wait();
+            fail("the picture reader stopped unexpectedly (" + (ending.empty() ? std::string("without a word") : ending) +
+                 ")");
+        }
+        frames.add(buffer, *got);
+        char kind = 0;
+        try {
+            kind = frames.next();
+        } catch (const std::runtime_error& failure) {
+            fail(failure.what());
+        }
+        if (kind == kError) throw std::runtime_error(frames.message());
+        if (kind == kLocked) throw PdfPasswordNeeded(frames.message());
+        if (kind == kPage) return std::move(frames.lines());
+        if (kind != 0) fail("the picture reader wrote what it should not");
+    }
+}
+
 // The lines of page `index`: its text, or what its picture reads as when it
-// has none; `reading_picture` is told before a picture is read.
-std::vector<std::string> lines_of_page(const PdfTextLines& document, int index, const std::stop_token& stop,
+// has none, read by `picture_reader`; `reading_picture` is told before.
+std::vector<std::string> lines_of_page(const PdfTextLines& document, int index,
+                                       const std::optional<std::string>& password,
+                                       const std::filesystem::path& picture_reader, const std::stop_token& stop,
                                        const std::function<void()>& reading_picture) {
     std::vector<PlacedWord> words = document.placed_words(index);
     if (!document.is_picture_page(index, words)) return assemble_lines(std::move(words));
     reading_picture();
-    const GreyPicture picture = document.page_picture(index, kPictureReadingDpi);
-    try {
-        return assemble_lines(read_picture_words(picture, stop));
-    } catch (const RunCancelled&) {
-        throw;
-    } catch (const std::runtime_error& failure) {
-        throw std::runtime_error("cannot read page " + std::to_string(index + 1) + " of " + document.name() +
-                                 " from its picture: " + failure.what());
-    }
+    return lines_read_from_picture(picture_reader, document.name(), index, password, stop);
 }
 
 void read_in_this_process(const std::string& path, const PdfReading& how, const std::optional<std::string>& password,
                           const std::function<void(std::vector<std::string>&)>& on_page) {
     const PdfTextLines document(path, password);
+    const std::filesystem::path picture_reader =
+        how.picture_reader.empty() ? picture_reader_beside(platform::executable_path()) : how.picture_reader;
     for (int page = 0; page < document.page_count(); ++page) {
         throw_if_cancelled(how.stop);
-        std::vector<std::string> lines = lines_of_page(document, page, how.stop, [&] {
+        std::vector<std::string> lines = lines_of_page(document, page, password, picture_reader, how.stop, [&] {
             if (how.on_picture_page) how.on_picture_page(page + 1, document.page_count());
         });
         on_page(lines);
@@ -168,12 +123,8 @@ void read_in_workers(const std::string& path, const PdfReading& how,
         for (unsigned i = 0; i < count; ++i) {
             std::vector<std::string> arguments = {path, std::to_string(i), std::to_string(count)};
             if (password) arguments.emplace_back("password");
-            // Each reader takes one core: the OCR library's own threads,
-            // a set for each reader, would outnumber the cores and wait on
-            // one another (a fourth of the pages a second on two cores).
             workers.push_back(std::make_unique<platform::ChildProcess>(
-                how.worker_program, arguments, password ? *password + "\n" : std::string(),
-                std::vector<std::string>{"OMP_THREAD_LIMIT=1"}));
+                how.worker_program, arguments, password ? *password + "\n" : std::string()));
         }
     } catch (const std::system_error& failure) {
         fail("cannot start the PDF reader (" + failure.code().message() + ")");
@@ -297,28 +248,21 @@ int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* ou
         password = std::move(line);
     }
     std::string frame;
-    const auto send = [&] {
-        const bool written = std::fwrite(frame.data(), 1, frame.size(), out) == frame.size() &&
-                             std::fflush(out) == 0;
-        frame.clear();
-        return written;
-    };
+    const auto send = [&] { return send_frame(frame, out); };
     try {
         const PdfTextLines document(arguments[0], password);
         frame += kPageCount;
         put_number(frame, static_cast<std::uint32_t>(document.page_count()));
         if (!send()) return 1;
+        const std::filesystem::path picture_reader = picture_reader_beside(platform::executable_path());
         for (int page = static_cast<int>(index); page < document.page_count();
              page += static_cast<int>(count)) {
-            const std::vector<std::string> lines = lines_of_page(document, page, {}, [&] {
+            const std::vector<std::string> lines = lines_of_page(document, page, password, picture_reader, {}, [&] {
                 frame += kPicture;
                 put_number(frame, static_cast<std::uint32_t>(page));
                 send();
             });
-            frame += kPage;
-            put_number(frame, static_cast<std::uint32_t>(page));
-            put_number(frame, static_cast<std::uint32_t>(lines.size()));
-            for (const std::string& line : lines) put_text(frame, line);
+            put_page(frame, static_cast<std::uint32_t>(page), lines);
             if (!send()) return 1;
         }
     } catch (const PdfPasswordNeeded& locked) {
@@ -334,6 +278,14 @@ int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* ou
     }
     frame += kDone;
     return send() ? 0 : 1;
+}
+
+std::filesystem::path picture_reader_beside(const std::filesystem::path& program) {
+#ifdef _WIN32
+    return program.parent_path() / "quillmere-picture-reader.exe";
+#else
+    return program.parent_path() / "quillmere-picture-reader";
+#endif
 }
 
 }  // namespace quillmere

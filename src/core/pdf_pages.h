@@ -38,6 +38,10 @@ struct PdfReading {
     // starts to be read from its picture: its number (from 1) and the
     // file's page count.
     std::function<void(int page, int pages)> on_picture_page;
+    // The picture reader (quillmere-picture-reader) that pages read in this
+    // process go to; empty takes the one beside this program. Page readers
+    // take the one beside themselves.
+    std::filesystem::path picture_reader;
 };
 
 // The person asked for a locked file's password cancelled the prompt.
@@ -60,5 +64,9 @@ void read_pdf_pages(const std::string& path, const PdfReading& how,
 // password follows on `in`, one line). Writes the pages it reads, or why it
 // cannot, to `out`; gives the exit status.
 int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* in);
+
+// The picture reader that sits beside `program` in a build and in every
+// installed layout.
+std::filesystem::path picture_reader_beside(const std::filesystem::path& program);
 
 }  // namespace quillmere

@@ -1,6 +1,8 @@
 #include "core/picture_text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -13,14 +15,13 @@
 
 #include "core/cancellation.h"
 #include "core/file_bytes.h"
+#include "core/page_frames.h"
 #include "core/platform.h"
 #include "core/text.h"
 
 namespace quillmere {
 
 namespace {
-
-constexpr std::string_view kModelFile = "eng.traineddata";
 
 // What statements print: letters, figures and the marks of amounts, dates
 // and references. Nothing else is guessed.
@@ -37,7 +38,7 @@ const std::string& model_bytes() {
     std::call_once(read, [] {
         const std::filesystem::path model = picture_reading_model();
         if (model.empty()) {
-            failure = "the OCR model (" + std::string(kModelFile) + ") is not installed";
+            failure = "the OCR model (" + std::string(kPictureReadingModelFile) + ") is not installed";
             return;
         }
         try {
@@ -64,7 +65,7 @@ std::unique_ptr<tesseract::TessBaseAPI> page_reader() {
     const std::vector<std::string> values = {"0", "0"};
     if (made->Init(model.data(), static_cast<int>(model.size()), "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
                    &names, &values, false, nullptr) != 0) {
-        throw std::runtime_error("the OCR model " + std::string(kModelFile) + " cannot be loaded");
+        throw std::runtime_error("the OCR model " + std::string(kPictureReadingModelFile) + " cannot be loaded");
     }
     made->SetVariable("tessedit_char_whitelist", kStatementCharacters);
     made->SetVariable("debug_file", "/dev/null");  // its warnings are no one's to read
@@ -174,55 +175,7 @@ std::vector<ReadWord> joined_where_no_white_parts(std::vector<ReadWord> line, co
     return joined;
 }
 
-bool is_day_number(std::string_view word) {
-    return !word.empty() && word.size() <= 2 && std::all_of(word.begin(), word.end(), is_digit);
-}
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// The length of the month's name that `word` starts with when the next word
-// runs into it ("OctNETS", "OCTNETS", "OCT.NETS"), 0 when it does not: a
-// month's whole name ("OCTOBER", "October") is one word.
-std::size_t month_run_into(std::string_view word) {
-    static constexpr std::string_view kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
-                                                   "july",    "august",   "september", "october", "november", "december"};
-    if (word.size() < 4) return 0;
-    const std::string lower = ascii_lower(word);
-    const auto month = std::find_if(std::begin(kMonths), std::end(kMonths),
-                                    [&lower](std::string_view name) { return lower.starts_with(name.substr(0, 3)); });
-    if (month == std::end(kMonths) || lower.starts_with(*month) || lower.starts_with("sept")) return 0;
-    const char next = word[3];
-    if ((next == '.' || next == ',') && word.size() > 4 && is_letter(word[4])) return 3;
-    return next >= 'A' && next <= 'Z' ? 3 : 0;
-}
-
 }  // namespace
-
-void part_months_from_what_follows(std::vector<PlacedWord>& words) {
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        if (!is_day_number(words[i - 1].text)) continue;
-        const std::size_t month = month_run_into(words[i].text);
-        if (month == 0) continue;
-        std::string rest = words[i].text.substr(month);
-        if (rest.front() == '.' || rest.front() == ',') rest.erase(0, 1);
-        words[i].text.resize(month);
-        PlacedWord after = words[i];
-        after.text = std::move(rest);
-        after.left += 0.01;  // after the month on its line
-        words.insert(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(after));
-    }
-}
-
-std::filesystem::path picture_reading_model() {
-    std::vector<std::filesystem::path> places = {platform::executable_directory() / "tessdata"};
-    for (const char* system : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata"})
-        places.emplace_back(system);
-    for (const std::filesystem::path& place : places) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(place / kModelFile, error)) return place / kModelFile;
-    }
-    return {};
-}
 
 std::vector<PlacedWord> read_picture_words(const GreyPicture& picture, const std::stop_token& stop) {
     const std::unique_ptr<tesseract::TessBaseAPI> reader = page_reader();
@@ -272,6 +225,40 @@ std::vector<PlacedWord> read_picture_words(const GreyPicture& picture, const std
     } while (words->Next(tesseract::RIL_WORD));
     end_line();
     return placed;
+}
+
+int run_picture_reader(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* in) {
+    int index = 0;
+    const bool with_password = arguments.size() == 3 && arguments[2] == "password";
+    if ((arguments.size() != 2 && !with_password) ||
+        std::from_chars(arguments[1].data(), arguments[1].data() + arguments[1].size(), index).ptr !=
+            arguments[1].data() + arguments[1].size() ||
+        index < 0) {
+        return 2;
+    }
+    // Frames are bytes; on Windows a text-mode stream would add CR to them.
+    platform::use_binary_mode(out);
+    platform::use_binary_mode(in);
+    std::optional<std::string> password;
+    if (with_password) {
+        std::string line;
+        for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) line += static_cast<char>(c);
+        password = std::move(line);
+    }
+    std::string frame;
+    try {
+        const PdfTextLines document(arguments[0], password);
+        const GreyPicture picture = document.page_picture(index, kPictureReadingDpi);
+        put_page(frame, static_cast<std::uint32_t>(index), assemble_lines(read_picture_words(picture)));
+    } catch (const PdfPasswordNeeded& locked) {
+        frame = kLocked;
+        put_text(frame, locked.what());
+    } catch (const std::exception& failure) {
+        frame = kError;
+        put_text(frame, "cannot read page " + std::to_string(index + 1) + " of " + arguments[0] +
+                            " from its picture: " + failure.what());
+    }
+    return send_frame(frame, out) ? 0 : 1;
 }
 
 }  // namespace quillmere

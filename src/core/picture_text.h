@@ -1,39 +1,16 @@
 #pragma once
 
-#include <filesystem>
-#include <stdexcept>
+#include <cstdio>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "core/pdf_text.h"
+#include "core/picture_words.h"
 
+// The OCR of pages that are pictures, with Tesseract: a library of its own,
+// which only the picture reader links to.
 namespace quillmere {
-
-// A page drawn as a picture: one byte of grey per pixel (0 black, 255
-// white), rows top to bottom, `row_bytes` apart, at `dpi` pixels an inch.
-struct GreyPicture {
-    int width = 0;
-    int height = 0;
-    int row_bytes = 0;
-    double dpi = 0;
-    std::vector<unsigned char> pixels;
-};
-
-// The resolution pages that are pictures are drawn at to be read.
-inline constexpr double kPictureReadingDpi = 300;
-
-// The English model the words of pictures are read with: beside the
-// program (tessdata\eng.traineddata, as the Windows installer puts it),
-// else the system's Tesseract data. Empty when there is none.
-std::filesystem::path picture_reading_model();
-
-// A date's month with the description after it read as one word ("17
-// OCTNETS QR", "17 OCT.NETS QR"), as a column printed close to the dates
-// reads: after a day's number, the month is made a word of its own again,
-// as every statement prints it. `line` is one line's words, left to right;
-// a month's whole name ("OCTOBER") stays whole.
-void part_months_from_what_follows(std::vector<PlacedWord>& line);
 
 // Reads the words of `picture` with Tesseract, each placed as a PDF page
 // places its words (in points; `top` the line's baseline, straightened
@@ -41,5 +18,11 @@ void part_months_from_what_follows(std::vector<PlacedWord>& line);
 // puts them into lines. Throws std::runtime_error when there is no model
 // to read with, RunCancelled when `stop` asks for it.
 std::vector<PlacedWord> read_picture_words(const GreyPicture& picture, const std::stop_token& stop = {});
+
+// A picture reader: `arguments` are those after the program's name (the
+// file, the page's index from 0, and "password" when a password follows on
+// `in`, one line). Draws the page, reads it and writes its lines as one page
+// frame to `out`, or why it cannot; gives the exit status.
+int run_picture_reader(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* in);
 
 }  // namespace quillmere

@@ -17,6 +17,7 @@ deb=$(ls "$work"/out/quillmere_*.deb)
 expected="./usr/bin/quillmere
 ./usr/bin/quillmere-cli
 ./usr/libexec/quillmere/quillmere-page-reader
+./usr/libexec/quillmere/quillmere-picture-reader
 ./usr/share/applications/app.quillmere.quillmere.desktop
 ./usr/share/doc/quillmere/changelog.gz
 ./usr/share/doc/quillmere/copyright

@@ -43,7 +43,7 @@ target="$work/Programs/Quillmere"
 wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Other;C:\Tools' /f >/dev/null
 path_value() { wine reg query 'HKCU\Environment' /v Path | tr -d '\r' | awk '$1 == "Path" { print $3 }'; }
 wine "$installer" /S /DESKTOP /ADDTOPATH "/D=$(windows_path "$target")" >/dev/null
-for file in quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+for file in quillmere.exe quillmere-cli.exe quillmere-page-reader.exe quillmere-picture-reader.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
     tessdata/eng.traineddata tessdata/eng.traineddata-licence.txt licences/tesseract.txt licences/leptonica.txt \
     Uninstall.exe; do
@@ -114,7 +114,7 @@ sleep 1
 wine "$target/Uninstall.exe" /S >/dev/null
 # The uninstaller goes on from a copy of itself, one file after another;
 # wait until it has taken all it should (or a minute has passed).
-uninstalled=(quillmere.exe quillmere-cli.exe quillmere-page-reader.exe Qt6Core.dll platforms/qwindows.dll tessdata/eng.traineddata Uninstall.exe)
+uninstalled=(quillmere.exe quillmere-cli.exe quillmere-page-reader.exe quillmere-picture-reader.exe Qt6Core.dll platforms/qwindows.dll tessdata/eng.traineddata Uninstall.exe)
 any_left() {
   local file
   for file in "${uninstalled[@]}"; do [ -e "$target/$file" ] && return 0; done

@@ -12,6 +12,7 @@ extern const char* const kExamplesDir;
 extern const char* const kValidPdfsDir;
 extern const char* const kCliPath;
 extern const char* const kPageReaderPath;
+extern const char* const kPictureReaderPath;
 extern const char* const kWindowRunPath;
 extern const char* const kFakeReaderPath;
 

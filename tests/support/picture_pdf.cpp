@@ -10,7 +10,7 @@
 #include <zlib.h>
 
 #include "core/pdf_text.h"
-#include "core/picture_text.h"
+#include "core/picture_words.h"
 
 namespace quillmere::fixtures {
 namespace {
