@@ -131,6 +131,17 @@ TEST_F(PictureStatements, AFigureThatDoesNotAddUpIsAFindingNamingItsPage) {
     EXPECT_EQ(got.file.findings.front().page, 2);
 }
 
+// After a "1" a figure's comma or point stands as far off as a narrow
+// space, and the reader parts the figure there now and then ("8,991
+// ,805.06"): balances of ones read whole.
+TEST_F(PictureStatements, FiguresOfOnesReadWhole) {
+    const fixtures::PrintedAccount ones{"111-11111-1", 899111111, fixtures::synthetic_entries(36, 10, false, false, 11)};
+    const std::string text = pdf_of(fixtures::dbs_account_statement({ones}, {"01 Oct 2024", "31 Oct 2024", 60, true}));
+    const Read got = read_file(save("scan.pdf", fixtures::picture_pdf_of(text, 300)));
+    EXPECT_EQ(shown(got.rows), shown(read_file(save("text.pdf", text)).rows));
+    EXPECT_THAT(checks_of(got.file), IsEmpty());
+}
+
 // A scanning program's caption is text, but no statement's: the page is
 // still read from its picture.
 TEST_F(PictureStatements, AScannersCaptionOverThePictureLeavesItToBeRead) {

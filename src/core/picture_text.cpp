@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <cmath>
 #include <memory>
-#include <mutex>
-#include <system_error>
+#include <optional>
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -28,36 +26,29 @@ namespace {
 constexpr const char* kStatementCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ,.()/-'&*:#@+%$";
 
-// The model's bytes, read once per process; Tesseract takes them from
+// The model's bytes, for the life of the process. Tesseract takes them from
 // memory, so that a folder's name in any script reaches it through our own
 // file reading.
 const std::string& model_bytes() {
-    static std::once_flag read;
-    static std::string bytes;
-    static std::string failure;
-    std::call_once(read, [] {
+    static const std::string bytes = [] {
         const std::filesystem::path model = picture_reading_model();
-        if (model.empty()) {
-            failure = "the OCR model (" + std::string(kPictureReadingModelFile) + ") is not installed";
-            return;
-        }
+        if (model.empty())
+            throw std::runtime_error("the OCR model (" + std::string(kPictureReadingModelFile) + ") is not installed");
         try {
-            bytes = read_file_bytes(platform::utf8_from_path(model), 1u << 30);
+            return read_file_bytes(platform::utf8_from_path(model), 1u << 30);
         } catch (const std::exception& error) {
-            failure = "cannot read the OCR model " + platform::utf8_from_path(model) + ": " + error.what();
+            throw std::runtime_error("cannot read the OCR model " + platform::utf8_from_path(model) + ": " +
+                                     error.what());
         }
-    });
-    if (bytes.empty()) throw std::runtime_error(failure);
+    }();
     return bytes;
 }
 
-// A reader for one page: one that has read a page before reads the next a
-// little differently, and a page must read the same whichever of the page
-// readers takes it.
-std::unique_ptr<tesseract::TessBaseAPI> page_reader() {
+// Tesseract with the English model, told what statements hold.
+std::unique_ptr<tesseract::TessBaseAPI> statement_reader() {
     const std::string& model = model_bytes();
     // Leptonica's notes (an image format it was built without) are no
-    // one's to read either.
+    // one's to read.
     setMsgSeverity(L_SEVERITY_NONE);
     auto made = std::make_unique<tesseract::TessBaseAPI>();
     // The dictionaries would turn a reference or a name into a word.
@@ -68,7 +59,7 @@ std::unique_ptr<tesseract::TessBaseAPI> page_reader() {
         throw std::runtime_error("the OCR model " + std::string(kPictureReadingModelFile) + " cannot be loaded");
     }
     made->SetVariable("tessedit_char_whitelist", kStatementCharacters);
-    made->SetVariable("debug_file", "/dev/null");  // its warnings are no one's to read
+    made->SetVariable("debug_file", "/dev/null");  // nor are its warnings
     // The page as one block of lines across it, as the line builder makes
     // them: a mark that stands apart at a line's end ("(412.16    )") stays on
     // its line, where a page laid out in columns would lose it.
@@ -136,20 +127,23 @@ struct ReadWord {
 // Tesseract parts words now and then where no space parts them on the page.
 // Two of its words with less white between them than 0.31 of their height
 // are one: a space in type of that height leaves 0.37 at the least ("of 2"),
-// letters that touch none, a figure parted after its comma ("8,999,
-// 195.32") 0.25. A word that starts with a figure's comma or point after a
-// figure (",805.06" after "8,991"; ".29") is its rest where the white is
-// less than a wide space, 0.6: after a "1" these marks stand as far off as a
-// narrow space, and no column starts with one. (After a comma a space is
-// often meant: "August 11, 2026".)
+// letters that touch none. A figure parted at a comma or point ("8,991
+// ,805.06", "441 .29", "8,989, 103.40") is one where the white is less than
+// a wide space, 0.6: beside a "1" these marks stand as far off as a narrow
+// space, and no column starts with one. After a comma, only a group of
+// three figures is the figure's rest: "August 11, 2026" has its space.
 constexpr double kMostWhiteInAWord = 0.31;
 constexpr double kMostWhiteInAFigure = 0.6;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool rest_of_a_figure(std::string_view before, std::string_view after) {
-    return !before.empty() && is_digit(before.back()) && after.size() > 1 && (after[0] == ',' || after[0] == '.') &&
-           is_digit(after[1]);
+    const auto separator = [](char c) { return c == ',' || c == '.'; };
+    if (before.empty() || after.empty()) return false;
+    if (is_digit(before.back())) return after.size() > 1 && separator(after[0]) && is_digit(after[1]);
+    if (before.back() != ',' || before.size() < 2 || !is_digit(before[before.size() - 2])) return false;
+    const bool group = after.size() >= 3 && is_digit(after[0]) && is_digit(after[1]) && is_digit(after[2]);
+    return group && (after.size() == 3 || (after.size() > 4 && separator(after[3]) && is_digit(after[4])));
 }
 
 std::vector<ReadWord> joined_where_no_white_parts(std::vector<ReadWord> line, const InkColumns& ink) {
@@ -178,7 +172,7 @@ std::vector<ReadWord> joined_where_no_white_parts(std::vector<ReadWord> line, co
 }  // namespace
 
 std::vector<PlacedWord> read_picture_words(const GreyPicture& picture, const std::stop_token& stop) {
-    const std::unique_ptr<tesseract::TessBaseAPI> reader = page_reader();
+    const std::unique_ptr<tesseract::TessBaseAPI> reader = statement_reader();
     tesseract::TessBaseAPI& api = *reader;
     api.SetImage(picture.pixels.data(), picture.width, picture.height, 1, picture.row_bytes);
     api.SetSourceResolution(static_cast<int>(std::lround(picture.dpi)));
