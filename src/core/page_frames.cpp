@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/platform.h"
+
 namespace quillmere {
 
 void put_number(std::string& out, std::uint32_t number) {
@@ -27,6 +29,15 @@ bool send_frame(std::string& frame, std::FILE* out) {
     const bool written = std::fwrite(frame.data(), 1, frame.size(), out) == frame.size() && std::fflush(out) == 0;
     frame.clear();
     return written;
+}
+
+std::optional<std::string> open_reader_streams(std::FILE* out, std::FILE* in, bool with_password) {
+    platform::use_binary_mode(out);
+    platform::use_binary_mode(in);
+    if (!with_password) return std::nullopt;
+    std::string line;
+    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) line += static_cast<char>(c);
+    return line;
 }
 
 }  // namespace quillmere

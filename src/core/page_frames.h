@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ void put_text(std::string& out, std::string_view text);
 void put_page(std::string& out, std::uint32_t page, const std::vector<std::string>& lines);
 // Writes `frame` to `out` and empties it; false when it could not.
 bool send_frame(std::string& frame, std::FILE* out);
+// A reader's streams made bytes (on Windows a text-mode stream would add CR
+// to its frames), and the password read from `in`, one line, when one
+// follows there.
+std::optional<std::string> open_reader_streams(std::FILE* out, std::FILE* in, bool with_password);
 
 // Reads frames from the bytes a reader wrote so far.
 class FrameReader {

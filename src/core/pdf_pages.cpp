@@ -238,15 +238,7 @@ int run_pdf_page_worker(const std::vector<std::string>& arguments, std::FILE* ou
         !read_number(arguments[2], count) || index >= count) {
         return 2;
     }
-    // Frames are bytes; on Windows a text-mode stream would add CR to them.
-    platform::use_binary_mode(out);
-    platform::use_binary_mode(in);
-    std::optional<std::string> password;
-    if (with_password) {
-        std::string line;
-        for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) line += static_cast<char>(c);
-        password = std::move(line);
-    }
+    const std::optional<std::string> password = open_reader_streams(out, in, with_password);
     std::string frame;
     const auto send = [&] { return send_frame(frame, out); };
     try {

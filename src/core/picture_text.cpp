@@ -230,15 +230,7 @@ int run_picture_reader(const std::vector<std::string>& arguments, std::FILE* out
         index < 0) {
         return 2;
     }
-    // Frames are bytes; on Windows a text-mode stream would add CR to them.
-    platform::use_binary_mode(out);
-    platform::use_binary_mode(in);
-    std::optional<std::string> password;
-    if (with_password) {
-        std::string line;
-        for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) line += static_cast<char>(c);
-        password = std::move(line);
-    }
+    const std::optional<std::string> password = open_reader_streams(out, in, with_password);
     std::string frame;
     try {
         const PdfTextLines document(arguments[0], password);
