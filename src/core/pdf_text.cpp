@@ -268,9 +268,9 @@ std::vector<std::string> PdfTextLines::page_lines(int index) const { return asse
 bool PdfTextLines::is_picture_page(int index, const std::vector<PlacedWord>& words) const {
     if (words.empty()) return true;
     if (holds_a_figure(words)) return false;
+    // The text was read whole just now: what poppler says of the page again
+    // is said already.
     PictureFinder finder;
-    std::vector<std::string> errors;
-    const PageErrorsCollected collected(errors);
     document_->pdf->displayPage(&finder, index + 1, 72, 72, 0, false, false, false);
     return finder.found;
 }

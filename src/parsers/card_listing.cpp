@@ -9,6 +9,13 @@
 
 namespace quillmere {
 
+bool holds_card_line(const CardListingForm& form, const std::vector<std::string>& lines,
+                     const std::vector<std::vector<std::string_view>>& words) {
+    for (std::size_t i = 0; i < lines.size() && i < words.size(); ++i)
+        if (form.card_number_in(lines[i], words[i])) return true;
+    return false;
+}
+
 std::string masked_printed_card(std::string_view number) {
     std::string groups;
     for (const std::string_view group : split_tokens(number)) {

@@ -59,6 +59,12 @@ struct CardListingForm {
     bool descriptions_start_above = false;
 };
 
+// Whether a line of a first page (`lines`, each also as its `words`) starts
+// a card as `form` prints one: the first of what recognising a card
+// statement asks.
+bool holds_card_line(const CardListingForm& form, const std::vector<std::string>& lines,
+                     const std::vector<std::vector<std::string_view>>& words);
+
 // An amount at the end of a card statement's line, and where it starts.
 struct CardAmount {
     long long cents;

@@ -39,8 +39,7 @@ const CardListingForm kForm{
 
 Recognition recognise_citibank_card_statement(const std::vector<std::string>& first_page_lines) {
     const auto lines = words_of_lines(first_page_lines);
-    bool card = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) card = card || card_number_in(first_page_lines[i], lines[i]);
+    const bool card = holds_card_line(kForm, first_page_lines, lines);
     if (!card) return {false, "no card's line with its 16 digits together"};
     if (!any_line_holds(lines, "BALANCE PREVIOUS STATEMENT", true) && !any_line_holds(lines, "GRAND TOTAL", true))
         return {false, "no \"BALANCE PREVIOUS STATEMENT\" or \"GRAND TOTAL\""};

@@ -30,8 +30,7 @@ const CardListingForm kForm{
 
 Recognition recognise_hsbc_card_statement(const std::vector<std::string>& first_page_lines) {
     const auto lines = words_of_lines(first_page_lines);
-    bool card = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) card = card || card_number_in(first_page_lines[i], lines[i]);
+    const bool card = holds_card_line(kForm, first_page_lines, lines);
     if (!card) return {false, "no card's line ending in a number masked as \"4000-XXXX-XXXX-0000\""};
     if (!any_line_holds(lines, "Statement period", true)) return {false, "no \"Statement period From … to …\""};
     return {true, "a card's line \"… 4000-XXXX-XXXX-0000\" and a \"Statement period\""};

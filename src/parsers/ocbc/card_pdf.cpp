@@ -26,8 +26,7 @@ const CardListingForm kForm{
 
 Recognition recognise_ocbc_card_statement(const std::vector<std::string>& first_page_lines) {
     const auto lines = words_of_lines(first_page_lines);
-    bool card = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) card = card || card_number_in(first_page_lines[i], lines[i]);
+    const bool card = holds_card_line(kForm, first_page_lines, lines);
     if (!card) return {false, "no line ending in a card number such as \"5488-2926-6730-9473\""};
     for (const std::string_view label : kForm.previous_balance)
         if (any_line_holds(lines, label, true)) return {true, "a card number line and \"LAST MONTH'S BALANCE\""};

@@ -35,8 +35,7 @@ const CardListingForm kForm{
 Recognition recognise_uob_card_statement(const std::vector<std::string>& first_page_lines) {
     const auto lines = words_of_lines(first_page_lines);
     if (!any_line_holds(lines, "Credit Card(s) Statement")) return {false, "no \"Credit Card(s) Statement\""};
-    bool card = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) card = card || card_number_in(first_page_lines[i], lines[i]);
+    const bool card = holds_card_line(kForm, first_page_lines, lines);
     if (!card) return {false, "no card's line such as \"4000-0000-0000-1111 NAME\""};
     if (!statement_date_in(lines)) return {false, "no \"Statement Date\" such as \"12 MAY 2026\""};
     return {true, "\"Credit Card(s) Statement\", a card's line and a statement date"};
