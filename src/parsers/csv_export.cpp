@@ -808,6 +808,7 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
                                                              : std::string_view(listing.currencies[row.account]),
                       .description_after_page_break = {},
                       .category = listing.category(row),
+                      .place = {0, row.line},
                   },
                   row.date);
     }

@@ -258,11 +258,13 @@ PrintedListing::PrintedListing(std::string_view file_path, RowSink& sink, Statem
 
 void PrintedListing::start_page(int page_number) {
     page = page_number;
+    line_on_page_ = 0;
     // What heads the next page is no part of the last row.
     takes_lines_ = false;
 }
 
 void PrintedListing::apply(std::string_view untrimmed_line) {
+    ++line_on_page_;
     const std::string_view line = trim(untrimmed_line);
     if (line.empty()) return;
     const std::vector<std::string_view> words = split_tokens(line);
@@ -278,7 +280,11 @@ void PrintedListing::apply(std::string_view untrimmed_line) {
 }
 
 void PrintedListing::finish() {
-    if (last_row_) sink.add(view_of(*last_row_));
+    if (last_row_) {
+        TransactionRowView row = view_of(*last_row_);
+        row.place = last_row_place_;
+        sink.add(row);
+    }
     last_row_.reset();
 }
 
@@ -348,6 +354,7 @@ void PrintedListing::add_row(std::string date, std::string description, std::opt
         .balance = static_cast<double>(balance_cents) / 100.0,
         .currency = currency,
     };
+    last_row_place_ = {page, line_on_page_};
     takes_lines_ = true;
 }
 

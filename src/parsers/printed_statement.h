@@ -144,6 +144,8 @@ private:
     std::string filename_;
     std::optional<StatementPeriod> period_;
     std::optional<TransactionRow> last_row_;  // made, not yet handed on
+    RowPlace last_row_place_;
+    std::size_t line_on_page_ = 0;
     bool takes_lines_ = false;
     int footer_page_ = 0;
     // The previous line was a line of labels: the date of the line below

@@ -25,6 +25,15 @@ struct TransactionRow {
     bool operator==(const TransactionRow&) const = default;
 };
 
+// Where a row starts in its file: the 1-based line of an export's record,
+// or the page and the line on that page of a statement; 0 where unknown.
+struct RowPlace {
+    int page = 0;
+    std::size_t line = 0;
+
+    bool operator==(const RowPlace&) const = default;
+};
+
 // A row handed on without copying its texts: they belong to the parser and
 // stay valid only for the call that hands the row over.
 struct TransactionRowView {
@@ -43,11 +52,12 @@ struct TransactionRowView {
     // The row's category, when the run gives its rows categories; from a
     // parser, the bank's own category of the row where its export has one.
     std::string_view category;
+    RowPlace place;
 };
 
 inline TransactionRowView view_of(const TransactionRow& row) {
     return {row.source_file_name, row.account_number,    row.transaction_date, row.description,
-            row.withdrawal_amount, row.deposit_amount, row.balance,          row.currency, {}, {}};
+            row.withdrawal_amount, row.deposit_amount, row.balance,          row.currency, {}, {}, {}};
 }
 
 // Where a parser hands its rows, one at a time, in its order, so that no

@@ -46,7 +46,7 @@ std::string loose_key_of(const TransactionRowView& row) {
     return key;
 }
 
-long long cents_of(double amount) {
+long long rounded_cents(double amount) {
     return std::isfinite(amount) ? std::llround(amount * 100.0) : 0;
 }
 
@@ -143,6 +143,8 @@ void OverlapFinder::settle_held_rows() {
         }
         TransactionRowView view = view_of(held.row);
         view.description_after_page_break = held.after_page_break;
+        view.category = held.category;
+        view.place = held.place;
         rows_.add(view);
     }
     held_.clear();
@@ -158,7 +160,7 @@ void OverlapFinder::add(const TransactionRowView& row) {
     std::string loose_key = loose_key_of(row);
     std::string key = loose_key;
     append_amount(key, row.balance);
-    const long long balance_cents = cents_of(row.balance);
+    const long long balance_cents = rounded_cents(row.balance);
     if (!last_) this_file_.push_back({key, loose_key, balance_cents});
 
     // An exact copy of a free earlier row.
@@ -191,7 +193,8 @@ void OverlapFinder::add(const TransactionRowView& row) {
         return;
     }
     earlier->taken = true;
-    held_.push_back({copy_of(row), std::string(row.description_after_page_break), earlier, number});
+    held_.push_back({copy_of(row), std::string(row.description_after_page_break), std::string(row.category),
+                     row.place, earlier, number});
 }
 
 void OverlapFinder::take_back() {

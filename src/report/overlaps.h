@@ -74,6 +74,8 @@ private:
     struct HeldRow {
         TransactionRow row;
         std::string after_page_break;
+        std::string category;
+        RowPlace place;
         LooseOccurrence* earlier;
         std::size_t number;  // its place among its file's rows
     };

@@ -85,6 +85,7 @@ void DBSLineRules::finish() {
     if (last_row) {
         TransactionRowView row = view_of(*last_row);
         row.description_after_page_break = continued_after_break;
+        row.place = last_row_place;
         sink.add(row);
     }
     last_row.reset();
@@ -130,6 +131,7 @@ void DBSLineRules::set_currency(std::string_view line, std::string_view upper_li
 }
 
 void DBSLineRules::apply(std::string_view untrimmed_line) {
+    ++line_on_page;
     const std::string_view line = trim(untrimmed_line);
     note_page_footer(line);
     note_statement_date(line);
@@ -261,6 +263,7 @@ void DBSLineRules::apply_dated_line(std::string_view line, std::string_view raw_
         .balance = *balance,
         .currency = current_currency,
     };
+    last_row_place = {page, line_on_page};
     last_balance = *balance;
     last_balance_cents = balance_cents;
 }

@@ -26,7 +26,10 @@ public:
     DBSLineRules(std::string_view file_path, RowSink& sink, StatementFacts* facts = nullptr);
 
     // The lines that follow are on page `page`, counted from 1.
-    void start_page(int page_number) override { page = page_number; }
+    void start_page(int page_number) override {
+        page = page_number;
+        line_on_page = 0;
+    }
 
     // Applies the line rules to one line of page text (trimmed here).
     void apply(std::string_view line) override;
@@ -46,6 +49,8 @@ private:
     StatementFacts& facts;
     int page = 1;
     std::optional<TransactionRow> last_row;  // made, not yet handed on
+    RowPlace last_row_place;
+    std::size_t line_on_page = 0;
     // Description lines of the last row printed after a page break, which
     // its description does not take (they stop at the carried-forward
     // line), but which tell it from the same row of another statement.

@@ -220,6 +220,7 @@ struct DatedRow {
     std::uint32_t description_offset;
     std::uint32_t description_length;
     int date;  // YYYYMMDD
+    std::uint32_t line;  // where its record starts; a file under 4 GiB has fewer lines
 };
 
 using DatedRows = std::vector<DatedRow, platform::LargeBlockAllocator<DatedRow>>;
@@ -262,7 +263,8 @@ public:
     // A header after another one starts the table again.
     virtual void restart() = 0;
     // A row with a readable date.
-    virtual void add(int date, std::string_view description_cell, AmountRead withdrawal, AmountRead deposit) = 0;
+    virtual void add(int date, std::size_t line, std::string_view description_cell, AmountRead withdrawal,
+                     AmountRead deposit) = 0;
     // Text of a detail record for the row added last.
     virtual void add_detail(std::string_view detail) = 0;
 };
@@ -349,7 +351,7 @@ std::optional<ExportTable> read_export_table(ByteSource& source, CellSource cell
                 };
                 const AmountRead withdrawal = amount(roles.withdrawal, table.withdrawal_cents);
                 const AmountRead deposit = amount(roles.deposit, table.deposit_cents);
-                rows->add(*date, cell_of(roles.description), withdrawal, deposit);
+                rows->add(*date, scanner.line(), cell_of(roles.description), withdrawal, deposit);
                 ++row_count;
                 detailed_row = true;
                 continue;
@@ -391,12 +393,14 @@ public:
         rows.clear();
         descriptions.clear();
     }
-    void add(int date, std::string_view description_cell, AmountRead withdrawal, AmountRead deposit) override {
+    void add(int date, std::size_t line, std::string_view description_cell, AmountRead withdrawal,
+             AmountRead deposit) override {
         // The file is under 4 GiB and holds every description, so offsets fit.
         const auto offset = static_cast<std::uint32_t>(descriptions.size());
         append_description(descriptions, description_cell);
         rows.push_back({withdrawal.value, deposit.value, 0.0, offset,
-                        static_cast<std::uint32_t>(descriptions.size() - offset), date});
+                        static_cast<std::uint32_t>(descriptions.size() - offset), date,
+                        static_cast<std::uint32_t>(line)});
     }
     void add_detail(std::string_view detail) override {
         // The dated row's description is the last text added, so it grows in place.
@@ -479,6 +483,7 @@ TransactionRowView row_of(std::string_view file_name, std::string_view account, 
         .currency = "SGD",
         .description_after_page_break = {},
         .category = {},
+        .place = {},
     };
 }
 
@@ -512,6 +517,7 @@ void hand_on(std::string_view file_path, const WholeExport& read, RowSink& sink)
         TransactionRowView view =
             row_of(file_name, read.table.preamble.account_number, row->withdrawal, row->deposit, row->balance);
         view.description = read.rows->description(*row);
+        view.place.line = row->line;
         batch.add(view, row->date);
     }
     batch.finish();
@@ -537,7 +543,7 @@ public:
 
     void restart() override { throw NotAsTheyCome{}; }
 
-    void add(int date, std::string_view description_cell, AmountRead withdrawal_read,
+    void add(int date, std::size_t line, std::string_view description_cell, AmountRead withdrawal_read,
              AmountRead deposit_read) override {
         const double withdrawal = withdrawal_read.value;
         const double deposit = deposit_read.value;
@@ -547,6 +553,7 @@ public:
         last_date_ = date;
         TransactionRowView* row = rows_.start_row(date);
         if (row == nullptr) throw NotAsTheyCome{};  // the sink failed; abandon() says how
+        row->place.line = line;
         append_description(rows_.description_text(), description_cell);
         const long long before = balance_cents_ - cents_of(deposit) + cents_of(withdrawal);
         row->withdrawal_amount = withdrawal > 0 ? std::optional(withdrawal) : std::nullopt;
