@@ -394,7 +394,8 @@ TEST_F(CliReportTest, TheReportFollowsItsDocumentedLayout) {
     const auto document = nlohmann::ordered_json::parse(testing::read_file(report));
     EXPECT_THAT(keys_of(document),
                 ElementsAre("program", "schema", "started", "options", "written_file", "rows_written",
-                            "written", "fallback_reason", "failure", "files", "overlaps"));
+                            "written", "fallback_reason", "failure", "files", "overlaps", "transfers",
+                            "possible_transfers"));
     EXPECT_EQ(document["program"]["name"], "quillmere-cli");
     EXPECT_EQ(document["schema"], 1);
     EXPECT_TRUE(fits_shape(document["started"].get<std::string>(), "9999-99-99T99:99:99Z"));

@@ -39,7 +39,7 @@ file(APPEND "${WORK}/upwards/parsers/row.h" "#  include \"../run/run.h\"\n")
 file(WRITE "${WORK}/upwards/cli/main.cpp" "#include \"app/window.h\"\n")
 file(WRITE "${WORK}/upwards/extras/tool.cpp" "\n")
 check("${WORK}/upwards" FALSE
-      "src/report/run_report.h includes \"outputs/writer.h\"; report may include only core, parsers, formats, report"
+      "src/report/run_report.h includes \"outputs/writer.h\"; report may include only core, parsers, formats, transfers, report"
       "src/parsers/row.h includes \"../run/run.h\""
       "src/cli/main.cpp includes \"app/window.h\""
       "src/extras/tool.cpp: src/extras is no stage")

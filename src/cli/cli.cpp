@@ -61,6 +61,7 @@ struct CliRequest {
     bool strict = false;
     bool skip_overlaps = false;
     bool keep_going = false;
+    bool no_transfers = false;
     bool password_stdin = false;
     bool categories = false;
 };
@@ -105,6 +106,10 @@ void define_options(CLI::App& app, CliRequest& request) {
     app.add_flag("--skip-overlaps", request.skip_overlaps,
                  "leave out rows that an earlier file of the run holds as well (overlapping "
                  "statements)");
+    app.add_flag("--no-transfers", request.no_transfers,
+                 "do not pair withdrawals and deposits that are money moved between your own "
+                 "accounts and cards (transfers, card bills paid); without it the report lists the "
+                 "pairs and --categories, the journals, QIF and YNAB treat them as transfers");
     app.add_flag("--keep-going", request.keep_going,
                  "a file that cannot be read (not a PDF, damaged, unreadable) is skipped and the "
                  "others are read; without it the run ends at that file");
@@ -193,7 +198,7 @@ void check_request(const CliRequest& request) {
         throw UsageError("--pdf-time-limit needs a number of seconds, at least 0.001 (0 for no limit)");
     if (!request.explain_file.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
-            request.strict || request.skip_overlaps || request.keep_going || request.quiet ||
+            request.strict || request.skip_overlaps || request.keep_going || request.no_transfers || request.quiet ||
             request.password_stdin ||
             request.pdf_time_limit || !request.dump_text_file.empty() || !request.redact.empty() ||
             request.formats != "consolidated")
@@ -202,7 +207,7 @@ void check_request(const CliRequest& request) {
     }
     if (!request.redact.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
-            request.strict || request.skip_overlaps || request.keep_going || request.quiet ||
+            request.strict || request.skip_overlaps || request.keep_going || request.no_transfers || request.quiet ||
             request.pdf_time_limit ||
             !request.dump_text_file.empty() || request.formats != "consolidated")
             throw UsageError("--redact takes a file and the name of its copy, and only --password-stdin besides");
@@ -212,7 +217,7 @@ void check_request(const CliRequest& request) {
     }
     if (!request.dump_text_file.empty()) {
         if (!request.files.empty() || !request.output_dir.empty() || !request.report_file.empty() ||
-            request.strict || request.skip_overlaps || request.keep_going || request.quiet ||
+            request.strict || request.skip_overlaps || request.keep_going || request.no_transfers || request.quiet ||
             request.formats != "consolidated")
             throw UsageError("--dump-text takes one PDF file, and only --pdf-time-limit and "
                              "--password-stdin besides");
@@ -289,6 +294,14 @@ void print_summary(const RunReport& report, std::ostream& err) {
             err << " but for balances " << cents_text(overlap.balance_offset_cents) << " apart (a card hold?)";
         err << (overlap.left_out ? ", left out" : "") << '\n';
     }
+    if (!report.transfers.empty() || !report.possible_transfers.empty()) {
+        std::size_t possible_rows = 0;
+        for (const PossibleTransfer& possible : report.possible_transfers) possible_rows += possible.rows.size();
+        err << report.transfers.size() << (report.transfers.size() == 1 ? " transfer" : " transfers")
+            << " between your own accounts and cards matched";
+        if (possible_rows != 0) err << "; " << rows_text(possible_rows) << " may be transfers (see the report)";
+        err << '\n';
+    }
 }
 
 // Written whole under a temporary name, then named: a report is never seen
@@ -361,11 +374,13 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (request.pdf_time_limit) settings.pdf_reading.time_limit = *read_time_limit(*request.pdf_time_limit);
     settings.strict = request.strict;
     settings.skip_overlaps = request.skip_overlaps;
+    settings.match_transfers = !request.no_transfers;
     if (request.keep_going) settings.skip_failed = [](const std::string&, const std::string&) { return true; };
     settings.formats = read_output_formats(request.formats);
     header.options = {request.strict, request.skip_overlaps,
                       static_cast<double>(settings.pdf_reading.time_limit.count()) / 1000,
-                      request.output_dir, request.password_stdin, {}, request.keep_going};
+                      request.output_dir, request.password_stdin, {}, request.keep_going,
+                      !request.no_transfers};
     for (OutputFormat format : settings.formats)
         header.options.formats.emplace_back(output_format_name(format));
     // A folder the person named is theirs to fix; the program's own one may

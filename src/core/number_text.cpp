@@ -264,4 +264,17 @@ std::string cents_text(long long cents) {
     return text;
 }
 
+std::optional<long long> cents_of(double amount) {
+    // The same as reading the consolidated file's text of the amount back
+    // in cents, without writing it. Below 10^13 an amount with cents has at
+    // most 15 significant digits, which a double keeps: its shortest text
+    // has at most two decimals exactly when it is the double nearest to a
+    // whole number of cents, and the correctly rounded quotient below is
+    // that double.
+    if (!(std::fabs(amount) < 1e13)) return read_cents(format_number(amount));
+    const long long cents = std::llround(amount * 100.0);
+    if (static_cast<double>(cents) / 100.0 != amount) return std::nullopt;
+    return cents;
+}
+
 }  // namespace quillmere

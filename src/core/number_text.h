@@ -30,6 +30,10 @@ std::optional<long long> read_cents(std::string_view text);
 // any other text, which those two then read.
 std::optional<long long> read_plain_cents(std::string_view text);
 
+// Whole cents of an amount as the consolidated file writes it, or no value
+// when that text has no exact number of cents.
+std::optional<long long> cents_of(double amount);
+
 // Whole cents as "-1234.56": a sign only when negative, no separators.
 std::string cents_text(long long cents);
 

@@ -108,18 +108,6 @@ void append_hex(std::string& out, std::uint64_t value) {
 
 }  // namespace
 
-std::optional<long long> cents_of(double amount) {
-    // The same as reading the consolidated file's text of the amount back
-    // in cents, without writing it. Below 10^13 an amount with cents has at
-    // most 15 significant digits, which a double keeps: its shortest text
-    // has at most two decimals exactly when it is the double nearest to a
-    // whole number of cents, and the correctly rounded quotient below is
-    // that double.
-    if (!(std::fabs(amount) < 1e13)) return read_cents(format_number(amount));
-    const long long cents = std::llround(amount * 100.0);
-    if (static_cast<double>(cents) / 100.0 != amount) return std::nullopt;
-    return cents;
-}
 
 PayeeAndMemo split_payee(std::string_view description) {
     constexpr std::size_t kPayeeCharacters = 32;
@@ -211,6 +199,7 @@ void ExportRows::add(const TransactionRowView& row) {
         row_blocks_.back()->reserve(0x10000);
     }
     held.category = category_of(row.category);
+    held.transfer_account = 0;
     row_blocks_.back()->push_back(held);
     ++row_count_;
 }
@@ -263,6 +252,13 @@ void ExportRows::note_rows_left_out(RunReport& report, const std::vector<OutputF
         const HeldRow& row = row_at(index);
         if (row.date == 0 || !row.has_amount) note_left_out(row, report, files);
     }
+}
+
+void ExportRows::mark_transfer(std::size_t row, std::size_t other, std::string_view category) {
+    if (row >= row_count_ || other >= row_count_) throw std::logic_error("a transfer's row was never kept");
+    HeldRow& held = row_at(row);
+    held.transfer_account = row_at(other).account + 1;
+    if (!category.empty()) held.category = category_of(category);
 }
 
 void ExportRows::write_to(const std::vector<ExportWriter*>& writers) const {
@@ -356,6 +352,7 @@ void ExportRows::write_account(std::uint32_t account_index, const std::vector<st
         row.payee = parts.payee;
         row.memo = parts.memo;
         row.category = held.category == 0 ? std::string_view() : std::string_view(categories_[held.category - 1]);
+        row.transfer_account = held.transfer_account == 0 ? nullptr : &accounts_[held.transfer_account - 1];
         row.amount_cents = held.amount_cents;
         if (held.has_balance) row.balance_cents = held.balance_cents;
         const bool own_balance = held.has_balance && facts[held.file].balance == BalanceOwner::account;

@@ -65,6 +65,9 @@ struct AccountRow {
     // The row's category ("Food:Groceries", "Uncategorised"), when the run
     // gives rows categories; else empty.
     std::string_view category;
+    // For half of a transfer between the person's own accounts: the account
+    // the other half is in.
+    const ExportAccount* transfer_account = nullptr;
 };
 
 // One export format, fed account by account.
@@ -80,10 +83,6 @@ public:
     // 20261215_101500"); never replaces a file.
     virtual std::vector<WrittenOutput> claim(std::string_view stem) = 0;
 };
-
-// Whole cents of an amount as the consolidated file writes it, or no value
-// when that text has no exact number of cents.
-std::optional<long long> cents_of(double amount);
 
 // A description's first 32 characters for a payee, cut at the last space
 // among them when there is one, and the rest for a memo.
@@ -111,6 +110,10 @@ public:
     // out of them all: each gets a finding in its file's report, naming the
     // `formats` being written. Once, after the last row.
     void note_rows_left_out(RunReport& report, const std::vector<OutputFormat>& formats) const;
+    // The row that came `row`th (from 0, over every file) is half of a
+    // transfer whose other half came `other`th: it goes against the other's
+    // account, under `category`.
+    void mark_transfer(std::size_t row, std::size_t other, std::string_view category);
     void write_to(const std::vector<ExportWriter*>& writers) const;
 
 private:
@@ -126,6 +129,7 @@ private:
         bool has_amount;
         bool has_balance;
         std::uint16_t category;  // 1 + its index in categories_; 0: none
+        std::uint32_t transfer_account;  // 1 + the other half's account; 0: no transfer
     };
     struct HeldFile {
         std::uint32_t rows = 0;
@@ -162,6 +166,7 @@ private:
         std::size_t last_block_size = 0;
     } before_file_;
     const HeldRow& row_at(std::size_t index) const { return (*row_blocks_[index >> 16])[index & 0xFFFF]; }
+    HeldRow& row_at(std::size_t index) { return (*row_blocks_[index >> 16])[index & 0xFFFF]; }
 };
 
 }  // namespace quillmere

@@ -92,6 +92,10 @@ std::string account_name_piece(std::string_view text) {
     return piece.empty() ? "unknown" : piece;
 }
 
+std::string export_account_name(const ExportAccount& account) {
+    return account.bank + ' ' + account.number + ' ' + account.currency;
+}
+
 std::string card_last_four(std::string_view number) {
     std::size_t digits = 0;
     while (digits < number.size() && digits < 4 && is_ascii_digit(number[number.size() - 1 - digits]))

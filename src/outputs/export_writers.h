@@ -54,6 +54,9 @@ void append_cents(std::string& out, long long cents);
 // hyphens; "unknown" when nothing is left.
 std::string account_name_piece(std::string_view text);
 
+// An account as the formats that name accounts name it: "DBS 123-456789-0 SGD".
+std::string export_account_name(const ExportAccount& account);
+
 // The last four digits of a card number, or its name piece when it has no
 // four digits at its end.
 std::string card_last_four(std::string_view number);

@@ -16,6 +16,10 @@ namespace quillmere {
 namespace {
 
 constexpr std::string_view kBroughtForward = "Balance brought forward";
+// Where each half of a transfer between the person's own accounts goes, so
+// that the pair nets to nothing and neither half is an expense or income.
+constexpr std::string_view kHledgerTransit = "assets:transfers";
+constexpr std::string_view kBeancountTransit = "Assets:Transfers";
 
 // A bank a person named in a layout may hold spaces, colons or semicolons,
 // which a ledger's account name cannot.
@@ -118,7 +122,11 @@ public:
             out += ' ';
             out += currency_;
         }
-        if (const std::string& counter = categories_.of(row.category, row.amount_cents); !counter.empty()) {
+        if (row.transfer_account != nullptr) {
+            out += "\n    ";
+            out += kHledgerTransit;
+            out += "\n\n";
+        } else if (const std::string& counter = categories_.of(row.category, row.amount_cents); !counter.empty()) {
             out += "\n    ";
             out += counter;
             out += "\n\n";
@@ -232,7 +240,9 @@ public:
         append_string(out, row.description);
         out += '\n';
         append_posting(out, account_, row.amount_cents);
-        const std::string& counter = categories_.of(row.category, row.amount_cents);
+        const std::string& counter = row.transfer_account != nullptr
+                                         ? transit_
+                                         : categories_.of(row.category, row.amount_cents);
         if (!counter.empty()) {
             append_posting(out, counter, -row.amount_cents);
             category_accounts_.insert(counter);
@@ -290,6 +300,7 @@ private:
     std::string currency_;
     std::map<std::string, CalendarDate> opened_;  // each account's first day
     CategoryAccounts categories_{beancount_account};
+    const std::string transit_{kBeancountTransit};
     std::set<std::string> category_accounts_;  // the counter-accounts of categories used
     std::size_t rows_ = 0;
 };

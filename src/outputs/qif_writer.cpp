@@ -25,7 +25,7 @@ public:
     void begin_account(const ExportAccount& account, const ExportAccountSpan&) override {
         std::string& out = file_.text();
         out += "!Account\n";
-        append_field(out, 'N', account.bank + ' ' + account.number + ' ' + account.currency);
+        append_field(out, 'N', export_account_name(account));
         append_field(out, 'T', account.card ? "CCard" : "Bank");
         out += "^\n";
         out += account.card ? "!Type:CCard\n" : "!Type:Bank\n";
@@ -39,7 +39,10 @@ public:
         out += '\n';
         if (!row.payee.empty()) append_field(out, 'P', row.payee);
         if (!row.memo.empty()) append_field(out, 'M', row.memo);
-        if (!row.category.empty() && row.category != kUncategorised) append_field(out, 'L', row.category);
+        if (row.transfer_account != nullptr)
+            append_field(out, 'L', '[' + export_account_name(*row.transfer_account) + ']');
+        else if (!row.category.empty() && row.category != kUncategorised)
+            append_field(out, 'L', row.category);
         out += "^\n";
         ++rows_;
         file_.flush_if_large();

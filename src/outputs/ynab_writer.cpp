@@ -36,9 +36,18 @@ public:
         std::string& out = current_->file->text();
         out += day_first_date_text(row.date);
         out += ',';
-        append_csv_field(out, row.payee);
-        out += ',';
-        append_csv_field(out, row.memo);
+        if (row.transfer_account != nullptr) {
+            // YNAB's import makes a row whose payee is "Transfer : " and an
+            // account's name a transfer to that account; the memo keeps the
+            // whole description.
+            append_csv_field(out, "Transfer : " + export_account_name(*row.transfer_account));
+            out += ',';
+            append_csv_field(out, row.description);
+        } else {
+            append_csv_field(out, row.payee);
+            out += ',';
+            append_csv_field(out, row.memo);
+        }
         out += ',';
         if (row.amount_cents < 0) append_cents(out, -row.amount_cents);
         out += ',';

@@ -147,6 +147,45 @@ json file_json(const FileReport& file) {
     return entry;
 }
 
+json half_json(const RunReport& report, const TransferHalf& half) {
+    json entry = {{"file", text(report.files[half.file].path)}};
+    if (half.place.page != 0) entry["page"] = half.place.page;
+    entry.update(json{
+        {"line", half.place.line != 0 ? json(half.place.line) : json(nullptr)},
+        {"account", text(half.account)},
+        {"date", text(half.date)},
+    });
+    return entry;
+}
+
+json transfers_json(const RunReport& report) {
+    json pairs = json::array();
+    for (const TransferPair& pair : report.transfers) {
+        pairs.push_back({
+            {"out", half_json(report, pair.out)},
+            {"in", half_json(report, pair.in)},
+            {"amount", cents_text(pair.amount_cents)},
+            {"currency", text(pair.currency)},
+            {"days", pair.days},
+        });
+    }
+    return pairs;
+}
+
+json possible_transfers_json(const RunReport& report) {
+    json groups = json::array();
+    for (const PossibleTransfer& possible : report.possible_transfers) {
+        json rows = json::array();
+        for (const TransferHalf& half : possible.rows) {
+            json row = half_json(report, half);
+            row["side"] = half.side == TransferSide::out ? "out" : "in";
+            rows.push_back(std::move(row));
+        }
+        groups.push_back({{"rows", rows}, {"why", text(possible.why)}});
+    }
+    return groups;
+}
+
 json options_json(const RunOptions& options) {
     return {
         {"strict", options.strict},
@@ -156,6 +195,7 @@ json options_json(const RunOptions& options) {
         {"password_given", options.password_given},
         {"formats", options.formats},
         {"keep_going", options.keep_going},
+        {"transfers", options.transfers},
     };
 }
 
@@ -199,6 +239,8 @@ std::string report_json(const RunReport& report, const ReportHeader& header) {
         {"failure", optional_text(report.run_failure)},
         {"files", files},
         {"overlaps", overlaps},
+        {"transfers", transfers_json(report)},
+        {"possible_transfers", possible_transfers_json(report)},
     };
     // Only a run that gave its rows categories has them.
     if (!report.category_counts.empty()) {

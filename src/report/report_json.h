@@ -17,6 +17,7 @@ struct RunOptions {
     bool password_given = false;
     std::vector<std::string> formats{"consolidated"};
     bool keep_going = false;  // a file that fails is skipped
+    bool transfers = true;    // rows were matched as transfers between the person's accounts
 };
 
 // What the report says of itself besides the run.

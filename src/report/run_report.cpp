@@ -579,4 +579,20 @@ std::map<std::size_t, std::vector<std::string>> findings_by_written_row(const Ru
     return by_row;
 }
 
+std::map<std::size_t, std::string> transfers_by_written_row(const RunReport& report) {
+    std::map<std::size_t, std::string> by_row;
+    const auto where = [&](const TransferHalf& half) {
+        return half.bank + ' ' + half.account + ' ' + half.currency + " on " + half.date + ", in " +
+               std::string(base_name(report.files[half.file].path));
+    };
+    for (const TransferPair& pair : report.transfers) {
+        const std::string kind = pair.card_payment() ? "Card payment" : "Transfer";
+        by_row[pair.out.written_row] = kind + " to " + where(pair.in);
+        by_row[pair.in.written_row] = kind + " from " + where(pair.out);
+    }
+    for (const PossibleTransfer& possible : report.possible_transfers)
+        for (const TransferHalf& half : possible.rows) by_row[half.written_row] = "Possibly a transfer: " + possible.why;
+    return by_row;
+}
+
 }  // namespace quillmere

@@ -13,6 +13,7 @@
 #include "report/spending.h"
 #include "report/output_formats.h"
 #include "report/overlaps.h"
+#include "transfers/transfer_matching.h"
 
 namespace quillmere {
 
@@ -115,7 +116,18 @@ struct RunReport {
     std::vector<CategoryCount> category_counts;
     // Where the money went, when the run was asked to sum it up.
     std::optional<SpendingSummary> spending;
+    // Money moved between the person's own accounts and cards, when the
+    // run matched it, and the rows that may be such halves but could not be
+    // told apart.
+    std::vector<TransferPair> transfers;
+    std::vector<PossibleTransfer> possible_transfers;
 };
+
+// For each row of the written consolidated file that is half of a transfer
+// or a possible one (its index among the rows, from 0): what it is and where
+// its other half is ("Transfer to DBS 123-456789-0 on 2026/03/02, in
+// dbs_march.csv").
+std::map<std::size_t, std::string> transfers_by_written_row(const RunReport& report);
 
 // Where the rows that findings are about stand in the consolidated file that
 // the run wrote: their index among its rows (from 0), each with the texts of

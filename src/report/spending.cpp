@@ -107,12 +107,21 @@ void SpendingTally::take_back() {
     balances_ = balances_before_;
 }
 
-void SpendingTally::add(const TransactionRowView& row, std::string_view category) {
+void SpendingTally::add(const TransactionRowView& row, std::string_view category, SpendingRow kind) {
     const int day = day_key(row.transaction_date);
     if (day == 0) return;
     Tally& tally = by_currency_[std::string(row.currency)];
     ++tally.rows;
     const int year_month = day / 100;
+    balances_[{file_, std::string(row.account_number), std::string(row.currency)}][day] = cents(row.balance);
+    if (kind == SpendingRow::transfer_out || kind == SpendingRow::transfer_in) {
+        if (kind == SpendingRow::transfer_out && row.withdrawal_amount)
+            tally.transfers[year_month] += cents(*row.withdrawal_amount);
+        return;
+    }
+    if (kind == SpendingRow::possible_transfer)
+        tally.possible_transfers[year_month] +=
+            cents(row.withdrawal_amount.value_or(0.0)) + cents(row.deposit_amount.value_or(0.0));
     if (row.withdrawal_amount && *row.withdrawal_amount > 0) {
         const long long amount = cents(*row.withdrawal_amount);
         tally.withdrawals[{year_month, std::string(top_level_category(category))}] += amount;
@@ -123,7 +132,6 @@ void SpendingTally::add(const TransactionRowView& row, std::string_view category
         }
     }
     if (row.deposit_amount && *row.deposit_amount > 0) tally.deposits[year_month] += cents(*row.deposit_amount);
-    balances_[{file_, std::string(row.account_number), std::string(row.currency)}][day] = cents(row.balance);
 }
 
 SpendingSummary SpendingTally::summary(const RunReport& report) const {
@@ -155,6 +163,7 @@ SpendingSummary SpendingTally::summary(const RunReport& report) const {
     };
     for (const auto& [key, amount] : chosen->withdrawals) note_month(key.first);
     for (const auto& [year_month, amount] : chosen->deposits) note_month(year_month);
+    for (const auto& [year_month, amount] : chosen->transfers) note_month(year_month);
     for (int year_month = first; first != 0 && year_month <= last;
          year_month = year_month % 100 == 12 ? (year_month / 100 + 1) * 100 + 1 : year_month + 1) {
         SpendingSummary::Month month;
@@ -171,6 +180,11 @@ SpendingSummary SpendingTally::summary(const RunReport& report) const {
         }
         if (const auto deposits = chosen->deposits.find(year_month); deposits != chosen->deposits.end())
             month.deposits = deposits->second;
+        if (const auto moved = chosen->transfers.find(year_month); moved != chosen->transfers.end())
+            month.transfers = moved->second;
+        if (const auto possible = chosen->possible_transfers.find(year_month);
+            possible != chosen->possible_transfers.end())
+            month.possible_transfers = possible->second;
         summary.months.push_back(std::move(month));
     }
 

@@ -30,6 +30,11 @@ struct SpendingSummary {
         // Withdrawals in cents, one figure per entry of `categories`.
         std::vector<long long> withdrawals;
         long long deposits = 0;
+        // Moved between the person's own accounts and cards, counted once
+        // per transfer, and in neither figure above.
+        long long transfers = 0;
+        // Rows that may be halves of such transfers: counted above as well.
+        long long possible_transfers = 0;
     };
     std::vector<Month> months;  // in order, with no month left out between
     struct Balances {
@@ -57,12 +62,16 @@ std::string_view top_level_category(std::string_view category);
 // none ("GIRO BILL REF 1148", "ATM WITHDRAWAL").
 std::string payee_of(std::string_view description);
 
+// What a row is to the summary: a half of a transfer between the person's
+// own accounts is no spending or income.
+enum class SpendingRow { ordinary, transfer_out, transfer_in, possible_transfer };
+
 // Tallies the rows of a run as they are written, each with its category, for
 // a SpendingSummary; summary() needs the run's report to tell cards.
 class SpendingTally {
 public:
     void start_file(std::size_t file);
-    void add(const TransactionRowView& row, std::string_view category);
+    void add(const TransactionRowView& row, std::string_view category, SpendingRow kind = SpendingRow::ordinary);
     // Forgets the rows of the file being read.
     void take_back();
     SpendingSummary summary(const RunReport& report) const;
@@ -79,6 +88,8 @@ private:
     struct Tally {
         std::map<std::pair<int, std::string>, long long> withdrawals;  // YYYYMM, top category
         std::map<int, long long> deposits;                              // YYYYMM
+        std::map<int, long long> transfers;                             // YYYYMM
+        std::map<int, long long> possible_transfers;                    // YYYYMM
         std::map<std::string, std::pair<long long, std::size_t>> payees;
         std::size_t rows = 0;
     };

@@ -5,6 +5,8 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <stdexcept>
 
 #include "core/cancellation.h"
@@ -17,6 +19,7 @@
 #include "outputs/export_writers.h"
 #include "outputs/workbook_writer.h"
 #include "report/run_report.h"
+#include "transfers/transfer_matching.h"
 
 namespace quillmere {
 
@@ -55,30 +58,84 @@ private:
     RowSink& sink_;
 };
 
+// Rows kept whole until every file was read, with their bank's categories.
+class KeptRows {
+public:
+    void start_file() { before_file_ = rows_.rows.size(); }
+    void take_back() {
+        rows_.rows.resize(before_file_);
+        categories_.resize(before_file_);
+        files_.resize(before_file_);
+    }
+    void add(const TransactionRowView& row, std::size_t file) {
+        rows_.add(row);
+        categories_.emplace_back(row.category);
+        files_.push_back(file);
+    }
+    std::size_t size() const { return rows_.rows.size(); }
+    std::size_t file(std::size_t index) const { return files_[index]; }
+    TransactionRowView view(std::size_t index) const {
+        TransactionRowView row = view_of(rows_.rows[index]);
+        row.category = categories_[index];
+        return row;
+    }
+    void clear() {
+        rows_.rows = {};
+        categories_ = {};
+        files_ = {};
+    }
+
+private:
+    RowCollector rows_;
+    std::vector<std::string> categories_;
+    std::vector<std::size_t> files_;
+    std::size_t before_file_ = 0;
+};
+
+// What matching made of one row of the run.
+struct RowInTransfer {
+    SpendingRow kind = SpendingRow::ordinary;
+    std::string_view category;  // a pair's; empty for a possible transfer
+};
+
 // The run's rows on their way to the consolidated file and, when other
 // formats are asked for, to the workbook and the rows kept for the others.
+// When transfers between the person's accounts are matched, rows that get
+// categories are kept until every file was read, since a pair's halves get
+// their category only then; and the spending summary is tallied then, from
+// rows kept for it, since a pair's halves are no spending or income.
 class RunRows : public RunRowSink {
 public:
     RunRows(ConsolidatedFileWriter& consolidated, WorkbookWriter* workbook, ExportRows* exports,
-            const CategoryRules* categories, const CategoryRules* spending)
+            const CategoryRules* categories, const CategoryRules* spending, const RunReport& report,
+            bool match_transfers)
         : consolidated_(consolidated),
           workbook_(workbook),
           exports_(exports),
           categories_(categories),
-          spending_rules_(spending) {
+          spending_rules_(spending),
+          report_(report) {
         if (categories_ != nullptr) category_rows_.assign(categories_->categories().size() + 1, 0);
+        if (match_transfers) matcher_.emplace();
+        defer_output_ = match_transfers && categories_ != nullptr;
+        defer_tally_ = match_transfers && spending_rules_ != nullptr;
     }
 
     void start_file(std::size_t file) override {
-        consolidated_.start_file_rows();
-        if (exports_ != nullptr) exports_->start_file(file);
-        category_rows_before_file_ = category_rows_;
-        banks_category_rows_before_file_ = banks_category_rows_;
-        if (spending_rules_ != nullptr) spending_.start_file(file);
+        if (matcher_) {
+            const FileReport& read = report_.files[file];
+            matcher_->start_file(file, bank_of_file(read), is_card_file(read));
+        }
+        file_ = file;
+        if (defer_output_ || defer_tally_) kept_.start_file();
+        if (!defer_output_) start_file_rows(file);
     }
     // The workbook is written as the rows come: with it, a file is read whole first.
-    bool can_take_back() const override { return workbook_ == nullptr; }
+    bool can_take_back() const override { return workbook_ == nullptr || defer_output_; }
     void take_back() override {
+        if (matcher_) matcher_->take_back();
+        if (defer_output_ || defer_tally_) kept_.take_back();
+        if (defer_output_) return;
         consolidated_.take_back();
         if (exports_ != nullptr) exports_->take_back();
         category_rows_ = category_rows_before_file_;
@@ -88,6 +145,9 @@ public:
     // A row may come with its bank's category: without categories asked
     // for it goes nowhere, with them it is the category of a row no rule matches.
     void add(const TransactionRowView& row) override {
+        if (matcher_) matcher_->add(row);
+        if (defer_output_ || defer_tally_) kept_.add(row, file_);
+        if (defer_output_) return;
         if (categories_ == nullptr && row.category.empty()) {
             add_categorised(row);
             return;
@@ -97,6 +157,12 @@ public:
         add_categorised(categorised, row.category);
     }
     void add_all(const std::vector<TransactionRowView>& rows) override {
+        if (matcher_) {
+            for (const TransactionRowView& row : rows) matcher_->add(row);
+            if (defer_output_ || defer_tally_)
+                for (const TransactionRowView& row : rows) kept_.add(row, file_);
+            if (defer_output_) return;
+        }
         const bool banks_categories = std::any_of(rows.begin(), rows.end(),
                                                   [](const TransactionRowView& row) { return !row.category.empty(); });
         if (categories_ == nullptr && !banks_categories) {
@@ -117,8 +183,10 @@ public:
     std::vector<CategoryCount> category_counts() const {
         std::vector<CategoryCount> counts;
         for (std::size_t i = 0; i < category_rows_.size(); ++i) {
-            if (i + 1 == category_rows_.size())  // the banks' own categories before those none gave
+            if (i + 1 == category_rows_.size()) {  // pairs' and the banks' own categories before those none gave
+                for (const auto& [name, rows] : transfer_rows_) counts.push_back({name, rows});
                 for (const auto& [name, rows] : banks_category_rows_) counts.push_back({name, rows});
+            }
             if (category_rows_[i] == 0) continue;
             const std::string_view name =
                 i < categories_->categories().size() ? std::string_view(categories_->categories()[i]) : kUncategorised;
@@ -130,7 +198,88 @@ public:
     // What the Spending summary has so far.
     SpendingSummary spending_summary(const RunReport& report) const { return spending_.summary(report); }
 
+    // Once every file was read: pairs the halves of transfers, puts them in
+    // the report and marks them in the outputs; rows that were kept go on.
+    void match_transfers(RunReport& run) {
+        if (!matcher_) return;
+        TransferMatches matches = matcher_->match();
+        std::unordered_map<std::size_t, RowInTransfer> in_transfers;
+        for (const TransferPair& pair : matches.pairs) {
+            in_transfers[pair.out.written_row] = {SpendingRow::transfer_out, pair.category()};
+            in_transfers[pair.in.written_row] = {SpendingRow::transfer_in, pair.category()};
+        }
+        for (const PossibleTransfer& possible : matches.possible)
+            for (const TransferHalf& half : possible.rows)
+                in_transfers[half.written_row] = {SpendingRow::possible_transfer, {}};
+        if (defer_output_) {
+            try {
+                hand_on_kept_rows(in_transfers);
+            } catch (const std::exception& failure) {
+                throw OutputFailed(failure_text(failure));
+            }
+        } else if (defer_tally_) {
+            tally_kept_rows(in_transfers);
+        }
+        if (exports_ != nullptr) {
+            for (const TransferPair& pair : matches.pairs) {
+                const std::string_view category = categories_ != nullptr ? pair.category() : std::string_view();
+                exports_->mark_transfer(pair.out.written_row, pair.in.written_row, category);
+                exports_->mark_transfer(pair.in.written_row, pair.out.written_row, category);
+            }
+        }
+        run.transfers = std::move(matches.pairs);
+        run.possible_transfers = std::move(matches.possible);
+    }
+
 private:
+    // The rows went out as they came, without categories: only the summary is left.
+    void tally_kept_rows(const std::unordered_map<std::size_t, RowInTransfer>& in_transfers) {
+        tallying_ = true;
+        for (std::size_t index = 0; index < kept_.size(); ++index) {
+            TransactionRowView row = kept_.view(index);
+            const auto transfer = in_transfers.find(index);
+            const SpendingRow kind = transfer != in_transfers.end() ? transfer->second.kind : SpendingRow::ordinary;
+            if (index == 0 || kept_.file(index) != kept_.file(index - 1)) spending_.start_file(kept_.file(index));
+            const std::string_view banks_category = row.category;
+            row.category = {};
+            tally_spending(row, banks_category, kind);
+        }
+        kept_.clear();
+    }
+
+    void hand_on_kept_rows(const std::unordered_map<std::size_t, RowInTransfer>& in_transfers) {
+        tallying_ = true;
+        for (std::size_t index = 0; index < kept_.size(); ++index) {
+            TransactionRowView row = kept_.view(index);
+            const auto transfer = in_transfers.find(index);
+            const RowInTransfer what = transfer != in_transfers.end() ? transfer->second : RowInTransfer{};
+            if (index == 0 || kept_.file(index) != kept_.file(index - 1)) start_file_rows(kept_.file(index));
+            if (!what.category.empty()) {
+                const std::string_view banks_category = row.category;
+                row.category = what.category;
+                if (categories_ != nullptr) ++transfer_rows_[std::string(what.category)];
+                add_categorised(row, banks_category, what.kind);
+                continue;
+            }
+            if (categories_ != nullptr || !row.category.empty()) {
+                TransactionRowView categorised = row;
+                categorise(categorised);
+                add_categorised(categorised, row.category, what.kind);
+            } else {
+                add_categorised(row, {}, what.kind);
+            }
+        }
+        kept_.clear();
+    }
+
+    void start_file_rows(std::size_t file) {
+        consolidated_.start_file_rows();
+        if (exports_ != nullptr) exports_->start_file(file);
+        category_rows_before_file_ = category_rows_;
+        banks_category_rows_before_file_ = banks_category_rows_;
+        if (spending_rules_ != nullptr) spending_.start_file(file);
+    }
+
     void categorise(TransactionRowView& row) {
         if (categories_ == nullptr) {
             row.category = {};
@@ -148,8 +297,9 @@ private:
         }
     }
 
-    void add_categorised(const TransactionRowView& row, std::string_view banks_category = {}) {
-        tally_spending(row, banks_category);
+    void add_categorised(const TransactionRowView& row, std::string_view banks_category = {},
+                         SpendingRow kind = SpendingRow::ordinary) {
+        tally_spending(row, banks_category, kind);
         consolidated_.add(row);
         if (workbook_ != nullptr) add_to_workbook(row);
         if (exports_ != nullptr) exports_->add(row);
@@ -206,15 +356,29 @@ private:
     std::map<std::string, std::size_t> banks_category_rows_before_file_;
     const CategoryRules* spending_rules_;
     SpendingTally spending_;
+    const RunReport& report_;
+    std::optional<TransferMatcher> matcher_;
+    bool defer_output_ = false;
+    bool defer_tally_ = false;
+    bool tallying_ = false;  // the kept rows are being tallied
+    KeptRows kept_;
+    std::size_t file_ = 0;
+    // The rows a pair's category went to, by that category.
+    std::map<std::string, std::size_t> transfer_rows_;
 
-    void tally_spending(const TransactionRowView& row, std::string_view banks_category) {
-        if (spending_rules_ == nullptr) return;
+    void tally_spending(const TransactionRowView& row, std::string_view banks_category,
+                        SpendingRow kind = SpendingRow::ordinary) {
+        if (spending_rules_ == nullptr || (defer_tally_ && !tallying_)) return;
+        if (kind == SpendingRow::transfer_out || kind == SpendingRow::transfer_in) {
+            spending_.add(row, {}, kind);
+            return;
+        }
         if (spending_rules_ == categories_) {
-            spending_.add(row, row.category);
+            spending_.add(row, row.category, kind);
             return;
         }
         const std::string_view category = spending_rules_->category_of(row);
-        spending_.add(row, category == kUncategorised && !banks_category.empty() ? banks_category : category);
+        spending_.add(row, category == kUncategorised && !banks_category.empty() ? banks_category : category, kind);
     }
 };
 
@@ -268,21 +432,25 @@ public:
     void add(const TransactionRowView& row) override {
         held_.add(row);
         after_page_break_.emplace_back(row.description_after_page_break);
+        places_.push_back(row.place);
     }
     void release() {
         for (std::size_t i = 0; i < held_.rows.size(); ++i) {
             TransactionRowView view = view_of(held_.rows[i]);
             view.description_after_page_break = after_page_break_[i];
+            view.place = places_[i];
             sink_.add(view);
         }
         held_.rows.clear();
         after_page_break_.clear();
+        places_.clear();
     }
 
 private:
     RowSink& sink_;
     RowCollector held_;
     std::vector<std::string> after_page_break_;
+    std::vector<RowPlace> places_;
 };
 
 constexpr const char* kEmptyFile = "the file is empty";
@@ -481,7 +649,7 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
         workbook.emplace();
     if (settings.categories) writer.add_category_column();
     RunRows rows(writer, workbook ? &*workbook : nullptr, exporting ? &exports : nullptr, settings.categories.get(),
-                 settings.spending.get());
+                 settings.spending.get(), run, settings.match_transfers);
     try {
         if (settings.formats.empty()) throw std::invalid_argument("no output format was asked for");
         PdfReading reading = settings.pdf_reading;
@@ -490,6 +658,7 @@ void consolidate(const std::vector<std::string>& file_paths, const std::filesyst
         gather_transactions(file_paths, rows, reading, run, settings.skip_overlaps, settings.file_done,
                             settings.skip_failed, settings.layouts ? settings.layouts->formats() : kNoLayouts);
         throw_if_cancelled(settings.stop);
+        rows.match_transfers(run);
         if (exporting) exports.note_rows_left_out(run, settings.formats);
         if (settings.strict && has_problems(run)) throw ProblemsFound();
         if (writer.row_count() == 0) {

@@ -113,6 +113,11 @@ struct RunSettings {
     // Category column, the QIF file categories, the journals counter-
     // accounts, and the report the rows per category. None: no categories.
     std::shared_ptr<const CategoryRules> categories;
+    // Rows that are two halves of money moved between the person's own
+    // accounts and cards are paired: the report lists them, and the
+    // categories, the journals, QIF, YNAB and the summary treat them as
+    // transfers.
+    bool match_transfers = true;
     // Rules by which the report sums up where the money went (its
     // `spending`), which may be those above. None: no summary.
     std::shared_ptr<const CategoryRules> spending;
