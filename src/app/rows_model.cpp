@@ -29,7 +29,8 @@ ConsolidatedRowsModel::ConsolidatedRowsModel(QObject* parent) : QAbstractTableMo
 ConsolidatedRowsModel::~ConsolidatedRowsModel() = default;
 
 void ConsolidatedRowsModel::open(const std::filesystem::path& path,
-                                 std::map<std::size_t, std::vector<std::string>> findings) {
+                                 std::map<std::size_t, std::vector<std::string>> findings,
+                                 std::map<std::size_t, std::string> notes) {
     std::unique_ptr<platform::FileContents> file;
     try {
         file = std::make_unique<platform::FileContents>(path);
@@ -44,6 +45,7 @@ void ConsolidatedRowsModel::open(const std::filesystem::path& path,
     titles_.clear();
     for (const std::string& title : rows_->header()) titles_.push_back(QString::fromStdString(title));
     findings_ = std::move(findings);
+    notes_ = std::move(notes);
     filter_.clear();
     sort_column_ = -1;
     arranged_ = false;
@@ -58,6 +60,7 @@ void ConsolidatedRowsModel::close() {
     file_.reset();
     titles_.clear();
     findings_.clear();
+    notes_.clear();
     filter_.clear();
     sort_column_ = -1;
     arranged_ = false;
@@ -174,11 +177,13 @@ QVariant ConsolidatedRowsModel::data(const QModelIndex& index, int role) const {
             return QVariant::fromValue(Qt::Alignment(is_amount_column(column) ? Qt::AlignRight | Qt::AlignVCenter
                                                                               : Qt::AlignLeft | Qt::AlignVCenter));
         case Qt::ToolTipRole: {
-            const auto found = findings_.find(row);
-            if (found == findings_.end()) return {};
             QString text;
-            for (const std::string& finding : found->second)
-                text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(finding);
+            if (const auto found = findings_.find(row); found != findings_.end())
+                for (const std::string& finding : found->second)
+                    text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(finding);
+            if (const auto note = notes_.find(row); note != notes_.end())
+                text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(note->second);
+            if (text.isEmpty()) return {};
             return text;
         }
         case Qt::BackgroundRole:

@@ -29,9 +29,11 @@ public:
     explicit ConsolidatedRowsModel(QObject* parent = nullptr);
     ~ConsolidatedRowsModel() override;
 
-    // Shows the rows of `file`, the findings by row index; throws
+    // Shows the rows of `file`, the findings by row index, and notes that
+    // only the tooltip shows (a transfer's other half); throws
     // std::runtime_error naming the file when it cannot be read.
-    void open(const std::filesystem::path& file, std::map<std::size_t, std::vector<std::string>> findings);
+    void open(const std::filesystem::path& file, std::map<std::size_t, std::vector<std::string>> findings,
+              std::map<std::size_t, std::string> notes = {});
     void close();
     // Shows only the rows whose text holds `text` (letters in either case);
     // an empty text shows all.
@@ -67,6 +69,7 @@ private:
     std::optional<WrittenRows> rows_;
     std::vector<QString> titles_;
     std::map<std::size_t, std::vector<std::string>> findings_;
+    std::map<std::size_t, std::string> notes_;
     std::string filter_;
     int sort_column_ = -1;
     Qt::SortOrder sort_order_ = Qt::AscendingOrder;

@@ -116,7 +116,7 @@ void RowsTab::show(const RunReport& report) {
         findings += file.findings.size();
         if (file.outcome == FileOutcome::ok) ++files;
     }
-    rows_model->open(*report.written_file, findings_by_written_row(report));
+    rows_model->open(*report.written_file, findings_by_written_row(report), transfers_by_written_row(report));
     table_rows->resizeColumnsToContents();
     table_rows->horizontalHeader()->setSortIndicatorShown(false);
     edit_filter->clear();

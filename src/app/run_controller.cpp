@@ -135,7 +135,7 @@ void RunController::wait_for_run() const {
     while (running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-bool RunController::start(const std::vector<std::string>& paths, bool skip_overlaps, bool categories,
+bool RunController::start(const std::vector<std::string>& paths, bool skip_overlaps, bool categories, bool transfers,
                           const std::filesystem::path& folder) {
     // The Spending tab sums the run up by the person's rules, ticked or not;
     // without a readable rules file, only a run that asks for categories
@@ -173,6 +173,7 @@ bool RunController::start(const std::vector<std::string>& paths, bool skip_overl
                          .formats = formats_to_write(),
                          .categories = categories ? rules : nullptr,
                          .spending = rules};
+    settings.match_transfers = transfers;
     // Asked on the window's thread; the run waits for the answer, or a cancel.
     settings.pdf_reading.ask_password = [this, messages, stop](const std::string& path, bool after_wrong_one) {
         return ask_on_window_thread<std::optional<std::string>>(messages, stop, [this, path, after_wrong_one] {

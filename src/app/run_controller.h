@@ -54,8 +54,9 @@ public:
     // Writes into `folder`, or the desktop's fallback folder when it cannot.
     // With `categories`, the person's rules give each row a category; a
     // rules file that cannot be read is shown, and the run does not start:
-    // then false.
-    bool start(const std::vector<std::string>& paths, bool skip_overlaps, bool categories,
+    // then false. With `transfers`, money moved between the person's own
+    // accounts is paired.
+    bool start(const std::vector<std::string>& paths, bool skip_overlaps, bool categories, bool transfers,
                const std::filesystem::path& folder);
     void cancel();
     bool running() const { return run != nullptr; }

@@ -16,6 +16,12 @@ namespace {
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const QColor kDeposits(46, 139, 87);
+const QColor kTransfers(150, 150, 170);
+
+bool has_transfers(const SpendingSummary& summary) {
+    return std::any_of(summary.months.begin(), summary.months.end(),
+                       [](const SpendingSummary::Month& month) { return month.transfers != 0; });
+}
 
 QString month_text(const SpendingSummary::Month& month) {
     return QString(kMonthNames[month.month - 1]) + ' ' + QString::number(month.year);
@@ -102,6 +108,7 @@ void SpendingChart::lay_out() {
         for (std::size_t c = 0; c < summary_.categories.size(); ++c)
             legend.emplace_back(QString::fromStdString(summary_.categories[c]), colour_of_category(c));
         legend.emplace_back("Deposits", kDeposits);
+        if (has_transfers(summary_)) legend.emplace_back("Between your accounts", kTransfers);
     } else {
         for (std::size_t a = 0; a < summary_.accounts.size(); ++a) {
             const auto& account = summary_.accounts[a];
@@ -130,7 +137,7 @@ void SpendingChart::lay_out_months(double top) {
     for (const SpendingSummary::Month& month : summary_.months) {
         long long withdrawn = 0;
         for (long long amount : month.withdrawals) withdrawn += amount;
-        highest = std::max({highest, withdrawn, month.deposits});
+        highest = std::max({highest, withdrawn, month.deposits, month.transfers});
     }
     bars_top_ = scale_top(highest);
     const int steps = scale_steps(bars_area_.height(), line);
@@ -143,25 +150,43 @@ void SpendingChart::lay_out_months(double top) {
     const auto height_of = [&](long long cents) {
         return bars_area_.height() * static_cast<double>(cents) / static_cast<double>(bars_top_);
     };
+    // Two bars a month, or three when money moved between the person's accounts.
+    const bool transfers = has_transfers(summary_);
+    const double bar = transfers ? 0.26 : 0.38;
+    const double withdrawals_at = transfers ? 0.08 : 0.12;
+    const double deposits_at = transfers ? 0.37 : 0.52;
+    const QString currency = ' ' + QString::fromStdString(summary_.currency);
     for (std::size_t i = 0; i < summary_.months.size(); ++i) {
         const SpendingSummary::Month& month = summary_.months[i];
         const double x = bars_area_.left() + slot * static_cast<double>(i);
+        // Rows that may be transfers stay in the figures, said so.
+        const QString possible =
+            month.possible_transfers == 0
+                ? QString()
+                : " (" + money_text(month.possible_transfers) + currency + " of the month may be transfers)";
         double bottom = bars_area_.bottom();
         for (std::size_t c = 0; c < month.withdrawals.size(); ++c) {
             if (month.withdrawals[c] == 0) continue;
             const double height = height_of(month.withdrawals[c]);
-            parts_.push_back({QRectF(x + slot * 0.12, bottom - height, slot * 0.38, height),
+            parts_.push_back({QRectF(x + slot * withdrawals_at, bottom - height, slot * bar, height),
                               QString::fromStdString(summary_.categories[c]) + ", " + month_text(month) + ": " +
-                                  money_text(month.withdrawals[c]) + ' ' + QString::fromStdString(summary_.currency),
+                                  money_text(month.withdrawals[c]) + currency + possible,
                               colour_of_category(c)});
             bottom -= height;
         }
         if (month.deposits > 0) {
             const double height = height_of(month.deposits);
-            parts_.push_back({QRectF(x + slot * 0.52, bars_area_.bottom() - height, slot * 0.38, height),
-                              "Deposits, " + month_text(month) + ": " + money_text(month.deposits) + ' ' +
-                                  QString::fromStdString(summary_.currency),
+            parts_.push_back({QRectF(x + slot * deposits_at, bars_area_.bottom() - height, slot * bar, height),
+                              "Deposits, " + month_text(month) + ": " + money_text(month.deposits) + currency +
+                                  possible,
                               kDeposits});
+        }
+        if (month.transfers > 0) {
+            const double height = height_of(month.transfers);
+            parts_.push_back({QRectF(x + slot * 0.66, bars_area_.bottom() - height, slot * bar, height),
+                              "Between your accounts, " + month_text(month) + ": " + money_text(month.transfers) +
+                                  currency,
+                              kTransfers});
         }
     }
     // The months under the bars, as many as fit apart, each under its bar

@@ -75,6 +75,7 @@ QIcon program_icon() {
 
 constexpr const char* kSkipOverlapsSetting = "run/skip_overlaps";
 constexpr const char* kCategoriesSetting = "run/categories";
+constexpr const char* kTransfersSetting = "run/transfers";
 
 // "Completed!", or with the files that gave no rows and those the person
 // chose to leave out.
@@ -158,7 +159,7 @@ void StatementConsolidatorApp::create_widgets() {
     place(button_layout, *btn_clear, 5, 0, 5, 0);
     button_layout.addStretch(1);
 
-    // The run's two ticks, side by side.
+    // The run's three ticks, side by side.
     auto* ticks_frame = new QWidget(frame_top);
     ticks_frame->setObjectName("ticks_frame");
     QBoxLayout& ticks_layout = new_layout(*ticks_frame, QBoxLayout::LeftToRight, 0);
@@ -179,10 +180,21 @@ void StatementConsolidatorApp::create_widgets() {
         "Each row gets a category from your rules file (rules.toml in the settings folder): in a column of its "
         "own, in the QIF file and in the hledger and beancount files.");
     chk_categories->setChecked(desktop.settings().value(kCategoriesSetting, false).toBool());
-    place(ticks_layout, *chk_categories, 0, 0, 0, 0, 0, Qt::AlignLeft);
-    ticks_layout.addStretch(1);
+    place(ticks_layout, *chk_categories, 0, 0, 15, 0, 0, Qt::AlignLeft);
     QObject::connect(chk_categories, &QCheckBox::toggled, chk_categories,
                      [this](bool checked) { this->desktop.settings().setValue(kCategoriesSetting, checked); });
+
+    chk_transfers = new QCheckBox("Pair &transfers", ticks_frame);
+    chk_transfers->setObjectName("chk_transfers");
+    chk_transfers->setToolTip(
+        "Money moved between your own accounts, and card bills paid from an account, are paired across the "
+        "files: the Spending tab leaves them out of spending and income, the journals, QIF and YNAB book them "
+        "as transfers, and the Category column calls them \"Transfers\".");
+    chk_transfers->setChecked(desktop.settings().value(kTransfersSetting, true).toBool());
+    place(ticks_layout, *chk_transfers, 0, 0, 0, 0, 0, Qt::AlignLeft);
+    ticks_layout.addStretch(1);
+    QObject::connect(chk_transfers, &QCheckBox::toggled, chk_transfers,
+                     [this](bool checked) { this->desktop.settings().setValue(kTransfersSetting, checked); });
 
     auto* save_to_frame = new QWidget(frame_top);
     save_to_frame->setObjectName("save_to_frame");
@@ -310,7 +322,8 @@ void StatementConsolidatorApp::start_run() {
     result->clear();
     rows->hide();
     spending->hide();
-    if (!runs->start(paths, chk_skip_overlaps->isChecked(), chk_categories->isChecked(), save_to->folder())) {
+    if (!runs->start(paths, chk_skip_overlaps->isChecked(), chk_categories->isChecked(), chk_transfers->isChecked(),
+                     save_to->folder())) {
         lbl_status->setText("Ready");
         return;
     }
@@ -319,7 +332,7 @@ void StatementConsolidatorApp::start_run() {
 
 void StatementConsolidatorApp::lock_inputs(bool locked) {
     for (QWidget* input : std::initializer_list<QWidget*>{&files->widget(), btn_add, btn_clear, chk_skip_overlaps,
-                                                          chk_categories, &save_to->change_button()})
+                                                          chk_categories, chk_transfers, &save_to->change_button()})
         input->setEnabled(!locked);
     result->label().setVisible(!locked);
     if (locked) {

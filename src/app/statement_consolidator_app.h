@@ -93,6 +93,7 @@ public:
     QProgressBar& progress_bar() const;
     QCheckBox& skip_overlaps_box() const { return *chk_skip_overlaps; }
     QCheckBox& categories_box() const { return *chk_categories; }
+    QCheckBox& transfers_box() const { return *chk_transfers; }
     // "Save to": where the next run writes, with "Change…".
     OutputFolderLine& output_folder() const { return *save_to; }
     QTabWidget& tab_widget() const { return *tabs; }
@@ -125,6 +126,7 @@ private:
     QPushButton* btn_clear = nullptr;
     QCheckBox* chk_skip_overlaps = nullptr;
     QCheckBox* chk_categories = nullptr;
+    QCheckBox* chk_transfers = nullptr;
     QLabel* lbl_status = nullptr;
     std::unique_ptr<StatementFileList> files;
     std::unique_ptr<RowsTab> rows;
