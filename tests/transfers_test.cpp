@@ -12,6 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <tuple>
 #include <sstream>
 
 #include "build_paths.h"
@@ -263,6 +264,30 @@ TEST(TransferMatchingTest, TheWordsOfATransferAndTheNumbersAndBanksADescriptionN
     EXPECT_EQ(bank_bit("POSB"), bank_bit("DBS"));
     EXPECT_EQ(bank_bit("Citibank"), bank_bit("CITI"));
     EXPECT_EQ(bank_bit("Wise"), 0u);
+}
+
+// Rows of a statement say the page and the line on it where they start,
+// in the order they are printed.
+TEST(RowPlaceTest, StatementRowsSayTheirPageAndLine) {
+    class Places : public RowSink {
+    public:
+        void add(const TransactionRowView& row) override { places.push_back(row.place); }
+        std::vector<RowPlace> places;
+    };
+    for (const char* name : {"dbs_statement.pdf", "dbs_account_statement.pdf", "ocbc_card_statement.pdf"}) {
+        Places sink;
+        RunReport report;
+        gather_transactions({std::string(testing::kExamplesDir) + "/" + name}, sink, {}, report);
+        ASSERT_FALSE(sink.places.empty()) << name;
+        for (std::size_t i = 0; i < sink.places.size(); ++i) {
+            EXPECT_GE(sink.places[i].page, 1) << name;
+            EXPECT_GE(sink.places[i].line, 1u) << name;
+            if (i > 0)
+                EXPECT_LT(std::tie(sink.places[i - 1].page, sink.places[i - 1].line),
+                          std::tie(sink.places[i].page, sink.places[i].line))
+                    << name << " row " << i;
+        }
+    }
 }
 
 // A year of a household's files, run as a person would run them.

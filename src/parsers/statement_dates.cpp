@@ -7,6 +7,20 @@
 
 namespace quillmere {
 
+CalendarDate date_of_day(long long day) {
+    // The civil calendar from days, in 400-year eras from March.
+    const long long shifted = day + 719468;
+    const long long era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const long long day_of_era = shifted - era * 146097;
+    const long long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const long long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long long month_from_march = (5 * day_of_year + 2) / 153;
+    const int day_of_month = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+    const int month = static_cast<int>(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
+    const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    return {static_cast<int>(year), month, day_of_month};
+}
+
 long long day_number(const CalendarDate& date) {
     // Days from the civil calendar, counted in 400-year eras from March.
     const long long year = date.month <= 2 ? date.year - 1 : date.year;

@@ -16,6 +16,8 @@ struct StatementPeriod {
 
 // Days since 1970-01-01 (negative before it).
 long long day_number(const CalendarDate& date);
+// The day that many days from 1970-01-01: day_number()'s inverse.
+CalendarDate date_of_day(long long day);
 
 // How many days `date` lies before the period's first day or after its last
 // one; 0 inside it.

@@ -156,11 +156,32 @@ public:
         categorise(categorised);
         add_categorised(categorised, row.category);
     }
+    // A large batch is matched on a thread of its own while it goes out.
     void add_all(const std::vector<TransactionRowView>& rows) override {
-        if (matcher_) {
+        if (!matcher_) {
+            add_all_unmatched(rows);
+            return;
+        }
+        if (rows.size() < 1024) {
             for (const TransactionRowView& row : rows) matcher_->add(row);
-            if (defer_output_ || defer_tally_)
-                for (const TransactionRowView& row : rows) kept_.add(row, file_);
+            add_all_unmatched(rows);
+            return;
+        }
+        auto matching = std::async(std::launch::async, [&] {
+            for (const TransactionRowView& row : rows) matcher_->add(row);
+        });
+        try {
+            add_all_unmatched(rows);
+        } catch (...) {
+            matching.wait();
+            throw;
+        }
+        matching.get();
+    }
+
+    void add_all_unmatched(const std::vector<TransactionRowView>& rows) {
+        if (defer_output_ || defer_tally_) {
+            for (const TransactionRowView& row : rows) kept_.add(row, file_);
             if (defer_output_) return;
         }
         const bool banks_categories = std::any_of(rows.begin(), rows.end(),

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <tuple>
+#include <unordered_set>
 
 #include "core/calendar_date.h"
 #include "core/number_text.h"
@@ -39,7 +40,6 @@ enum BankBit : std::uint32_t {
     kAmex = 1u << 12,
 };
 
-// Sorted by first word, for a binary search.
 constexpr std::array kPhrases = {
     Phrase{{"AMERICAN", "EXPRESS"}, kAmex},
     Phrase{{"AMEX"}, kAmex},
@@ -82,53 +82,161 @@ constexpr std::array kPhrases = {
     Phrase{{"XFER"}},
 };
 
-// The words before an account's number that say the row names it.
-bool is_account_marker(std::string_view word) {
-    static constexpr std::array<std::string_view, 7> kMarkers = {"TO", "FROM", "A/C", "AC", "ACCT", "ACCOUNT", "CARD"};
-    return std::any_of(kMarkers.begin(), kMarkers.end(), [&](std::string_view marker) {
-        return word.size() == marker.size() && ascii_upper(word) == marker;
-    });
+// The tokens before an account's number that say the row names it.
+constexpr std::array<std::string_view, 7> kMarkers = {"TO", "FROM", "A/C", "AC", "ACCT", "ACCOUNT", "CARD"};
+
+// What a byte is to the scan of a description.
+enum ByteKind : std::uint8_t { kBreak, kJoin, kLetter, kDigit, kMask, kOther };
+
+constexpr std::array<ByteKind, 256> byte_kinds() {
+    std::array<ByteKind, 256> kinds{};
+    for (auto& kind : kinds) kind = kOther;
+    for (const char c : std::string_view(" \t\n\r\v\f,;:()#\"")) kinds[static_cast<unsigned char>(c)] = kBreak;
+    for (const char c : std::string_view("-/.&*'")) kinds[static_cast<unsigned char>(c)] = kJoin;
+    for (int c = 'A'; c <= 'Z'; ++c) kinds[c] = kLetter;
+    for (int c = 'a'; c <= 'z'; ++c) kinds[c] = kLetter;
+    for (int c = '0'; c <= '9'; ++c) kinds[c] = kDigit;
+    return kinds;
 }
+constexpr std::array<ByteKind, 256> kByteKinds = byte_kinds();
 
-bool is_token_break(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ';' || c == ':' || c == '(' ||
-           c == ')' || c == '#' || c == '"';
-}
+// The words the phrases are made of, each with a number of its own, and
+// for each word the phrases that end in it.
+class Vocabulary {
+public:
+    static constexpr std::size_t kLongest = 9;
 
-bool is_word_break(char c) { return c == '-' || c == '/' || c == '.' || c == '&' || c == '*' || c == '\''; }
-
-// "123-456789-0", "XXXX-XXXX-XXXX-1234", "0002": figures, a card's mask and
-// hyphens, ending in four figures or more. Gives the figures and mask
-// characters it holds, and its last four figures.
-bool read_number(std::string_view token, std::size_t& length, int& last_four) {
-    std::size_t figures = 0, trailing = 0;
-    length = 0;
-    int value = 0;
-    for (const char c : token) {
-        if (is_ascii_digit(c)) {
-            ++figures;
-            ++trailing;
-            value = (value * 10 + (c - '0')) % 10000;
-            ++length;
-        } else if (c == 'X' || c == 'x' || c == '*') {
-            trailing = 0;
-            ++length;
-        } else if (c == '-') {
-            continue;
-        } else {
-            return false;
+    Vocabulary() {
+        for (std::size_t p = 0; p < kPhrases.size(); ++p) {
+            std::array<int, 3> ids{-1, -1, -1};
+            std::size_t count = 0;
+            for (const std::string_view word : kPhrases[p].words) {
+                if (word.empty()) break;
+                ids[count++] = id_adding(word);
+            }
+            phrases_.push_back({ids, count, kPhrases[p].bank});
+            ending_[static_cast<std::size_t>(ids[count - 1])].push_back(phrases_.size() - 1);
         }
     }
-    if (figures == 0 || trailing < 4 || token.front() == '-') return false;
-    last_four = value;
-    return true;
+    // The word's number, or -1 for a word of no phrase; `upper` in capitals.
+    int id_of(std::string_view upper) const {
+        if (upper.empty() || upper.size() > kLongest || upper[0] < 'A' || upper[0] > 'Z') return -1;
+        for (const int id : by_start_[upper.size()][static_cast<std::size_t>(upper[0] - 'A')])
+            if (words_[static_cast<std::size_t>(id)] == upper) return id;
+        return -1;
+    }
+    struct Known {
+        std::array<int, 3> ids;
+        std::size_t count;
+        std::uint32_t bank;
+    };
+    const std::vector<std::size_t>& ending_in(int id) const { return ending_[static_cast<std::size_t>(id)]; }
+    const Known& phrase(std::size_t index) const { return phrases_[index]; }
+
+private:
+    int id_adding(std::string_view word) {
+        const int known = id_of(word);
+        if (known >= 0) return known;
+        words_.push_back(word);
+        ending_.emplace_back();
+        const int id = static_cast<int>(words_.size() - 1);
+        by_start_[word.size()][static_cast<std::size_t>(word[0] - 'A')].push_back(id);
+        return id;
+    }
+    std::vector<std::string_view> words_;
+    // The words by length and first letter, so that a word is compared with few.
+    std::array<std::array<std::vector<int>, 26>, kLongest + 1> by_start_;
+    std::vector<std::vector<std::size_t>> ending_;
+    std::vector<Known> phrases_;
+};
+
+const Vocabulary& vocabulary() {
+    static const Vocabulary words;
+    return words;
 }
 
-std::string_view upper_into(std::string_view word, std::string& buffer) {
-    const std::size_t start = buffer.size();
-    for (const char c : word) buffer += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    return std::string_view(buffer).substr(start);
+bool is_account_marker(std::string_view token) {
+    if (token.size() > 7) return false;
+    char upper[8];
+    for (std::size_t i = 0; i < token.size(); ++i)
+        upper[i] = (token[i] >= 'a' && token[i] <= 'z') ? static_cast<char>(token[i] - 'a' + 'A') : token[i];
+    const std::string_view word(upper, token.size());
+    return std::find(kMarkers.begin(), kMarkers.end(), word) != kMarkers.end();
 }
+
+// Reads one description's words and numbers in one pass.
+class WordingScan {
+public:
+    explicit WordingScan(TransferWording& wording) : wording_(wording), words_(vocabulary()) {}
+
+    void token(std::string_view token) {
+        if (!read_number(token)) {
+            std::size_t start = 0;
+            for (std::size_t i = 0; i <= token.size(); ++i) {
+                if (i < token.size() && kByteKinds[static_cast<unsigned char>(token[i])] != kJoin) continue;
+                if (i > start) word(token.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        markers_ = (markers_ << 1 | (is_account_marker(token) ? 1u : 0u)) & 7u;
+    }
+
+private:
+    // "123-456789-0", "XXXX-XXXX-XXXX-1234", "0002": figures, a card's mask
+    // and hyphens, ending in four figures or more.
+    bool read_number(std::string_view token) {
+        std::size_t figures = 0, trailing = 0, length = 0;
+        int value = 0;
+        if (token.front() == '-') return false;
+        for (const char c : token) {
+            const ByteKind kind = kByteKinds[static_cast<unsigned char>(c)];
+            if (kind == kDigit) {
+                ++figures;
+                ++trailing;
+                ++length;
+                value = (value * 10 + (c - '0')) % 10000;
+            } else if (c == 'X' || c == 'x' || c == '*') {
+                trailing = 0;
+                ++length;
+            } else if (c != '-') {
+                return false;
+            }
+        }
+        if (figures == 0 || trailing < 4) return false;
+        wording_.numbers.push_back({static_cast<std::uint16_t>(value), markers_ != 0 && length >= 6});
+        return true;
+    }
+
+    void word(std::string_view text) {
+        if (text.size() > Vocabulary::kLongest) {
+            last_ = {-1, -1, -1};
+            return;
+        }
+        char upper[Vocabulary::kLongest];
+        for (std::size_t i = 0; i < text.size(); ++i)
+            upper[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+        const int id = words_.id_of(std::string_view(upper, text.size()));
+        last_ = {id, last_[0], last_[1]};
+        if (id < 0) return;
+        for (const std::size_t index : words_.ending_in(id)) {
+            const Vocabulary::Known& phrase = words_.phrase(index);
+            bool whole = true;
+            for (std::size_t k = 0; k < phrase.count; ++k)
+                if (last_[k] != phrase.ids[phrase.count - 1 - k]) whole = false;
+            if (!whole) continue;
+            if (phrase.bank != 0) {
+                wording_.banks |= phrase.bank;
+            } else {
+                wording_.worded = true;
+            }
+        }
+    }
+
+    TransferWording& wording_;
+    const Vocabulary& words_;
+    std::array<int, 3> last_{-1, -1, -1};  // the words' numbers, the latest first
+    unsigned markers_ = 0;                  // a bit for each of the last three tokens that is a marker
+};
 
 }  // namespace
 
@@ -150,50 +258,22 @@ std::uint32_t bank_bit(std::string_view bank) {
 
 TransferWording transfer_wording(std::string_view description) {
     TransferWording wording;
-    thread_local std::string upper;
-    thread_local std::vector<std::string_view> words;
-    upper.clear();
-    upper.reserve(description.size() + 1);
-    words.clear();
-    std::array<std::string_view, 3> before{};  // the tokens before this one, the nearest first
+    read_transfer_wording(description, wording);
+    return wording;
+}
+
+void read_transfer_wording(std::string_view description, TransferWording& wording) {
+    wording.worded = false;
+    wording.numbers.clear();
+    wording.banks = 0;
+    WordingScan scan(wording);
     std::size_t at = 0;
     while (at < description.size()) {
-        while (at < description.size() && is_token_break(description[at])) ++at;
+        while (at < description.size() && kByteKinds[static_cast<unsigned char>(description[at])] == kBreak) ++at;
         const std::size_t start = at;
-        while (at < description.size() && !is_token_break(description[at])) ++at;
-        if (start == at) break;
-        const std::string_view token = description.substr(start, at - start);
-        std::size_t length = 0;
-        int last_four = 0;
-        if (read_number(token, length, last_four)) {
-            const bool after_marker = std::any_of(before.begin(), before.end(), is_account_marker);
-            wording.numbers.push_back({static_cast<std::uint16_t>(last_four), after_marker && length >= 6});
-        } else {
-            std::size_t word_start = 0;
-            for (std::size_t i = 0; i <= token.size(); ++i) {
-                if (i < token.size() && !is_word_break(token[i])) continue;
-                if (i > word_start) words.push_back(upper_into(token.substr(word_start, i - word_start), upper));
-                word_start = i + 1;
-            }
-        }
-        before = {token, before[0], before[1]};
+        while (at < description.size() && kByteKinds[static_cast<unsigned char>(description[at])] != kBreak) ++at;
+        if (start != at) scan.token(description.substr(start, at - start));
     }
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        auto first = std::lower_bound(kPhrases.begin(), kPhrases.end(), words[i],
-                                      [](const Phrase& phrase, std::string_view word) { return phrase.words[0] < word; });
-        for (; first != kPhrases.end() && first->words[0] == words[i]; ++first) {
-            bool whole = true;
-            for (std::size_t k = 1; k < first->words.size() && !first->words[k].empty(); ++k)
-                if (i + k >= words.size() || words[i + k] != first->words[k]) whole = false;
-            if (!whole) continue;
-            if (first->bank != 0) {
-                wording.banks |= first->bank;
-            } else {
-                wording.worded = true;
-            }
-        }
-    }
-    return wording;
 }
 
 void TransferMatcher::start_file(std::size_t file, std::string_view bank, bool card) {
@@ -202,14 +282,36 @@ void TransferMatcher::start_file(std::size_t file, std::string_view bank, bool c
     card_ = card;
     bank_bit_ = bank_bit(bank);
     last_account_.reset();
-    before_file_ = {rows_.size(), numbers_.size(), written_};
+    before_file_ = {row_count_, numbers_.size(), written_};
+    file_starts_.emplace_back(static_cast<std::uint32_t>(written_), file);
 }
 
 void TransferMatcher::take_back() {
-    rows_.resize(before_file_.rows);
+    forget_rows_from(before_file_.rows);
     numbers_.resize(before_file_.numbers);
     written_ = before_file_.written;
     // Accounts a taken-back row added stay: unused, they pair nothing.
+}
+
+void TransferMatcher::keep(const Row& row) {
+    if (row_count_ % kBlockRows == 0) {
+        if (row_count_ / kBlockRows == blocks_.size()) blocks_.push_back(std::make_unique<RowBlock>());
+        blocks_[row_count_ / kBlockRows]->reserve(kBlockRows);
+    }
+    blocks_[row_count_ / kBlockRows]->push_back(row);
+    ++row_count_;
+}
+
+void TransferMatcher::forget_rows_from(std::size_t count) {
+    row_count_ = count;
+    blocks_.resize((count + kBlockRows - 1) / kBlockRows);
+    if (!blocks_.empty()) blocks_.back()->resize(count - (blocks_.size() - 1) * kBlockRows);
+}
+
+std::size_t TransferMatcher::file_of(std::uint32_t written) const {
+    const auto after = std::upper_bound(file_starts_.begin(), file_starts_.end(), written,
+                                        [](std::uint32_t at, const auto& start) { return at < start.first; });
+    return after == file_starts_.begin() ? 0 : std::prev(after)->second;
 }
 
 std::uint32_t TransferMatcher::account_of(const TransactionRowView& row) {
@@ -254,24 +356,24 @@ void TransferMatcher::add(const TransactionRowView& row) {
     const bool in = deposit && *deposit > 0;
     if (out == in) return;  // neither, or both on one row
     const std::optional<CalendarDate> date = read_ymd_text(row.transaction_date);
-    if (!date) return;
+    if (!date || written > 0xFFFFFFFFu) return;
+    const std::uint32_t account = account_of(row);
+    if (account > 0xFFFF) return;  // more accounts than a run has: not matched
     Row kept;
     kept.cents = out ? *withdrawal : *deposit;
     kept.out = out;
-    kept.file = static_cast<std::uint32_t>(file_);
     kept.written_row = static_cast<std::uint32_t>(written);
-    kept.account = account_of(row);
-    kept.date = date->year * 10000 + date->month * 100 + date->day;
+    kept.account = static_cast<std::uint16_t>(account);
     kept.day = static_cast<std::int32_t>(day_number(*date));
-    kept.page = row.place.page;
-    kept.line = static_cast<std::uint32_t>(row.place.line);
-    const TransferWording wording = transfer_wording(row.description);
-    kept.worded = wording.worded;
-    kept.banks = wording.banks;
+    kept.page = static_cast<std::uint16_t>(std::clamp(row.place.page, 0, 0xFFFF));
+    kept.line = static_cast<std::uint32_t>(std::min<std::size_t>(row.place.line, 0xFFFFFFFFu));
+    read_transfer_wording(row.description, wording_);
+    kept.worded = wording_.worded;
+    kept.banks = static_cast<std::uint16_t>(wording_.banks);
     kept.numbers_begin = static_cast<std::uint32_t>(numbers_.size());
-    kept.numbers_count = static_cast<std::uint16_t>(std::min<std::size_t>(wording.numbers.size(), 0xFFFF));
-    numbers_.insert(numbers_.end(), wording.numbers.begin(), wording.numbers.begin() + kept.numbers_count);
-    rows_.push_back(kept);
+    kept.numbers_count = static_cast<std::uint8_t>(std::min<std::size_t>(wording_.numbers.size(), 0xFF));
+    numbers_.insert(numbers_.end(), wording_.numbers.begin(), wording_.numbers.begin() + kept.numbers_count);
+    keep(kept);
 }
 
 bool TransferMatcher::names(const Row& row, const Account& account) const {
@@ -298,60 +400,96 @@ bool TransferMatcher::evidence(const Row& out, const Row& in) const {
 TransferHalf TransferMatcher::half_of(const Row& row) const {
     const Account& account = accounts_[row.account];
     TransferHalf half;
-    half.file = row.file;
+    half.file = file_of(row.written_row);
     half.written_row = row.written_row;
     half.place = {row.page, row.line};
     half.bank = account.bank;
     half.account = account.number;
     half.currency = account.currency;
     half.card = account.card;
-    half.date = CalendarDate{row.date / 10000, row.date / 100 % 100, row.date % 100}.to_ymd_text();
+    half.date = date_of_day(row.day).to_ymd_text();
     half.side = row.out ? TransferSide::out : TransferSide::in;
     return half;
 }
 
 TransferMatches TransferMatcher::match() const {
-    // Rows of one currency and amount together, by day; the written order
-    // only breaks ties, so that no pairing depends on it.
-    std::vector<std::uint32_t> order(rows_.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const Row& x = rows_[a];
-        const Row& y = rows_[b];
-        if (x.cents != y.cents) return x.cents < y.cents;
-        const std::uint32_t cx = accounts_[x.account].currency_id, cy = accounts_[y.account].currency_id;
-        if (cx != cy) return cx < cy;
-        return x.day < y.day;
-    });
+    TransferMatches matches;
+    // Rows of one currency and amount together, by day. Only amounts that
+    // went out of one account and into another can pair, and only where
+    // the two could show a transfer: both worded, or one naming something.
+    // The rest are left out first.
+    const auto amount_of = [&](const Row& row) {
+        return static_cast<std::uint64_t>(row.cents) << 12 | accounts_[row.account].currency_id;
+    };
+    const auto naming = [](const Row& row) { return row.numbers_count != 0 || row.banks != 0; };
+    constexpr std::uint32_t kMany = 0xFFFFFFFFu;
+    std::uint32_t only_account = kMany;
+    bool one_account = true;
+    for (std::size_t i = 0; i < row_count_ && one_account; ++i) {
+        if (only_account == kMany) only_account = row_at(i).account;
+        one_account = row_at(i).account == only_account;
+    }
+    if (one_account) return matches;
+    // For each amount, an account with a deposit of it, or many: of all
+    // deposits, of those worded or naming something, of those naming something.
+    using Receivers = std::unordered_map<std::uint64_t, std::uint32_t>;
+    Receivers any_deposit, strong_deposit, naming_deposit;
+    std::size_t deposits = 0;
+    for (std::size_t i = 0; i < row_count_; ++i) deposits += row_at(i).out ? 0 : 1;
+    any_deposit.reserve(deposits);
+    const auto note = [](Receivers& receivers, std::uint64_t amount, std::uint32_t account) {
+        auto [found, added] = receivers.try_emplace(amount, account);
+        if (!added && found->second != account) found->second = kMany;
+    };
+    for (std::size_t i = 0; i < row_count_; ++i) {
+        const Row& row = row_at(i);
+        if (row.out) continue;
+        note(any_deposit, amount_of(row), row.account);
+        if (row.worded || naming(row)) note(strong_deposit, amount_of(row), row.account);
+        if (naming(row)) note(naming_deposit, amount_of(row), row.account);
+    }
+    std::unordered_set<std::uint64_t> paired_amounts;  // amounts that another account may have received
+    for (std::size_t i = 0; i < row_count_; ++i) {
+        const Row& row = row_at(i);
+        if (!row.out) continue;
+        const Receivers& receivers = naming(row) ? any_deposit : row.worded ? strong_deposit : naming_deposit;
+        const auto deposit = receivers.find(amount_of(row));
+        if (deposit != receivers.end() && deposit->second != row.account) paired_amounts.insert(amount_of(row));
+    }
+    // The candidates, each a node of the graph below by its place here.
+    struct Key {
+        std::uint64_t amount;  // the cents, then the currency
+        std::int32_t day;
+        std::uint32_t row;
+        bool operator<(const Key& other) const {
+            return amount != other.amount ? amount < other.amount : day < other.day;
+        }
+    };
+    std::vector<Key> order;
+    for (std::size_t i = 0; i < row_count_; ++i)
+        if (paired_amounts.count(amount_of(row_at(i))) != 0)
+            order.push_back({amount_of(row_at(i)), row_at(i).day, static_cast<std::uint32_t>(i)});
+    std::sort(order.begin(), order.end());
 
     struct Edge {
-        std::uint32_t out, in;
+        std::uint32_t out, in;  // places in `order`
         int distance;
     };
     std::vector<Edge> edges;
     for (std::size_t a = 0; a < order.size(); ++a) {
-        const Row& out = rows_[order[a]];
+        const Row& out = row_at(order[a].row);
         if (!out.out) continue;
         // Deposits of the group from the day before on, up to five days after.
         std::size_t b = a;
-        while (b > 0) {
-            const Row& before = rows_[order[b - 1]];
-            if (before.cents != out.cents || accounts_[before.account].currency_id != accounts_[out.account].currency_id ||
-                before.day < out.day - 1)
-                break;
-            --b;
-        }
-        for (; b < order.size(); ++b) {
-            const Row& in = rows_[order[b]];
-            if (in.cents != out.cents || accounts_[in.account].currency_id != accounts_[out.account].currency_id ||
-                in.day > out.day + 5)
-                break;
+        while (b > 0 && order[b - 1].amount == order[a].amount && order[b - 1].day >= out.day - 1) --b;
+        for (; b < order.size() && order[b].amount == order[a].amount && order[b].day <= out.day + 5; ++b) {
+            const Row& in = row_at(order[b].row);
             if (in.out || in.account == out.account) continue;
             const int days = in.day - out.day;
             const bool into_card = accounts_[in.account].card;
             if (into_card ? (days < -1 || days > 5) : (days < 0 || days > 3)) continue;
             if (!evidence(out, in)) continue;
-            edges.push_back({order[a], order[b], std::abs(days)});
+            edges.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), std::abs(days)});
         }
     }
 
@@ -362,14 +500,15 @@ TransferMatches TransferMatcher::match() const {
         return std::tie(x.distance, x.out, x.in) < std::tie(y.distance, y.out, y.in);
     });
     enum class State : std::uint8_t { free, paired, possible };
-    std::vector<State> state(rows_.size(), State::free);
-    std::vector<std::uint32_t> parent(rows_.size());
+    std::vector<State> state(order.size(), State::free);
+    std::vector<std::uint32_t> parent(order.size());
     std::iota(parent.begin(), parent.end(), 0u);
     const auto root = [&](std::uint32_t node) {
         while (parent[node] != node) node = parent[node] = parent[parent[node]];
         return node;
     };
-    TransferMatches matches;
+    const auto row_of = [&](std::uint32_t node) -> const Row& { return row_at(order[node].row); };
+    std::vector<Edge> pairs;
     for (std::size_t first = 0; first < edges.size();) {
         std::size_t end = first;
         while (end < edges.size() && edges[end].distance == edges[first].distance) ++end;
@@ -377,49 +516,64 @@ TransferMatches TransferMatcher::match() const {
         for (std::size_t e = first; e < end; ++e)
             if (state[edges[e].out] == State::free && state[edges[e].in] == State::free) level.push_back(edges[e]);
         for (const Edge& edge : level) parent[root(edge.out)] = root(edge.in);
-        std::unordered_map<std::uint32_t, std::vector<Edge>> components;
-        for (const Edge& edge : level) components[root(edge.out)].push_back(edge);
-        for (auto& [component, component_edges] : components) {
-            if (component_edges.size() == 1) {
-                const Edge& edge = component_edges.front();
+        // The level's edges, those of one component together.
+        std::vector<std::pair<std::uint32_t, Edge>> components;
+        components.reserve(level.size());
+        for (const Edge& edge : level) components.push_back({root(edge.out), edge});
+        std::sort(components.begin(), components.end(),
+                  [](const auto& x, const auto& y) { return std::tie(x.first, x.second.out, x.second.in) <
+                                                            std::tie(y.first, y.second.out, y.second.in); });
+        for (std::size_t c = 0; c < components.size();) {
+            std::size_t c_end = c;
+            while (c_end < components.size() && components[c_end].first == components[c].first) ++c_end;
+            if (c_end - c == 1) {
+                const Edge& edge = components[c].second;
                 state[edge.out] = state[edge.in] = State::paired;
-                const Row& out = rows_[edge.out];
-                const Row& in = rows_[edge.in];
-                TransferPair& pair = matches.pairs.emplace_back();
-                pair.out = half_of(out);
-                pair.in = half_of(in);
-                pair.amount_cents = out.cents;
-                pair.currency = accounts_[out.account].currency;
-                pair.days = in.day - out.day;
+                pairs.push_back(edge);
+                c = c_end;
                 continue;
             }
             std::vector<std::uint32_t> nodes;
-            for (const Edge& edge : component_edges) {
+            for (std::size_t e = c; e < c_end; ++e) {
+                const Edge& edge = components[e].second;
                 nodes.push_back(edge.out);
                 nodes.push_back(edge.in);
             }
-            std::sort(nodes.begin(), nodes.end(), [&](std::uint32_t a, std::uint32_t b) {
-                const Row& x = rows_[a];
-                const Row& y = rows_[b];
-                return std::tuple(!x.out, x.day, accounts_[x.account].number, x.file, x.written_row) <
-                       std::tuple(!y.out, y.day, accounts_[y.account].number, y.file, y.written_row);
-            });
+            std::sort(nodes.begin(), nodes.end());
             nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+            std::sort(nodes.begin(), nodes.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const Row& x = row_of(a);
+                const Row& y = row_of(b);
+                return std::tuple(!x.out, x.day, accounts_[x.account].number, x.line, x.written_row) <
+                       std::tuple(!y.out, y.day, accounts_[y.account].number, y.line, y.written_row);
+            });
             PossibleTransfer& possible = matches.possible.emplace_back();
             std::size_t outs = 0;
             for (const std::uint32_t node : nodes) {
                 state[node] = State::possible;
-                possible.rows.push_back(half_of(rows_[node]));
-                outs += rows_[node].out ? 1 : 0;
+                possible.rows.push_back(half_of(row_of(node)));
+                outs += row_of(node).out ? 1 : 0;
             }
-            const Row& any = rows_[nodes.front()];
+            const Row& any = row_of(nodes.front());
             possible.why = std::to_string(outs) + (outs == 1 ? " withdrawal" : " withdrawals") + " and " +
                            std::to_string(nodes.size() - outs) +
                            (nodes.size() - outs == 1 ? " deposit" : " deposits") + " of " + cents_text(any.cents) +
                            ' ' + accounts_[any.account].currency +
                            " are as near in date as each other: which went where cannot be told";
+            c = c_end;
         }
         first = end;
+    }
+    matches.pairs.reserve(pairs.size());
+    for (const Edge& edge : pairs) {
+        const Row& out = row_of(edge.out);
+        const Row& in = row_of(edge.in);
+        TransferPair& pair = matches.pairs.emplace_back();
+        pair.out = half_of(out);
+        pair.in = half_of(in);
+        pair.amount_cents = out.cents;
+        pair.currency = accounts_[out.account].currency;
+        pair.days = in.day - out.day;
     }
 
     const auto half_key = [](const TransferHalf& half) {

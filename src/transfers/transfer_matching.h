@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "core/platform.h"
 #include "parsers/transaction_row.h"
 
 namespace quillmere {
@@ -76,6 +78,8 @@ struct TransferWording {
     std::uint32_t banks = 0;  // a bit per bank of bank_bit()
 };
 TransferWording transfer_wording(std::string_view description);
+// The same into `wording`, which keeps its memory from one row to the next.
+void read_transfer_wording(std::string_view description, TransferWording& wording);
 
 // The bit of a bank's name ("DBS", "POSB", "Citibank", "Standard Chartered")
 // among those a description can name; 0 for a bank it cannot.
@@ -117,26 +121,35 @@ private:
         int last_four = -1;  // none when the number has fewer than four digits
         std::uint32_t currency_id = 0;
     };
+    // What matching keeps of a row: 32 bytes, since a run keeps one for
+    // each of its rows.
     struct Row {
         std::int64_t cents = 0;  // the amount, positive
-        std::uint32_t file = 0;
         std::uint32_t written_row = 0;
-        std::uint32_t account = 0;
-        std::int32_t date = 0;  // YYYYMMDD
-        std::int32_t day = 0;   // since 1970-01-01
+        std::int32_t day = 0;  // since 1970-01-01
         std::uint32_t line = 0;
-        std::int32_t page = 0;
-        std::uint32_t banks = 0;
         std::uint32_t numbers_begin = 0;
-        std::uint16_t numbers_count = 0;
-        bool out = false;
-        bool worded = false;
+        std::uint16_t account = 0;
+        std::uint16_t banks = 0;
+        std::uint16_t page = 0;
+        std::uint8_t numbers_count = 0;
+        bool out : 1 = false;
+        bool worded : 1 = false;
     };
+    static_assert(sizeof(Row) <= 32);
     struct Kept {
         std::size_t rows = 0;
         std::size_t numbers = 0;
         std::size_t written = 0;
     };
+    // Rows are kept in blocks that never move, each of whole large pages.
+    static constexpr std::size_t kBlockRows = std::size_t{1} << 16;
+    using RowBlock = std::vector<Row, platform::LargeBlockAllocator<Row>>;
+    const Row& row_at(std::size_t index) const { return (*blocks_[index / kBlockRows])[index % kBlockRows]; }
+    void keep(const Row& row);
+    void forget_rows_from(std::size_t count);
+    // The file a row that came `written`th was in.
+    std::size_t file_of(std::uint32_t written) const;
 
     std::uint32_t account_of(const TransactionRowView& row);
     bool evidence(const Row& out, const Row& in) const;
@@ -149,8 +162,12 @@ private:
     bool card_ = false;
     std::uint32_t bank_bit_ = 0;
     std::size_t written_ = 0;
-    std::vector<Row> rows_;
+    std::vector<std::unique_ptr<RowBlock>> blocks_;
+    std::size_t row_count_ = 0;
+    // Where each file's rows start among the rows handed on, and its number.
+    std::vector<std::pair<std::uint32_t, std::size_t>> file_starts_;
     std::vector<TransferWording::Number> numbers_;
+    TransferWording wording_;  // of the row being added
     std::vector<Account> accounts_;
     std::unordered_map<std::string, std::uint32_t> account_keys_;
     std::unordered_map<std::string, std::uint32_t> currency_ids_;
