@@ -841,6 +841,51 @@ private slots:
         QVERIFY(app->skip_overlaps_box().isChecked());
     }
 
+    void cardBillsPaidArePairedWithTheBoxTickedAndARowsTooltipNamesItsOtherHalf() {
+        auto* box = &app->transfers_box();
+        QCOMPARE(shown(*box), QString("Pair transfers"));
+        QVERIFY(box->isChecked());
+        fixtures::StatementAccount account{"120-345678-9", "SINGAPORE DOLLAR", 100000, {}};
+        account.entries = {{"01/03/2024", "SALARY", {}, 0, 123456, 223456},
+                           {"02/03/2024", "BILL PAYMENT OCBC CARD", {}, 50000, 0, 173456}};
+        const std::string pdf = folder.file("dbs.pdf");
+        fixtures::dbs_statement_pdf({account}).save(pdf);
+        pick({QString::fromStdString(pdf),
+              file("card.csv", "Account details for:,OCBC 365 Credit Card 1111-1111-1111-1111\n"
+                               "Transaction history\n"
+                               "Main credit card OCBC 365 Credit Card 1111-1111-1111-1111\n"
+                               "Transaction date,Description,Withdrawals (SGD),Deposits (SGD)\n"
+                               "03/03/2024,PAYMENT RECEIVED,,500.00\n01/03/2024,GRAB RIDES,12.00,\n")});
+        process();
+        QCOMPARE(app->status_label().text(), QString("Completed!"));
+        const QAbstractItemModel& rows = *app->rows_table().model();
+        QCOMPARE(rows.rowCount(), 4);
+        QCOMPARE(rows.data(rows.index(0, 3), Qt::ToolTipRole).toString(), QString());
+        const QString out = rows.data(rows.index(1, 3), Qt::ToolTipRole).toString();
+        QCOMPARE(out, QString("Card payment to OCBC XXXX-XXXX-XXXX-1111 SGD on 2024/03/03, in card.csv"));
+        QVERIFY(rows.data(rows.index(1, 3), Qt::BackgroundRole).isNull());  // no finding
+        const QString in = rows.data(rows.index(2, 3), Qt::ToolTipRole).toString();
+        QCOMPARE(in, QString("Card payment from DBS 120-345678-9 SGD on 2024/03/02, in dbs.pdf"));
+        // The Spending tab draws the bill paid beside the month's bars, in neither of them.
+        SpendingChart& chart = app->spending_tab().chart();
+        chart.resize(500, 300);
+        QStringList figures;
+        for (const SpendingChart::Part& part : chart.parts()) figures.append(part.figure);
+        QVERIFY2(figures.contains("Between your accounts, Mar 2024: 500.00 SGD"), qPrintable(figures.join(" | ")));
+        QVERIFY2(figures.contains("Deposits, Mar 2024: 1,234.56 SGD"), qPrintable(figures.join(" | ")));
+        QCOMPARE(chart.summary().months.at(0).transfers, 50000LL);
+
+        // Unticked, the rows are plain rows; a new window starts with the box as it was left.
+        box->setChecked(false);
+        process();
+        QCOMPARE(app->rows_table().model()->data(app->rows_table().model()->index(1, 3), Qt::ToolTipRole).toString(),
+                 QString());
+        app.reset();
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<StatementConsolidatorApp>(*root, *desktop);
+        QVERIFY(!app->transfers_box().isChecked());
+    }
+
     void theCategoryColumnComesFromThePersonsRulesAndABadFileStopsTheRun() {
         auto* box = &app->categories_box();
         QCOMPARE(shown(*box), QString("Add a Category column"));
