@@ -14,6 +14,7 @@
 
 #include "bank_export_builder.h"
 #include "build_paths.h"
+#include "cli_program.h"
 #include "core/csv_reader.h"
 #include "core/number_text.h"
 #include "ocbc_export_builder.h"
@@ -36,18 +37,8 @@ using testing::TempDir;
 namespace fs = std::filesystem;
 namespace fx = fixtures;
 
-struct ProgramResult {
-    int status;
-    std::string output;
-};
-
-// Runs a command of ours (our paths, no outside text) and keeps what it
-// printed, both streams.
-ProgramResult run_program(const std::string& command, const fs::path& folder) {
-    const fs::path output = folder / "program-output.txt";
-    const int status = std::system((command + " > '" + output.string() + "' 2>&1").c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(output)};
-}
+using testing::ProgramResult;
+using testing::run_program;
 
 // The texts between each `before` and the next `after` in `text`, in order.
 std::vector<std::string> texts_between(const std::string& text, const std::string& before, const std::string& after) {

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "build_paths.h"
+#include "cli_program.h"
 #include "core/csv_reader.h"
 #include "core/number_text.h"
 #include "formats/layout_forms.h"
@@ -487,16 +488,8 @@ TEST_F(HouseholdTest, TheReportListsEachPairWithItsFileLineAccountAndDate) {
 
 #ifndef _WIN32
 
-struct ProgramResult {
-    int status;
-    std::string output;
-};
-
-ProgramResult run_program(const std::string& command, const fs::path& folder) {
-    const fs::path output = folder / "program-output.txt";
-    const int status = std::system((command + " > '" + output.string() + "' 2>&1").c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(output)};
-}
+using testing::ProgramResult;
+using testing::run_program;
 
 // hledger's balance of the accounts that `query` names, by account.
 std::map<std::string, long long> ledger_balances(const fs::path& journal, const std::string& query,

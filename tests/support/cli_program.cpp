@@ -2,8 +2,12 @@
 
 #include <cstdlib>
 #include <string>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "build_paths.h"
+#include "temp_dir.h"
 
 namespace quillmere::testing {
 
@@ -29,6 +33,12 @@ int run_cli_program_quietly(const std::vector<std::filesystem::path>& arguments)
     std::string command = quoted(kCliPath);
     for (const std::filesystem::path& argument : arguments) command += " " + quoted(argument.string());
     return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+ProgramResult run_program(const std::string& command, const std::filesystem::path& folder) {
+    const std::filesystem::path output = folder / "program-output.txt";
+    const int status = std::system((command + " > '" + output.string() + "' 2>&1").c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(output)};
 }
 
 #endif
