@@ -112,6 +112,35 @@ TEST_F(CliTest, TheSummaryCountsTheSectionsOfACardFileAsCards) {
     EXPECT_THAT(err.str(), HasSubstr(account + ": DBS consolidated statement, 2 rows, 1 account,"));
 }
 
+TEST_F(CliTest, TransfersArePairedUnlessNoTransfersIsGivenAndTheReportSaysWhich) {
+    fixtures::StatementAccount account{"120-345678-9", "SINGAPORE DOLLAR", 100000, {}};
+    account.entries = {{"02/03/2024", "FUNDS TRANSFER TO OCBC", {}, 50000, 0, 50000}};
+    const std::string pdf = folder.file("dbs.pdf");
+    fixtures::dbs_statement_pdf({account}).save(pdf);
+    const std::string csv = folder.write("ocbc.csv", "Account details for:,Statement Savings Account 601-123456-001\n"
+                                                     "Available Balance,500.00\n"
+                                                     "Transaction History\n"
+                                                     "Transaction date,Value date,Description,Withdrawals (SGD),"
+                                                     "Deposits (SGD)\n"
+                                                     "03/03/2024,03/03/2024,FUNDS TRANSFER,,500.00\n");
+    const std::string report = folder.file("report.json");
+    ASSERT_EQ(run({"--report", report, pdf, csv}), kCliWritten) << err.str();
+    EXPECT_THAT(err.str(), ::testing::HasSubstr("1 transfer between your own accounts and cards matched\n"));
+    auto document = nlohmann::json::parse(testing::read_file(report));
+    EXPECT_EQ(document["options"]["transfers"], true);
+    ASSERT_EQ(document["transfers"].size(), 1u);
+    EXPECT_EQ(document["transfers"][0]["out"]["page"], 1);
+    EXPECT_EQ(document["transfers"][0]["in"]["line"], 5);
+    EXPECT_EQ(document["transfers"][0]["days"], 1);
+
+    err.str("");
+    ASSERT_EQ(run({"--no-transfers", "--report", report, pdf, csv}), kCliWritten) << err.str();
+    EXPECT_THAT(err.str(), ::testing::Not(::testing::HasSubstr("transfer")));
+    document = nlohmann::json::parse(testing::read_file(report));
+    EXPECT_EQ(document["options"]["transfers"], false);
+    EXPECT_TRUE(document["transfers"].empty());
+}
+
 TEST_F(CliTest, SlashQuestionMarkAsksForTheHelpAsOnWindows) {
     ASSERT_EQ(run({"/?"}), kCliWritten);
     EXPECT_THAT(out.str(), HasSubstr("Usage: quillmere-cli [OPTIONS] [FILE...]"));
