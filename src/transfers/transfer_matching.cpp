@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/calendar_date.h"
@@ -156,7 +158,10 @@ const Vocabulary& vocabulary() {
 }
 
 bool is_account_marker(std::string_view token) {
-    if (token.size() > 7) return false;
+    // Most tokens are told by their length and first letter alone.
+    if (token.size() < 2 || token.size() > 7) return false;
+    const char first = token[0] & ~0x20;
+    if (first != 'T' && first != 'F' && first != 'A' && first != 'C') return false;
     char upper[8];
     for (std::size_t i = 0; i < token.size(); ++i)
         upper[i] = (token[i] >= 'a' && token[i] <= 'z') ? static_cast<char>(token[i] - 'a' + 'A') : token[i];
