@@ -268,6 +268,8 @@ private:
         kept_.clear();
     }
 
+    // The rows kept for their categories go out now, a pair's halves under
+    // the pair's category.
     void hand_on_kept_rows(const std::unordered_map<std::size_t, RowInTransfer>& in_transfers) {
         tallying_ = true;
         for (std::size_t index = 0; index < kept_.size(); ++index) {
@@ -275,20 +277,14 @@ private:
             const auto transfer = in_transfers.find(index);
             const RowInTransfer what = transfer != in_transfers.end() ? transfer->second : RowInTransfer{};
             if (index == 0 || kept_.file(index) != kept_.file(index - 1)) start_file_rows(kept_.file(index));
-            if (!what.category.empty()) {
-                const std::string_view banks_category = row.category;
-                row.category = what.category;
-                if (categories_ != nullptr) ++transfer_rows_[std::string(what.category)];
-                add_categorised(row, banks_category, what.kind);
-                continue;
-            }
-            if (categories_ != nullptr || !row.category.empty()) {
-                TransactionRowView categorised = row;
-                categorise(categorised);
-                add_categorised(categorised, row.category, what.kind);
+            const std::string_view banks_category = row.category;
+            if (what.category.empty()) {
+                categorise(row);
             } else {
-                add_categorised(row, {}, what.kind);
+                row.category = what.category;
+                ++transfer_rows_[std::string(what.category)];
             }
+            add_categorised(row, banks_category, what.kind);
         }
         kept_.clear();
     }
