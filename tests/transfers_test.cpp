@@ -280,6 +280,9 @@ TEST(RowPlaceTest, StatementRowsSayTheirPageAndLine) {
         RunReport report;
         gather_transactions({std::string(testing::kExamplesDir) + "/" + name}, sink, {}, report);
         ASSERT_FALSE(sink.places.empty()) << name;
+        // The DBS example's first row is the eighth line of its first page,
+        // as --dump-text shows it: "01/01/2024 FUNDS TRANSFER 6,870.53 46,945.84".
+        if (std::string_view(name) == "dbs_statement.pdf") EXPECT_EQ(sink.places.front(), (RowPlace{1, 8}));
         for (std::size_t i = 0; i < sink.places.size(); ++i) {
             EXPECT_GE(sink.places[i].page, 1) << name;
             EXPECT_GE(sink.places[i].line, 1u) << name;
