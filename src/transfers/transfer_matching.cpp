@@ -102,6 +102,28 @@ constexpr std::array<ByteKind, 256> byte_kinds() {
 }
 constexpr std::array<ByteKind, 256> kByteKinds = byte_kinds();
 
+// A word of at most nine letters in capitals as two numbers, compared at
+// once rather than letter by letter.
+struct WordKey {
+    std::uint64_t first_eight = 0;
+    std::uint8_t ninth = 0;
+    bool operator==(const WordKey&) const = default;
+};
+
+WordKey key_of(std::string_view word) {
+    WordKey key;
+    for (std::size_t i = 0; i < word.size() && i < 8; ++i) {
+        const char c = word[i];
+        const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        key.first_eight |= std::uint64_t{static_cast<unsigned char>(upper)} << (8 * i);
+    }
+    if (word.size() > 8) {
+        const char c = word[8];
+        key.ninth = static_cast<std::uint8_t>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+    }
+    return key;
+}
+
 // The words the phrases are made of, each with a number of its own, and
 // for each word the phrases that end in it.
 class Vocabulary {
@@ -120,11 +142,16 @@ public:
             ending_[static_cast<std::size_t>(ids[count - 1])].push_back(phrases_.size() - 1);
         }
     }
-    // The word's number, or -1 for a word of no phrase; `upper` in capitals.
-    int id_of(std::string_view upper) const {
-        if (upper.empty() || upper.size() > kLongest || upper[0] < 'A' || upper[0] > 'Z') return -1;
-        for (const int id : by_start_[upper.size()][static_cast<std::size_t>(upper[0] - 'A')])
-            if (words_[static_cast<std::size_t>(id)] == upper) return id;
+    // The word's number, or -1 for a word of no phrase; in any case.
+    int id_of(std::string_view word) const {
+        if (word.empty() || word.size() > kLongest) return -1;
+        const char first = word[0] & ~0x20;
+        if (first < 'A' || first > 'Z') return -1;
+        const auto& candidates = by_start_[word.size()][static_cast<std::size_t>(first - 'A')];
+        if (candidates.empty()) return -1;
+        const WordKey key = key_of(word);
+        for (const auto& [known, id] : candidates)
+            if (known == key) return id;
         return -1;
     }
     struct Known {
@@ -142,12 +169,12 @@ private:
         words_.push_back(word);
         ending_.emplace_back();
         const int id = static_cast<int>(words_.size() - 1);
-        by_start_[word.size()][static_cast<std::size_t>(word[0] - 'A')].push_back(id);
+        by_start_[word.size()][static_cast<std::size_t>(word[0] - 'A')].push_back({key_of(word), id});
         return id;
     }
     std::vector<std::string_view> words_;
     // The words by length and first letter, so that a word is compared with few.
-    std::array<std::array<std::vector<int>, 26>, kLongest + 1> by_start_;
+    std::array<std::array<std::vector<std::pair<WordKey, int>>, 26>, kLongest + 1> by_start_;
     std::vector<std::vector<std::size_t>> ending_;
     std::vector<Known> phrases_;
 };
@@ -213,14 +240,7 @@ private:
     }
 
     void word(std::string_view text) {
-        if (text.size() > Vocabulary::kLongest) {
-            last_ = {-1, -1, -1};
-            return;
-        }
-        char upper[Vocabulary::kLongest];
-        for (std::size_t i = 0; i < text.size(); ++i)
-            upper[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
-        const int id = words_.id_of(std::string_view(upper, text.size()));
+        const int id = words_.id_of(text);
         last_ = {id, last_[0], last_[1]};
         if (id < 0) return;
         for (const std::size_t index : words_.ending_in(id)) {
@@ -294,6 +314,7 @@ void TransferMatcher::start_file(std::size_t file, std::string_view bank, bool c
 void TransferMatcher::take_back() {
     forget_rows_from(before_file_.rows);
     numbers_.resize(before_file_.numbers);
+    while (!numbered_.empty() && numbered_.back().written_row >= before_file_.written) numbered_.pop_back();
     written_ = before_file_.written;
     // Accounts a taken-back row added stay: unused, they pair nothing.
 }
@@ -364,46 +385,55 @@ void TransferMatcher::add(const TransactionRowView& row) {
     if (!date || written > 0xFFFFFFFFu) return;
     const std::uint32_t account = account_of(row);
     if (account > 0xFFFF) return;  // more accounts than a run has: not matched
+    const long long cents = out ? *withdrawal : *deposit;
+    if (cents >= (1LL << 40)) return;  // beyond ten billion: no transfer between a person's accounts
     Row kept;
-    kept.cents = out ? *withdrawal : *deposit;
-    kept.out = out;
     kept.written_row = static_cast<std::uint32_t>(written);
-    kept.account = static_cast<std::uint16_t>(account);
     kept.day = static_cast<std::int32_t>(day_number(*date));
     kept.page = static_cast<std::uint16_t>(std::clamp(row.place.page, 0, 0xFFFF));
     kept.line = static_cast<std::uint32_t>(std::min<std::size_t>(row.place.line, 0xFFFFFFFFu));
     read_transfer_wording(row.description, wording_);
-    kept.worded = wording_.worded;
     kept.banks = static_cast<std::uint16_t>(wording_.banks);
-    kept.numbers_begin = static_cast<std::uint32_t>(numbers_.size());
-    kept.numbers_count = static_cast<std::uint8_t>(std::min<std::size_t>(wording_.numbers.size(), 0xFF));
-    numbers_.insert(numbers_.end(), wording_.numbers.begin(), wording_.numbers.begin() + kept.numbers_count);
+    kept.packed = static_cast<std::uint64_t>(cents) << 24 | std::uint64_t{account} << 8 | (out ? Row::kOut : 0u) |
+                  (wording_.worded ? Row::kWorded : 0u) | (wording_.numbers.empty() ? 0u : Row::kNumbers);
+    if (!wording_.numbers.empty()) {
+        numbered_.push_back({kept.written_row, static_cast<std::uint32_t>(numbers_.size()),
+                             static_cast<std::uint32_t>(wording_.numbers.size())});
+        numbers_.insert(numbers_.end(), wording_.numbers.begin(), wording_.numbers.end());
+    }
     keep(kept);
 }
 
+std::span<const TransferWording::Number> TransferMatcher::numbers_of(const Row& row) const {
+    if (!row.has_numbers()) return {};
+    const auto found = std::lower_bound(numbered_.begin(), numbered_.end(), row.written_row,
+                                        [](const Numbered& numbered, std::uint32_t at) { return numbered.written_row < at; });
+    return std::span<const TransferWording::Number>(numbers_).subspan(found->begin, found->count);
+}
+
 bool TransferMatcher::names(const Row& row, const Account& account) const {
-    if ((row.banks & account.bank_bit) != 0 && account.bank_bit != accounts_[row.account].bank_bit) return true;
+    if ((row.banks & account.bank_bit) != 0 && account.bank_bit != accounts_[row.account()].bank_bit) return true;
     if (account.last_four < 0) return false;
-    for (std::size_t i = row.numbers_begin; i < row.numbers_begin + row.numbers_count; ++i)
-        if (numbers_[i].last_four == account.last_four) return true;
+    for (const TransferWording::Number& number : numbers_of(row))
+        if (number.last_four == account.last_four) return true;
     return false;
 }
 
 bool TransferMatcher::names_another(const Row& row, const Account& account) const {
-    for (std::size_t i = row.numbers_begin; i < row.numbers_begin + row.numbers_count; ++i)
-        if (numbers_[i].names_account && numbers_[i].last_four != account.last_four) return true;
+    for (const TransferWording::Number& number : numbers_of(row))
+        if (number.names_account && number.last_four != account.last_four) return true;
     return false;
 }
 
 bool TransferMatcher::evidence(const Row& out, const Row& in) const {
-    const Account& from = accounts_[out.account];
-    const Account& to = accounts_[in.account];
+    const Account& from = accounts_[out.account()];
+    const Account& to = accounts_[in.account()];
     if (names_another(out, to) || names_another(in, from)) return false;
-    return (out.worded && in.worded) || names(out, to) || names(in, from);
+    return (out.worded() && in.worded()) || names(out, to) || names(in, from);
 }
 
 TransferHalf TransferMatcher::half_of(const Row& row) const {
-    const Account& account = accounts_[row.account];
+    const Account& account = accounts_[row.account()];
     TransferHalf half;
     half.file = file_of(row.written_row);
     half.written_row = row.written_row;
@@ -413,7 +443,7 @@ TransferHalf TransferMatcher::half_of(const Row& row) const {
     half.currency = account.currency;
     half.card = account.card;
     half.date = date_of_day(row.day).to_ymd_text();
-    half.side = row.out ? TransferSide::out : TransferSide::in;
+    half.side = row.out() ? TransferSide::out : TransferSide::in;
     return half;
 }
 
@@ -424,15 +454,15 @@ TransferMatches TransferMatcher::match() const {
     // the two could show a transfer: both worded, or one naming something.
     // The rest are left out first.
     const auto amount_of = [&](const Row& row) {
-        return static_cast<std::uint64_t>(row.cents) << 12 | accounts_[row.account].currency_id;
+        return static_cast<std::uint64_t>(row.cents()) << 12 | accounts_[row.account()].currency_id;
     };
-    const auto naming = [](const Row& row) { return row.numbers_count != 0 || row.banks != 0; };
+    const auto naming = [](const Row& row) { return row.has_numbers() || row.banks != 0; };
     constexpr std::uint32_t kMany = 0xFFFFFFFFu;
     std::uint32_t only_account = kMany;
     bool one_account = true;
     for (std::size_t i = 0; i < row_count_ && one_account; ++i) {
-        if (only_account == kMany) only_account = row_at(i).account;
-        one_account = row_at(i).account == only_account;
+        if (only_account == kMany) only_account = row_at(i).account();
+        one_account = row_at(i).account() == only_account;
     }
     if (one_account) return matches;
     // For each amount, an account with a deposit of it, or many: of all
@@ -440,7 +470,7 @@ TransferMatches TransferMatcher::match() const {
     using Receivers = std::unordered_map<std::uint64_t, std::uint32_t>;
     Receivers any_deposit, strong_deposit, naming_deposit;
     std::size_t deposits = 0;
-    for (std::size_t i = 0; i < row_count_; ++i) deposits += row_at(i).out ? 0 : 1;
+    for (std::size_t i = 0; i < row_count_; ++i) deposits += row_at(i).out() ? 0 : 1;
     any_deposit.reserve(deposits);
     const auto note = [](Receivers& receivers, std::uint64_t amount, std::uint32_t account) {
         auto [found, added] = receivers.try_emplace(amount, account);
@@ -448,18 +478,18 @@ TransferMatches TransferMatcher::match() const {
     };
     for (std::size_t i = 0; i < row_count_; ++i) {
         const Row& row = row_at(i);
-        if (row.out) continue;
-        note(any_deposit, amount_of(row), row.account);
-        if (row.worded || naming(row)) note(strong_deposit, amount_of(row), row.account);
-        if (naming(row)) note(naming_deposit, amount_of(row), row.account);
+        if (row.out()) continue;
+        note(any_deposit, amount_of(row), row.account());
+        if (row.worded() || naming(row)) note(strong_deposit, amount_of(row), row.account());
+        if (naming(row)) note(naming_deposit, amount_of(row), row.account());
     }
     std::unordered_set<std::uint64_t> paired_amounts;  // amounts that another account may have received
     for (std::size_t i = 0; i < row_count_; ++i) {
         const Row& row = row_at(i);
-        if (!row.out) continue;
-        const Receivers& receivers = naming(row) ? any_deposit : row.worded ? strong_deposit : naming_deposit;
+        if (!row.out()) continue;
+        const Receivers& receivers = naming(row) ? any_deposit : row.worded() ? strong_deposit : naming_deposit;
         const auto deposit = receivers.find(amount_of(row));
-        if (deposit != receivers.end() && deposit->second != row.account) paired_amounts.insert(amount_of(row));
+        if (deposit != receivers.end() && deposit->second != row.account()) paired_amounts.insert(amount_of(row));
     }
     // The candidates, each a node of the graph below by its place here.
     struct Key {
@@ -483,15 +513,15 @@ TransferMatches TransferMatcher::match() const {
     std::vector<Edge> edges;
     for (std::size_t a = 0; a < order.size(); ++a) {
         const Row& out = row_at(order[a].row);
-        if (!out.out) continue;
+        if (!out.out()) continue;
         // Deposits of the group from the day before on, up to five days after.
         std::size_t b = a;
         while (b > 0 && order[b - 1].amount == order[a].amount && order[b - 1].day >= out.day - 1) --b;
         for (; b < order.size() && order[b].amount == order[a].amount && order[b].day <= out.day + 5; ++b) {
             const Row& in = row_at(order[b].row);
-            if (in.out || in.account == out.account) continue;
+            if (in.out() || in.account() == out.account()) continue;
             const int days = in.day - out.day;
-            const bool into_card = accounts_[in.account].card;
+            const bool into_card = accounts_[in.account()].card;
             if (into_card ? (days < -1 || days > 5) : (days < 0 || days > 3)) continue;
             if (!evidence(out, in)) continue;
             edges.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), std::abs(days)});
@@ -549,21 +579,21 @@ TransferMatches TransferMatcher::match() const {
             std::sort(nodes.begin(), nodes.end(), [&](std::uint32_t a, std::uint32_t b) {
                 const Row& x = row_of(a);
                 const Row& y = row_of(b);
-                return std::tuple(!x.out, x.day, accounts_[x.account].number, x.line, x.written_row) <
-                       std::tuple(!y.out, y.day, accounts_[y.account].number, y.line, y.written_row);
+                return std::tuple(!x.out(), x.day, accounts_[x.account()].number, x.line, x.written_row) <
+                       std::tuple(!y.out(), y.day, accounts_[y.account()].number, y.line, y.written_row);
             });
             PossibleTransfer& possible = matches.possible.emplace_back();
             std::size_t outs = 0;
             for (const std::uint32_t node : nodes) {
                 state[node] = State::possible;
                 possible.rows.push_back(half_of(row_of(node)));
-                outs += row_of(node).out ? 1 : 0;
+                outs += row_of(node).out() ? 1 : 0;
             }
             const Row& any = row_of(nodes.front());
             possible.why = std::to_string(outs) + (outs == 1 ? " withdrawal" : " withdrawals") + " and " +
                            std::to_string(nodes.size() - outs) +
-                           (nodes.size() - outs == 1 ? " deposit" : " deposits") + " of " + cents_text(any.cents) +
-                           ' ' + accounts_[any.account].currency +
+                           (nodes.size() - outs == 1 ? " deposit" : " deposits") + " of " + cents_text(any.cents()) +
+                           ' ' + accounts_[any.account()].currency +
                            " are as near in date as each other: which went where cannot be told";
             c = c_end;
         }
@@ -576,8 +606,8 @@ TransferMatches TransferMatcher::match() const {
         TransferPair& pair = matches.pairs.emplace_back();
         pair.out = half_of(out);
         pair.in = half_of(in);
-        pair.amount_cents = out.cents;
-        pair.currency = accounts_[out.account].currency;
+        pair.amount_cents = out.cents();
+        pair.currency = accounts_[out.account()].currency;
         pair.days = in.day - out.day;
     }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -121,29 +122,32 @@ private:
         int last_four = -1;  // none when the number has fewer than four digits
         std::uint32_t currency_id = 0;
     };
-    // What matching keeps of a row: 32 bytes, since a run keeps one for
-    // each of its rows.
+    // What matching keeps of a row: 24 bytes, since a run keeps one for
+    // each of its rows. The numbers a description names, which few do, are
+    // kept apart.
     struct Row {
-        std::int64_t cents = 0;  // the amount, positive
+        static constexpr std::uint64_t kOut = 1, kWorded = 2, kNumbers = 4;
+        std::uint64_t packed = 0;  // the amount in cents (40 bits), the account (16 bits), then the flags
         std::uint32_t written_row = 0;
         std::int32_t day = 0;  // since 1970-01-01
         std::uint32_t line = 0;
-        std::uint32_t numbers_begin = 0;
-        std::uint16_t account = 0;
-        std::uint16_t banks = 0;
         std::uint16_t page = 0;
-        std::uint8_t numbers_count = 0;
-        bool out : 1 = false;
-        bool worded : 1 = false;
+        std::uint16_t banks = 0;
+
+        long long cents() const { return static_cast<long long>(packed >> 24); }
+        std::uint32_t account() const { return static_cast<std::uint32_t>(packed >> 8 & 0xFFFF); }
+        bool out() const { return (packed & kOut) != 0; }
+        bool worded() const { return (packed & kWorded) != 0; }
+        bool has_numbers() const { return (packed & kNumbers) != 0; }
     };
-    static_assert(sizeof(Row) <= 32);
+    static_assert(sizeof(Row) <= 24);
     struct Kept {
         std::size_t rows = 0;
         std::size_t numbers = 0;
         std::size_t written = 0;
     };
     // Rows are kept in blocks that never move, each of whole large pages.
-    static constexpr std::size_t kBlockRows = std::size_t{1} << 16;
+    static constexpr std::size_t kBlockRows = (std::size_t{4} << 20) / sizeof(Row);
     using RowBlock = std::vector<Row, platform::LargeBlockAllocator<Row>>;
     const Row& row_at(std::size_t index) const { return (*blocks_[index / kBlockRows])[index % kBlockRows]; }
     void keep(const Row& row);
@@ -167,6 +171,14 @@ private:
     // Where each file's rows start among the rows handed on, and its number.
     std::vector<std::pair<std::uint32_t, std::size_t>> file_starts_;
     std::vector<TransferWording::Number> numbers_;
+    // Where the numbers of each row that names some start, by its place.
+    struct Numbered {
+        std::uint32_t written_row;
+        std::uint32_t begin;
+        std::uint32_t count;
+    };
+    std::vector<Numbered> numbered_;
+    std::span<const TransferWording::Number> numbers_of(const Row& row) const;
     TransferWording wording_;  // of the row being added
     std::vector<Account> accounts_;
     std::unordered_map<std::string, std::uint32_t> account_keys_;

@@ -59,7 +59,7 @@ struct Book {
 class Planner {
 public:
     Household household;
-    Book dbs{kDbs}, ocbc{kOcbc}, wise{kWise}, dbs_card{kDbsCard}, ocbc_card{kOcbcCard};
+    Book dbs{kDbs, {}}, ocbc{kOcbc, {}}, wise{kWise, {}}, dbs_card{kDbsCard, {}}, ocbc_card{kOcbcCard, {}};
 
     unsigned next(unsigned bound) {
         state_ = state_ * 1664525u + 1013904223u;
