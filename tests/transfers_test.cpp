@@ -254,7 +254,8 @@ TEST(TransferMatchingTest, TheWordsOfATransferAndTheNumbersAndBanksADescriptionN
         {"REF 2026", false, {2026}, 0},
     };
     for (const WordingCase& test : cases) {
-        const TransferWording wording = transfer_wording(test.description);
+        TransferWording wording;
+        read_transfer_wording(test.description, wording);
         EXPECT_EQ(wording.worded, test.worded) << test.description;
         std::vector<int> numbers;
         for (const TransferWording::Number& number : wording.numbers)
@@ -527,18 +528,17 @@ TEST_F(HouseholdTest, TheJournalsQifAndYnabBookPairsAsTransfers) {
     const std::map<std::string, long long> transit = ledger_balances(journal, "assets:transfers", output.path());
     EXPECT_THAT(transit, IsEmpty());
     long long outside_out = 0, outside_in = 0;
-    std::set<std::pair<std::size_t, std::size_t>> halves;  // written row, kept once
+    std::set<std::size_t> halves;  // the written rows of the pairs
     for (const TransferPair& pair : report.transfers) {
-        halves.insert({pair.out.written_row, 0});
-        halves.insert({pair.in.written_row, 0});
+        halves.insert(pair.out.written_row);
+        halves.insert(pair.in.written_row);
     }
     const CsvRecords rows = CsvRecords::read(testing::read_file(*report.written_file));
-    std::map<std::string, std::pair<std::string, long long>> last_balance;  // by account and currency
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::vector<std::string> cells = rows.cells(i);
         const long long out = cells[4].empty() ? 0 : read_cents(cells[4]).value();
         const long long in = cells[5].empty() ? 0 : read_cents(cells[5]).value();
-        if (halves.count({i - 1, 0}) == 0 && cells[7] == "SGD") {
+        if (halves.count(i - 1) == 0 && cells[7] == "SGD") {
             outside_out += out;
             outside_in += in;
         }

@@ -166,16 +166,14 @@ private:
     int id_adding(std::string_view word) {
         const int known = id_of(word);
         if (known >= 0) return known;
-        words_.push_back(word);
+        const int id = static_cast<int>(ending_.size());
         ending_.emplace_back();
-        const int id = static_cast<int>(words_.size() - 1);
         by_start_[word.size()][static_cast<std::size_t>(word[0] - 'A')].push_back({key_of(word), id});
         return id;
     }
-    std::vector<std::string_view> words_;
     // The words by length and first letter, so that a word is compared with few.
     std::array<std::array<std::vector<std::pair<WordKey, int>>, 26>, kLongest + 1> by_start_;
-    std::vector<std::vector<std::size_t>> ending_;
+    std::vector<std::vector<std::size_t>> ending_;  // by word, the phrases that end in it
     std::vector<Known> phrases_;
 };
 
@@ -281,12 +279,6 @@ std::uint32_t bank_bit(std::string_view bank) {
     return 0;
 }
 
-TransferWording transfer_wording(std::string_view description) {
-    TransferWording wording;
-    read_transfer_wording(description, wording);
-    return wording;
-}
-
 void read_transfer_wording(std::string_view description, TransferWording& wording) {
     wording.worded = false;
     wording.numbers.clear();
@@ -302,7 +294,6 @@ void read_transfer_wording(std::string_view description, TransferWording& wordin
 }
 
 void TransferMatcher::start_file(std::size_t file, std::string_view bank, bool card) {
-    file_ = file;
     bank_ = std::string(bank);
     card_ = card;
     bank_bit_ = bank_bit(bank);

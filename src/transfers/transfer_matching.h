@@ -78,8 +78,7 @@ struct TransferWording {
     std::vector<Number> numbers;
     std::uint32_t banks = 0;  // a bit per bank of bank_bit()
 };
-TransferWording transfer_wording(std::string_view description);
-// The same into `wording`, which keeps its memory from one row to the next.
+// Reads `description` into `wording`, which keeps its memory from one row to the next.
 void read_transfer_wording(std::string_view description, TransferWording& wording);
 
 // The bit of a bank's name ("DBS", "POSB", "Citibank", "Standard Chartered")
@@ -161,7 +160,6 @@ private:
     bool names_another(const Row& row, const Account& account) const;
     TransferHalf half_of(const Row& row) const;
 
-    std::size_t file_ = 0;
     std::string bank_;
     bool card_ = false;
     std::uint32_t bank_bit_ = 0;
@@ -184,7 +182,6 @@ private:
     std::unordered_map<std::string, std::uint32_t> account_keys_;
     std::unordered_map<std::string, std::uint32_t> currency_ids_;
     std::optional<std::uint32_t> last_account_;
-    std::string last_account_key_;
     Kept before_file_;
 };
 
