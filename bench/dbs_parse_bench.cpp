@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/pdf_pages.h"
+#include "sources/pdf_pages.h"
 #include "dbs_statement_builder.h"
 #include "formats/statement_formats.h"
 #include "parsers/dbs/consolidated_pdf.h"

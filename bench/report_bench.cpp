@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bank_export_builder.h"
-#include "core/pdf_pages.h"
+#include "sources/pdf_pages.h"
 #include "formats/statement_formats.h"
 #include "statement_pdf_builder.h"
 
@@ -321,13 +321,14 @@ int main() {
                 std::ofstream out(path, std::ios::binary);
                 write_bank_export(out, form, static_cast<long long>(1 + random() % 400), static_cast<unsigned>(random()));
             }
-            const FormatChoice choice = choose_format(path);
+            StatementSource source(path);
+            const FormatChoice choice = choose_format(source);
             FileReport report;
             report.path = path;
             report.kind = choice.format->kind;
             RowCollector rows;
             FileReportBuilder builder(report, rows);
-            choice.format->parse(path, builder, builder, {});
+            choice.format->parse(source, builder, builder, {});
             builder.finish();
             other_rows += static_cast<long long>(report.rows);
             const std::string_view expected = form == BankExportForm::dbs_card    ? "dbs-card-csv"

@@ -1,14 +1,14 @@
 # Checks that each folder of the sources includes only its own headers and
 # those of the folders below it, so that the stages stay in one direction:
 #
-#   core <- parsers <- formats <- transfers <- report <- outputs <- run <- app, cli, page_reader, picture_reader
+#   core <- sources <- parsers <- formats <- transfers <- report <- outputs <- run <- app, cli, page_reader, picture_reader
 #
 # The programs on top may include every stage, but not one another.
 # Run by the build before any library is compiled:
 #   cmake -DSOURCE_DIR=<the src folder> [-DSTAMP=<file to touch>] -P check_layers.cmake
 # Fails naming each file and the header it may not include.
 
-set(stages core parsers formats transfers report outputs run)
+set(stages core sources parsers formats transfers report outputs run)
 set(programs app cli page_reader picture_reader)
 
 if(NOT SOURCE_DIR)

@@ -1,4 +1,4 @@
-#include "core/csv_reader.h"
+#include "sources/csv_reader.h"
 
 #include <stdexcept>
 

@@ -15,7 +15,7 @@
 #include "bank_export_builder.h"
 #include "build_paths.h"
 #include "cli_program.h"
-#include "core/csv_reader.h"
+#include "sources/csv_reader.h"
 #include "core/number_text.h"
 #include "ocbc_export_builder.h"
 #include "outputs/export_rows.h"

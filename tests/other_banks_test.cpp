@@ -296,7 +296,8 @@ TEST_F(OtherBanksTest, TheSheetWithTheTableIsReadAndTheReportNamesTheForm) {
     const std::string path = folder.write(
         "uob.xlsx", fixtures::xlsx_workbook({fixtures::sheet_of_records("Cover", {{"Printed on 2 Jun 2023"}}),
                                              fixtures::sheet_of_records("Details", uob_account_records())}));
-    const FormatChoice choice = choose_format(path);
+    StatementSource source(path);
+    const FormatChoice choice = choose_format(source);
     ASSERT_NE(choice.format, nullptr);
     EXPECT_EQ(choice.format->name, "uob-account-xls");
     EXPECT_THAT(choice.why, HasSubstr("sheet \"Details\": recognised as UOB account export"));

@@ -1,4 +1,4 @@
-#include "core/pdf_pages.h"
+#include "sources/pdf_pages.h"
 
 #include <cstdlib>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "core/pdf_text.h"
+#include "sources/pdf_text.h"
 
 #include <cstdio>
 #include <cstdlib>

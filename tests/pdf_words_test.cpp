@@ -11,7 +11,7 @@
 #include <poppler-page.h>
 
 #include "build_paths.h"
-#include "core/pdf_text.h"
+#include "sources/pdf_text.h"
 #include "dbs_statement_builder.h"
 #include "temp_dir.h"
 

@@ -12,7 +12,7 @@
 #include "dbs_statement_builder.h"
 #include "ocbc_export_builder.h"
 #include "statement_pdf_builder.h"
-#include "core/csv_reader.h"
+#include "sources/csv_reader.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "outputs/written_rows.h"

@@ -37,9 +37,11 @@ write_tree("${WORK}/upwards")
 file(APPEND "${WORK}/upwards/report/run_report.h" "#include \"outputs/writer.h\"\n")
 file(APPEND "${WORK}/upwards/parsers/row.h" "#  include \"../run/run.h\"\n")
 file(WRITE "${WORK}/upwards/cli/main.cpp" "#include \"app/window.h\"\n")
+file(APPEND "${WORK}/upwards/core/text.h" "#include \"sources/csv_reader.h\"\n")
 file(WRITE "${WORK}/upwards/extras/tool.cpp" "\n")
 check("${WORK}/upwards" FALSE
-      "src/report/run_report.h includes \"outputs/writer.h\"; report may include only core, parsers, formats, transfers, report"
+      "src/report/run_report.h includes \"outputs/writer.h\"; report may include only core, sources, parsers, formats, transfers, report"
       "src/parsers/row.h includes \"../run/run.h\""
       "src/cli/main.cpp includes \"app/window.h\""
+      "src/core/text.h includes \"sources/csv_reader.h\"; core may include only core"
       "src/extras/tool.cpp: src/extras is no stage")

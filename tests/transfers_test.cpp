@@ -17,7 +17,7 @@
 
 #include "build_paths.h"
 #include "cli_program.h"
-#include "core/csv_reader.h"
+#include "sources/csv_reader.h"
 #include "core/number_text.h"
 #include "formats/layout_forms.h"
 #include "household_builder.h"

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/workbook.h"
+#include "sources/workbook.h"
 #include "temp_dir.h"
 #include "workbook_builder.h"
 

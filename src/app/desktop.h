@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/pdf_pages.h"
+#include "sources/pdf_pages.h"
 
 class QSettings;
 class QWidget;

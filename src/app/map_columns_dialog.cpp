@@ -25,11 +25,11 @@
 #include "core/output_file.h"
 #include "core/platform.h"
 #include "core/text.h"
-#include "core/workbook.h"
 #include "parsers/csv_export.h"
 #include "parsers/mapped/layout_file.h"
 #include "parsers/mapped/mapped_export.h"
 #include "report/run_report.h"
+#include "sources/workbook.h"
 
 namespace quillmere {
 namespace {

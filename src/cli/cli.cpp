@@ -13,7 +13,6 @@
 #include "core/failure_text.h"
 #include "core/number_text.h"
 #include "core/output_file.h"
-#include "core/pdf_pages.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/wildcards.h"
@@ -22,6 +21,7 @@
 #include "outputs/redacted_copy.h"
 #include "report/report_json.h"
 #include "run/consolidation.h"
+#include "sources/pdf_pages.h"
 
 namespace quillmere {
 namespace {

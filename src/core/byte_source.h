@@ -21,6 +21,9 @@ public:
 // Up to `size` bytes from where `source` stands, fewer only at its end.
 std::string read_up_to(ByteSource& source, std::size_t size);
 
+// Every byte from the start, also when there are more than size_hint() said.
+std::string read_all(ByteSource& source);
+
 // Bytes already in memory.
 class TextByteSource : public ByteSource {
 public:

@@ -17,16 +17,7 @@ namespace {
 
 std::string read_file_bytes(const std::string& path, std::uint64_t max_size) {
     FileByteSource source(path, max_size);
-    std::string bytes(static_cast<std::size_t>(source.size_hint()), '\0');
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
-        const std::size_t count = source.read(bytes.data() + got, bytes.size() - got);
-        if (count == 0) break;
-        got += count;
-    }
-    bytes.resize(got);
-    return bytes;
+    return read_all(source);
 }
 
 FileByteSource::FileByteSource(const std::string& path, std::uint64_t max_size) {

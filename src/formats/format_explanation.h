@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf_pages.h"
 #include "formats/statement_formats.h"
+#include "sources/pdf_pages.h"
 
 namespace quillmere {
 

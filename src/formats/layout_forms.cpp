@@ -23,8 +23,8 @@ LayoutForms::LayoutForms(std::vector<MappedLayout> layouts) {
                                FileType::csv,
                                [&kept](const CsvHead& head) { return recognise_mapped_export(kept, head); },
                                false,
-                               [&kept](const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading&) {
-                                   parse_mapped_export(path, kept, rows, &facts);
+                               [&kept](StatementSource& source, RowSink& rows, StatementFacts& facts, const PdfReading&) {
+                                   parse_mapped_export(source, kept, rows, &facts);
                                }};
         format.layout = &kept;
         formats_.push_back(std::move(format));

@@ -4,55 +4,44 @@
 #include <functional>
 #include <memory>
 
-#include "core/csv_reader.h"
 #include "core/file_bytes.h"
 #include "core/file_signature.h"
 #include "core/text.h"
-#include "core/workbook.h"
+#include "parsers/citibank/card_csv.h"
+#include "parsers/citibank/card_pdf.h"
 #include "parsers/dbs/account_csv.h"
 #include "parsers/dbs/account_pdf.h"
 #include "parsers/dbs/card_csv.h"
 #include "parsers/dbs/card_pdf.h"
 #include "parsers/dbs/consolidated_pdf.h"
+#include "parsers/hsbc/account_csv.h"
+#include "parsers/hsbc/card_csv.h"
+#include "parsers/hsbc/card_pdf.h"
 #include "parsers/ocbc/account_csv.h"
 #include "parsers/ocbc/account_pdf.h"
 #include "parsers/ocbc/card_csv.h"
 #include "parsers/ocbc/card_pdf.h"
-#include "parsers/citibank/card_csv.h"
-#include "parsers/citibank/card_pdf.h"
-#include "parsers/hsbc/account_csv.h"
-#include "parsers/hsbc/card_csv.h"
-#include "parsers/hsbc/card_pdf.h"
 #include "parsers/scb/account_pdf.h"
 #include "parsers/trust/card_pdf.h"
 #include "parsers/uob/account_pdf.h"
-#include "parsers/uob/card_pdf.h"
 #include "parsers/uob/account_xls.h"
+#include "parsers/uob/card_pdf.h"
 #include "parsers/uob/card_xls.h"
+#include "sources/csv_reader.h"
+#include "sources/workbook.h"
 
 namespace quillmere {
 namespace {
 
 template <typename Parser>
-void parse_export_with(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading&) {
-    Parser().parse(path, rows, &facts);
+void parse_export_with(StatementSource& source, RowSink& rows, StatementFacts& facts, const PdfReading&) {
+    Parser().parse(source, rows, &facts);
 }
 
-void parse_pdf_statement(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading& pdf) {
-    PdfStatementReading reading(path, rows, facts);
-    read_pdf_pages(path, pdf, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
+void parse_pdf_statement(StatementSource& source, RowSink& rows, StatementFacts& facts, const PdfReading& pdf) {
+    PdfStatementReading reading(source.path(), rows, facts);
+    read_pdf_pages(source.path(), pdf, [&reading](std::vector<std::string>& lines) { reading.add_page(lines); });
     reading.finish();
-}
-
-// Up to CsvHead::kBytes from the file's start; nothing when it cannot be
-// read, which its parser then reports.
-std::string head_of(const std::string& path) {
-    try {
-        FileByteSource source(path, kMaxCsvFileSize);
-        return read_up_to(source, CsvHead::kBytes);
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 // Whether a form with a header takes the file's head read a line at a time:
@@ -203,22 +192,20 @@ FormatChoice choose_csv_format(std::string_view head_bytes, std::string_view fil
     return choice;
 }
 
-FormatChoice choose_workbook_format(const std::string& path, WorkbookFormat format,
-                                    const std::vector<StatementFormat>& layouts) {
-    std::vector<WorkbookSheet> sheets;
+FormatChoice choose_workbook_format(StatementSource& source, const std::vector<StatementFormat>& layouts) {
+    static const std::vector<WorkbookSheet> kNone;
+    const std::vector<WorkbookSheet>* sheets = &kNone;
     try {
-        WorkbookLimits limits;
-        limits.head_bytes = CsvHead::kBytes;
-        sheets = read_workbook_file(path, format, limits);
+        sheets = &source.sheets();
     } catch (const std::exception&) {
-        sheets.clear();  // its reader says why, when it reads it
+        // its reader says why, when it reads it
     }
     std::optional<FormatChoice> first;
-    for (const WorkbookSheet& sheet : sheets) {
+    for (const WorkbookSheet& sheet : *sheets) {
         if (sheet.csv.empty()) continue;
         FormatChoice choice = choose_csv_format(sheet.csv, "the file", layouts);
         const bool recognised = choice.format != nullptr && !choice.format->fallback;
-        if (recognised || sheets.size() > 1) choice.why = "sheet \"" + sheet.name + "\": " + choice.why;
+        if (recognised || sheets->size() > 1) choice.why = "sheet \"" + sheet.name + "\": " + choice.why;
         if (recognised) return choice;
         if (!first) first = std::move(choice);
     }
@@ -232,8 +219,8 @@ FormatChoice choose_pdf_format(const std::vector<std::string>& first_page_lines)
     });
 }
 
-FormatChoice choose_format(const std::string& path, const std::vector<StatementFormat>& layouts) {
-    switch (statement_kind(path)) {
+FormatChoice choose_format(StatementSource& source, const std::vector<StatementFormat>& layouts) {
+    switch (statement_kind(source.path())) {
         case StatementKind::dbs_pdf: {
             FormatChoice choice = choose_among(FileType::pdf, nullptr);
             choice.why = "a PDF file: its first page tells its form";
@@ -241,17 +228,18 @@ FormatChoice choose_format(const std::string& path, const std::vector<StatementF
         }
         case StatementKind::unsupported:
             return {nullptr, {}, "not a .pdf, .csv, .xls or .xlsx file", {}};
-        default: {
-            const std::string head = head_of(path);
-            if (const auto workbook = workbook_format(head)) return choose_workbook_format(path, *workbook, layouts);
-            return choose_csv_format(head, base_name(path), layouts);
-        }
+        default:
+            if (source.workbook_format()) return choose_workbook_format(source, layouts);
+            return choose_csv_format(source.head(), base_name(source.path()), layouts);
     }
 }
 
 FormatChoice explain_format(const std::string& path, const PdfReading& how,
                             const std::vector<StatementFormat>& layouts) {
-    if (statement_kind(path) != StatementKind::dbs_pdf) return choose_format(path, layouts);
+    if (statement_kind(path) != StatementKind::dbs_pdf) {
+        StatementSource source(path);
+        return choose_format(source, layouts);
+    }
     std::optional<std::vector<std::string>> first_page;
     read_pdf_pages(path, how, [&first_page](std::vector<std::string>& lines) {
         if (!first_page) first_page = std::move(lines);

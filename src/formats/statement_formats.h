@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/pdf_pages.h"
 #include "formats/statement_kind.h"
 #include "parsers/csv_export.h"
 #include "parsers/mapped/mapped_layout.h"
 #include "parsers/pdf_statement_forms.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
+#include "sources/pdf_pages.h"
+#include "sources/pdf_pages.h"
+#include "sources/statement_source.h"
 
 namespace quillmere {
 
@@ -31,7 +33,8 @@ struct StatementFormat {
     // Taken for a file of its type that no form recognises: what such a
     // file has always been read as.
     bool fallback;
-    std::function<void(const std::string& path, RowSink& rows, StatementFacts& facts, const PdfReading& pdf)> parse;
+    // Reads the file on from the source its form was told by.
+    std::function<void(StatementSource& source, RowSink& rows, StatementFacts& facts, const PdfReading& pdf)> parse;
     // PDF forms: looks at the first page's lines (none for the fallback),
     // and reads the lines of a file of the form.
     PdfPageRecogniser recognise_page = nullptr;
@@ -65,7 +68,8 @@ struct FormatChoice {
     std::string refusal;
 };
 // Layouts a person mapped (`layouts`) are asked after the built-in forms.
-FormatChoice choose_format(const std::string& path, const std::vector<StatementFormat>& layouts = {});
+// A workbook's sheets are read whole here, once, for its reader to go on with.
+FormatChoice choose_format(StatementSource& source, const std::vector<StatementFormat>& layouts = {});
 
 // The same for a CSV file's first bytes, without the file; `file_name`
 // names it in a refusal.

@@ -5,15 +5,15 @@
 #include <system_error>
 #include <utility>
 
-#include "core/csv_reader.h"
 #include "core/csv_writer.h"
 #include "core/file_bytes.h"
 #include "core/file_signature.h"
-#include "core/pdf_text.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "outputs/redaction.h"
 #include "outputs/staged_file.h"
+#include "sources/csv_reader.h"
+#include "sources/pdf_text.h"
 
 namespace quillmere {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/csv_reader.h"
 #include "core/number_text.h"
+#include "sources/csv_reader.h"
 
 namespace quillmere {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf_pages.h"
 #include "core/platform.h"
+#include "sources/pdf_pages.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments = quillmere::platform::utf8_arguments(argc, argv);

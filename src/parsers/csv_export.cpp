@@ -8,14 +8,14 @@
 
 #include "core/byte_source.h"
 #include "core/calendar_date.h"
-#include "core/csv_reader.h"
 #include "core/failure_text.h"
 #include "core/number_text.h"
 #include "core/platform.h"
 #include "core/text.h"
-#include "core/workbook.h"
 #include "parsers/debug_log.h"
 #include "parsers/statement_dates.h"
+#include "sources/csv_reader.h"
+#include "sources/workbook.h"
 
 namespace quillmere {
 namespace {
@@ -167,16 +167,13 @@ bool is_column_title(std::string_view cell, std::string_view title) {
     return at == title.size();
 }
 
-ExportTableSource::ExportTableSource(const std::string& path, const SheetRecogniser& recognise)
-    : file_(std::make_unique<FileByteSource>(path, kMaxCsvFileSize)) {
-    const std::string first = read_up_to(*file_, CsvHead::kBytes);
-    file_->seek(0);
-    const auto format = workbook_format(first);
-    if (!format) return;
-    file_.reset();
-    std::vector<WorkbookSheet> sheets = read_workbook_file(path, *format);
-    WorkbookSheet* chosen = nullptr;
-    for (WorkbookSheet& sheet : sheets) {
+ExportTableSource::ExportTableSource(StatementSource& source, const SheetRecogniser& recognise) {
+    if (!source.workbook_format()) {
+        file_ = &source.bytes();
+        return;
+    }
+    const WorkbookSheet* chosen = nullptr;
+    for (const WorkbookSheet& sheet : source.sheets()) {
         if (sheet.csv.empty()) continue;
         if (chosen == nullptr) chosen = &sheet;
         if (recognise && recognise(CsvHead::read(sheet.csv)).recognised) {
@@ -184,8 +181,8 @@ ExportTableSource::ExportTableSource(const std::string& path, const SheetRecogni
             break;
         }
     }
-    sheet_ = std::move(chosen->csv);  // a workbook without cells fails as it is read
-    text_.emplace(sheet_);
+    // A workbook without cells fails as it is read, but for an empty sheet.
+    text_.emplace(chosen != nullptr ? std::string_view(chosen->csv) : std::string_view());
 }
 
 CsvHead CsvHead::read(std::string_view bytes) {
@@ -841,36 +838,37 @@ void DatedRowBatch::finish() {
     dates_.clear();
 }
 
-void parse_export(const std::string& file_path, const ExportTableLayout& layout,
+void parse_export(StatementSource& source, const ExportTableLayout& layout,
                   const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                   StatementFacts* facts) {
     parse_export_listing(
-        file_path, layout.title, layout.recognise,
+        source, layout.title, layout.recognise,
         [&layout](ByteSource& source) { return read_export_listing(source, layout); }, summarise, sink, facts);
 }
 
-void parse_headerless_export(const std::string& file_path, const HeaderlessLayout& layout,
+void parse_headerless_export(StatementSource& source, const HeaderlessLayout& layout,
                              const SheetRecogniser& recognise,
                              const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                              StatementFacts* facts) {
     parse_export_listing(
-        file_path, layout.title, recognise,
+        source, layout.title, recognise,
         [&layout](ByteSource& source) { return read_headerless_listing(source, layout); }, summarise, sink, facts);
 }
 
-void parse_export_listing(const std::string& file_path, std::string_view title,
+void parse_export_listing(StatementSource& source, std::string_view title,
                           const SheetRecogniser& recognise,
                           const std::function<ExportListing(ByteSource&)>& read_listing,
                           const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                           StatementFacts* facts) {
+    const std::string& file_path = source.path();
     StatementFacts ignored;
     StatementFacts& noted = facts != nullptr ? *facts : ignored;
     std::optional<ExportListing> listing;
     ExportSummary summary;
     std::string failure;
     try {
-        read_export_file(file_path, recognise, [&](ByteSource& source, CellSource) {
-            listing = read_listing(source);
+        read_export_file(source, recognise, [&](ByteSource& bytes, CellSource) {
+            listing = read_listing(bytes);
             summary = summarise(*listing);
         });
     } catch (const ExportLayoutMismatch& mismatch) {

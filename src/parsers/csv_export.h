@@ -11,12 +11,14 @@
 #include <system_error>
 #include <vector>
 
-#include "core/csv_reader.h"
 #include "core/file_bytes.h"
 #include "core/platform.h"
 #include "parsers/recognition.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
+#include "sources/csv_reader.h"
+#include "sources/csv_reader.h"
+#include "sources/statement_source.h"
 
 namespace quillmere {
 
@@ -42,7 +44,7 @@ private:
 class CsvHead {
 public:
     // How much of a file's start is looked at.
-    static constexpr std::size_t kBytes = 16 * 1024;
+    static constexpr std::size_t kBytes = StatementSource::kHeadBytes;
 
     // The records of `bytes` up to the last whole line; where the bytes are
     // no CSV text (not UTF-8, say), the records before that point.
@@ -333,31 +335,30 @@ void append_description_cell(ExportListing& listing, const ExportRow& row, std::
 // Tells a form's sheet among a workbook's sheets.
 using SheetRecogniser = std::function<Recognition(const CsvHead&)>;
 
-// The table of the export at `path` as CSV bytes: the file itself, or for
-// an Excel workbook (told by its first bytes, whatever its name) the text of
-// the first sheet that `recognise` takes, else of its first sheet with
-// cells. Throws as read_export_file() says.
+// The table of an export as CSV bytes: the file itself, or for an Excel
+// workbook (told by its first bytes, whatever its name) the text of the
+// first sheet that `recognise` takes, else of its first sheet with cells.
+// Throws as read_export_file() says.
 class ExportTableSource {
 public:
-    ExportTableSource(const std::string& path, const SheetRecogniser& recognise);
+    ExportTableSource(StatementSource& source, const SheetRecogniser& recognise);
     ByteSource& bytes() { return text_ ? static_cast<ByteSource&>(*text_) : *file_; }
     CellSource cells() const { return text_ ? CellSource::workbook_sheet : CellSource::csv_file; }
 
 private:
-    std::unique_ptr<FileByteSource> file_;
-    std::string sheet_;
+    ByteSource* file_ = nullptr;
     std::optional<TextByteSource> text_;
 };
 
-// Calls `read` with the bytes of the export at `path`, as
+// Calls `read` with the bytes of the export in `source`, as
 // ExportTableSource gives them, and where they come from. A file that cannot be opened or read, or is
 // too large, fails with std::runtime_error in words, and so does a
 // workbook that cannot be read.
 template <typename Read>
-auto read_export_file(const std::string& path, const SheetRecogniser& recognise, Read&& read) {
+auto read_export_file(StatementSource& source, const SheetRecogniser& recognise, Read&& read) {
     try {
-        ExportTableSource source(path, recognise);
-        return read(source.bytes(), source.cells());
+        ExportTableSource table(source, recognise);
+        return read(table.bytes(), table.cells());
     } catch (const platform::FileTooLarge&) {
         throw std::runtime_error(std::string(kCsvFileTooLarge));
     } catch (const std::system_error& failure) {
@@ -369,20 +370,20 @@ auto read_export_file(const std::string& path, const SheetRecogniser& recognise,
 // `summarise`. A file that cannot be read or does not fit gives no rows, a
 // line in the debug log and the reason to `facts`; only a debug log that
 // cannot be written, or a sink that fails, throws.
-void parse_export(const std::string& file_path, const ExportTableLayout& layout,
+void parse_export(StatementSource& source, const ExportTableLayout& layout,
                   const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                   StatementFacts* facts);
 
 // The same for an export without a header; `recognise` tells its sheet in
 // a workbook.
-void parse_headerless_export(const std::string& file_path, const HeaderlessLayout& layout,
+void parse_headerless_export(StatementSource& source, const HeaderlessLayout& layout,
                              const SheetRecogniser& recognise,
                              const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                              StatementFacts* facts);
 
 // What both do: the table is read by `read_listing`, and a failure is
 // named with `title`.
-void parse_export_listing(const std::string& file_path, std::string_view title,
+void parse_export_listing(StatementSource& source, std::string_view title,
                           const SheetRecogniser& recognise,
                           const std::function<ExportListing(ByteSource&)>& read_listing,
                           const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,

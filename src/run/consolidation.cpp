@@ -529,7 +529,8 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
             note_unread(file_paths, index, "not read: the run was cancelled", run);
             throw RunCancelled();
         }
-        const FormatChoice choice = choose_format(path, layouts);
+        StatementSource source(path);
+        const FormatChoice choice = choose_format(source, layouts);
         FileReport& file = run.files.emplace_back();
         file.path = path;
         file.kind = choice.format != nullptr  ? choice.format->kind
@@ -557,7 +558,7 @@ void gather_transactions(const std::vector<std::string>& file_paths, RowSink& si
         try {
             overlaps.start_file(index, index + 1 == file_paths.size());
             if (per_file != nullptr) per_file->start_file(index);
-            if (choice.format != nullptr) choice.format->parse(path, builder, builder, reading);
+            if (choice.format != nullptr) choice.format->parse(source, builder, builder, reading);
             if (!choice.refusal.empty()) builder.export_failed(choice.refusal);
             held.release();
             builder.finish();

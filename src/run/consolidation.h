@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/pdf_pages.h"
 #include "formats/layout_forms.h"
 #include "formats/statement_kind.h"
 #include "parsers/transaction_row.h"
 #include "report/category_rules.h"
 #include "report/output_formats.h"
 #include "report/run_report.h"
+#include "sources/pdf_pages.h"
 
 namespace quillmere {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/csv_reader.h"
+#include "sources/csv_reader.h"
 #include "core/text.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/pdf_text.h"
+#include "sources/pdf_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/csv_reader.h"
+#include "sources/csv_reader.h"
 #include "core/text.h"
-#include "core/workbook.h"
+#include "sources/workbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

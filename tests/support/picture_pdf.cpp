@@ -9,8 +9,8 @@
 
 #include <zlib.h>
 
-#include "core/pdf_text.h"
-#include "core/picture_words.h"
+#include "sources/pdf_text.h"
+#include "sources/picture_words.h"
 
 namespace quillmere::fixtures {
 namespace {

@@ -59,8 +59,8 @@ Recognition recognise_citibank_card_export(const CsvHead& head) {
                   (first.ends_with('\'') ? "between two apostrophes" : "after an apostrophe")};
 }
 
-void CitibankCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_headerless_export(file_path, layout(), recognise_citibank_card_export, summarise_card_export_without_balance, sink, facts);
+void CitibankCardExportParser::parse(StatementSource& source, RowSink& sink, StatementFacts* facts) {
+    parse_headerless_export(source, layout(), recognise_citibank_card_export, summarise_card_export_without_balance, sink, facts);
 }
 
 }  // namespace quillmere

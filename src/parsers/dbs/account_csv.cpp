@@ -100,8 +100,8 @@ const ExportTableLayout& dbs_account_export_layout() {
     return kLayout;
 }
 
-void DBSAccountExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_export(file_path, dbs_account_export_layout(), summarise_dbs_account_export, sink, facts);
+void DBSAccountExportParser::parse(StatementSource& source, RowSink& sink, StatementFacts* facts) {
+    parse_export(source, dbs_account_export_layout(), summarise_dbs_account_export, sink, facts);
 }
 
 }  // namespace quillmere

@@ -6,6 +6,7 @@
 #include "parsers/csv_export.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
+#include "sources/statement_source.h"
 
 namespace quillmere {
 
@@ -21,7 +22,11 @@ public:
     // Hands the rows to `sink` and what the export shows besides them to
     // `facts`. A file that does not fit gives no rows, a debug log line and
     // the reason to `facts`; only the log or the sink failing throws.
-    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr);
+    void parse(StatementSource& source, RowSink& sink, StatementFacts* facts = nullptr);
+    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr) {
+        StatementSource source(file_path);
+        parse(source, sink, facts);
+    }
 };
 
 // Says yes to a file whose preamble has "Account Details For:" or whose

@@ -72,8 +72,8 @@ const ExportTableLayout& dbs_card_export_layout() {
     return kLayout;
 }
 
-void DBSCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_export(file_path, dbs_card_export_layout(), summarise_dbs_card_export, sink, facts);
+void DBSCardExportParser::parse(StatementSource& source, RowSink& sink, StatementFacts* facts) {
+    parse_export(source, dbs_card_export_layout(), summarise_dbs_card_export, sink, facts);
 }
 
 }  // namespace quillmere

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/pdf_pages.h"
 #include "parsers/pdf_statement_forms.h"
 #include "parsers/statement_facts.h"
 #include "parsers/statement_parser.h"
+#include "sources/pdf_pages.h"
 
 namespace quillmere {
 

@@ -74,8 +74,8 @@ Recognition recognise_hsbc_account_export(const CsvHead& head) {
                   "a balance"};
 }
 
-void HSBCAccountExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_headerless_export(file_path, layout(), recognise_hsbc_account_export, summarise, sink, facts);
+void HSBCAccountExportParser::parse(StatementSource& source, RowSink& sink, StatementFacts* facts) {
+    parse_headerless_export(source, layout(), recognise_hsbc_account_export, summarise, sink, facts);
 }
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 #include "parsers/csv_export.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
+#include "sources/statement_source.h"
 
 namespace quillmere {
 
@@ -16,7 +17,11 @@ class HSBCAccountExportParser {
 public:
     static constexpr std::string_view kTitle = "HSBC account export";
 
-    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr);
+    void parse(StatementSource& source, RowSink& sink, StatementFacts* facts = nullptr);
+    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr) {
+        StatementSource source(file_path);
+        parse(source, sink, facts);
+    }
 };
 
 // Says yes when the first records all have four cells, a date first and

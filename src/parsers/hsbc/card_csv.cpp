@@ -59,8 +59,8 @@ Recognition recognise_hsbc_card_export(const CsvHead& head) {
                   "number masked as \"•••• •••• •••• 1234\""};
 }
 
-void HSBCCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_headerless_export(file_path, layout(), recognise_hsbc_card_export, summarise_card_export_without_balance, sink, facts);
+void HSBCCardExportParser::parse(StatementSource& source, RowSink& sink, StatementFacts* facts) {
+    parse_headerless_export(source, layout(), recognise_hsbc_card_export, summarise_card_export_without_balance, sink, facts);
 }
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 #include "parsers/csv_export.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
+#include "sources/statement_source.h"
 
 namespace quillmere {
 
@@ -17,7 +18,11 @@ class HSBCCardExportParser {
 public:
     static constexpr std::string_view kTitle = "HSBC card export";
 
-    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr);
+    void parse(StatementSource& source, RowSink& sink, StatementFacts* facts = nullptr);
+    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr) {
+        StatementSource source(file_path);
+        parse(source, sink, facts);
+    }
 };
 
 // Says yes when the first records are all a date, a description and an

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "core/csv_reader.h"
 #include "core/text.h"
+#include "sources/csv_reader.h"
 
 namespace quillmere {
 namespace {
@@ -354,10 +354,10 @@ ExportSummary summarise_mapped_export(const MappedLayout& layout, const ExportLi
     return summary;
 }
 
-void parse_mapped_export(const std::string& file_path, const MappedLayout& layout, RowSink& sink, StatementFacts* facts) {
+void parse_mapped_export(StatementSource& source, const MappedLayout& layout, RowSink& sink, StatementFacts* facts) {
     parse_export_listing(
-        file_path, layout.name, [&layout](const CsvHead& head) { return recognise_mapped_export(layout, head); },
-        [&layout](ByteSource& source) { return read_mapped_listing(source, layout); },
+        source, layout.name, [&layout](const CsvHead& head) { return recognise_mapped_export(layout, head); },
+        [&layout](ByteSource& bytes) { return read_mapped_listing(bytes, layout); },
         [&layout](const ExportListing& listing) { return summarise_mapped_export(layout, listing); }, sink, facts);
 }
 

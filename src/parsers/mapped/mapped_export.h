@@ -26,7 +26,7 @@ ExportSummary summarise_mapped_export(const MappedLayout& layout, const ExportLi
 
 // Reads a file as `layout` says, as the built-in exports are read: a file
 // that does not fit gives no rows and its reason to `facts`.
-void parse_mapped_export(const std::string& file_path, const MappedLayout& layout, RowSink& sink,
+void parse_mapped_export(StatementSource& source, const MappedLayout& layout, RowSink& sink,
                          StatementFacts* facts);
 
 }  // namespace quillmere

@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "core/calendar_date.h"
-#include "core/csv_reader.h"
 #include "core/failure_text.h"
 #include "core/number_text.h"
 #include "core/platform.h"
@@ -17,6 +16,7 @@
 #include "parsers/debug_log.h"
 #include "parsers/ocbc/card_csv.h"
 #include "parsers/streamed_rows.h"
+#include "sources/csv_reader.h"
 
 namespace quillmere {
 namespace {
@@ -610,13 +610,13 @@ private:
 // Reads the export handing its rows on as they come, when that gives what
 // reading it whole gives; nothing when it does not, or when the file fails
 // (its reading whole says why). Only the sink's failure throws.
-std::optional<ExportTable> stream_export(const std::string& file_path, RowSink& sink) {
-    const std::string file_name = repair_utf8(base_name(file_path));
+std::optional<ExportTable> stream_export(StatementSource& source, RowSink& sink) {
+    const std::string file_name = repair_utf8(base_name(source.path()));
     std::optional<StreamedTable> rows;
     std::optional<ExportTable> table;
     try {
-        table = read_export_file(file_path, recognise_ocbc_account_export, [&](ByteSource& source, CellSource cells) {
-            return read_export_table(source, cells, [&](const ExportTable& started) -> TableRows& {
+        table = read_export_file(source, recognise_ocbc_account_export, [&](ByteSource& bytes, CellSource cells) {
+            return read_export_table(bytes, cells, [&](const ExportTable& started) -> TableRows& {
                 return rows.emplace(sink, file_name, started.preamble);
             });
         });
@@ -676,14 +676,15 @@ std::vector<TransactionRow> OCBCParser::parse(const std::string& file_path) {
     return std::move(collector.rows);
 }
 
-void OCBCParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
+void OCBCParser::parse(StatementSource& source, RowSink& sink, StatementFacts* facts) {
+    const std::string& file_path = source.path();
     StatementFacts ignored;
     StatementFacts& noted = facts != nullptr ? *facts : ignored;
     // A sink that can take rows back gets them as they are read, on another
     // thread; when that cannot give what reading whole gives, it takes them
     // back and the file is read whole.
     if (sink.can_take_back()) {
-        if (const std::optional<ExportTable> table = stream_export(file_path, sink)) {
+        if (const std::optional<ExportTable> table = stream_export(source, sink)) {
             note_export(*table, noted);
             return;
         }
@@ -691,8 +692,8 @@ void OCBCParser::parse(const std::string& file_path, RowSink& sink, StatementFac
     }
     std::optional<WholeExport> read;
     try {
-        read = read_export_file(file_path, recognise_ocbc_account_export,
-                                [&](ByteSource& source, CellSource cells) { return read_export(file_path, source, cells); });
+        read = read_export_file(source, recognise_ocbc_account_export,
+                                [&](ByteSource& bytes, CellSource cells) { return read_export(file_path, bytes, cells); });
     } catch (const std::exception& failure) {
         append_debug_log("Error parsing OCBC CSV " + file_path + ": " + failure_text(failure),
                          file_path);

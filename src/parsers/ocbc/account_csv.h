@@ -8,6 +8,7 @@
 #include "parsers/csv_export.h"
 #include "parsers/statement_facts.h"
 #include "parsers/transaction_row.h"
+#include "sources/statement_source.h"
 
 namespace quillmere {
 
@@ -33,7 +34,11 @@ public:
 
     // The same, handing the rows to `sink`, all of them or none, and what the
     // export shows besides its rows to `facts`, when given.
-    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr);
+    void parse(StatementSource& source, RowSink& sink, StatementFacts* facts = nullptr);
+    void parse(const std::string& file_path, RowSink& sink, StatementFacts* facts = nullptr) {
+        StatementSource source(file_path);
+        parse(source, sink, facts);
+    }
 
     // The reading of the file's bytes, for callers that already have them.
     // Throws std::runtime_error where parse() would log a failure.

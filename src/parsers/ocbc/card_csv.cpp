@@ -76,8 +76,8 @@ const ExportTableLayout& ocbc_card_export_layout() {
     return kLayout;
 }
 
-void OCBCCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_export(file_path, ocbc_card_export_layout(), summarise_ocbc_card_export, sink, facts);
+void OCBCCardExportParser::parse(StatementSource& source, RowSink& sink, StatementFacts* facts) {
+    parse_export(source, ocbc_card_export_layout(), summarise_ocbc_card_export, sink, facts);
 }
 
 }  // namespace quillmere

@@ -53,8 +53,8 @@ ExportSummary summarise_uob_account_export(const ExportListing& listing) {
     return summary;
 }
 
-void UOBAccountExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_export(file_path, uob_account_export_layout(), summarise_uob_account_export, sink, facts);
+void UOBAccountExportParser::parse(StatementSource& source, RowSink& sink, StatementFacts* facts) {
+    parse_export(source, uob_account_export_layout(), summarise_uob_account_export, sink, facts);
 }
 
 }  // namespace quillmere

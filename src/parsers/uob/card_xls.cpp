@@ -58,8 +58,8 @@ ExportSummary summarise_uob_card_export(const ExportListing& listing) {
     return summary;
 }
 
-void UOBCardExportParser::parse(const std::string& file_path, RowSink& sink, StatementFacts* facts) {
-    parse_export(file_path, uob_card_export_layout(), summarise_uob_card_export, sink, facts);
+void UOBCardExportParser::parse(StatementSource& source, RowSink& sink, StatementFacts* facts) {
+    parse_export(source, uob_card_export_layout(), summarise_uob_card_export, sink, facts);
 }
 
 }  // namespace quillmere

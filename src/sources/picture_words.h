@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/pdf_text.h"
+#include "sources/pdf_text.h"
 
 namespace quillmere {
 

@@ -1,4 +1,4 @@
-#include "core/page_frames.h"
+#include "sources/page_frames.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "core/picture_text.h"
+#include "sources/picture_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,9 +13,9 @@
 
 #include "core/cancellation.h"
 #include "core/file_bytes.h"
-#include "core/page_frames.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "sources/page_frames.h"
 
 namespace quillmere {
 

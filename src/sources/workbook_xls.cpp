@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "core/text.h"
-#include "core/workbook.h"
+#include "sources/workbook.h"
 
 namespace quillmere {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/pdf_text.h"
+#include "sources/pdf_text.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,9 +20,9 @@
 #include <splash/SplashBitmap.h>
 
 #include "core/file_bytes.h"
-#include "core/picture_text.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "sources/picture_text.h"
 
 namespace quillmere {
 

@@ -1,4 +1,4 @@
-#include "core/pdf_pages.h"
+#include "sources/pdf_pages.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,10 +12,10 @@
 
 #include "core/cancellation.h"
 #include "core/child_process.h"
-#include "core/page_frames.h"
-#include "core/pdf_text.h"
-#include "core/picture_words.h"
 #include "core/platform.h"
+#include "sources/page_frames.h"
+#include "sources/pdf_text.h"
+#include "sources/picture_words.h"
 
 namespace quillmere {
 namespace {

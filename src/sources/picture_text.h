@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pdf_text.h"
-#include "core/picture_words.h"
+#include "sources/pdf_text.h"
+#include "sources/picture_words.h"
 
 // The OCR of pages that are pictures, with Tesseract: a library of its own,
 // which only the picture reader links to.

@@ -1,4 +1,4 @@
-#include "core/workbook.h"
+#include "sources/workbook.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "core/picture_words.h"
+#include "sources/picture_words.h"
 
 #include <algorithm>
 #include <iterator>
