@@ -135,6 +135,10 @@ void SheetText::add(std::uint32_t row, std::uint32_t column, std::string_view te
     column_ = column;
     const bool quoted = text.find_first_of(",\"") != std::string_view::npos;
     grow(text.size() * 2 + 2);
+    if (!quoted && text.find_first_of("\r\n") == std::string_view::npos) {
+        text_.append(text);
+        return;
+    }
     if (quoted) text_ += '"';
     for (const char c : text) {
         if (c == '"') text_ += '"';

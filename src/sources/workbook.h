@@ -85,6 +85,8 @@ public:
     // `head_bytes`: none but the first records are wanted, until the text
     // holds that many bytes (0: all).
     SheetText(std::uint64_t max_bytes, std::uint64_t head_bytes) : max_bytes_(max_bytes), head_bytes_(head_bytes) {}
+    // Makes room for this many bytes of text.
+    void reserve(std::uint64_t bytes) { text_.reserve(static_cast<std::size_t>(bytes)); }
     // Throws WorkbookUnreadable when the text would pass `max_bytes`, and
     // for a cell before one already given.
     void add(std::uint32_t row, std::uint32_t column, std::string_view text);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "core/text.h"
+#include "sources/plain_xml.h"
 #include "sources/workbook.h"
 
 namespace quillmere {
@@ -47,6 +48,18 @@ public:
     }
 
     bool has(const std::string& name) const { return zip_name_locate(zip_.archive, name.c_str(), 0) >= 0; }
+    // How many bytes the part says it unpacks to (0 when it does not say),
+    // no more than may be unpacked: what to make room for.
+    std::uint64_t unpacked_size(const std::string& name) const {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat(zip_.archive, name.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) return 0;
+        return std::min<std::uint64_t>(stat.size, allowed_ - std::min(allowed_, unpacked_));
+    }
+    // How many bytes were unpacked so far, and going back to that count for
+    // a part that is read again.
+    std::uint64_t unpacked() const { return unpacked_; }
+    void recount_from(std::uint64_t unpacked) { unpacked_ = unpacked; }
 
     // Hands the part's bytes to `take` a piece at a time, until it says it
     // wants no more; false when there is no such part.
@@ -78,14 +91,14 @@ private:
     std::uint64_t unpacked_ = 0;
 };
 
-// An XML part read with expat: the handlers see local names (no prefix).
-// Handlers must not throw through expat, which is C: a handler's failure is
-// kept, every later handler returns at once, and the reading ends with it
-// after the piece being parsed.
-class XmlPart {
+// An XML part read with expat, or with the plain reader first where a part
+// is large and plain (a sheet, the shared strings). The handlers see local
+// names (no prefix). Handlers must not throw through expat, which is C: a
+// handler's failure is kept, every later handler returns at once, and the
+// reading ends with it after the piece being parsed.
+class XmlPart : public XmlEvents {
 public:
-    using Attributes = const XML_Char**;
-    std::function<void(std::string_view name, Attributes attributes)> on_start;
+    std::function<void(std::string_view name, XmlAttributes attributes)> on_start;
     std::function<void(std::string_view name)> on_end;
     std::function<void(std::string_view text)> on_text;
     // Asked after each piece: whether the rest of the part is wanted.
@@ -97,7 +110,7 @@ public:
         if (!parser) throw std::bad_alloc();
         XML_SetUserData(parser.get(), this);
         XML_SetElementHandler(parser.get(), &XmlPart::started, &XmlPart::ended);
-        XML_SetCharacterDataHandler(parser.get(), &XmlPart::text);
+        XML_SetCharacterDataHandler(parser.get(), &XmlPart::texted);
         const bool found = parts.read(name, [&](const char* bytes, std::size_t size, bool last) {
             const bool parsed = XML_Parse(parser.get(), bytes, static_cast<int>(size), last ? 1 : 0) != XML_STATUS_ERROR;
             if (!failure_.empty()) throw WorkbookUnreadable(failure_);
@@ -110,24 +123,49 @@ public:
         if (!found && required) throw WorkbookUnreadable("the workbook is damaged: it has no part " + name);
     }
 
+    // Reads the part with the plain reader; where that declines, `forget`
+    // undoes what the handlers kept and expat reads the part from its start.
+    void read_plain_first(PartReader& parts, const std::string& name, bool required,
+                          const std::function<void()>& forget) {
+        const std::uint64_t unpacked = parts.unpacked();
+        PlainXmlReader plain(*this);
+        bool declined = false;
+        const bool found = parts.read(name, [&](const char* bytes, std::size_t size, bool last) {
+            declined = !plain.feed(std::string_view(bytes, size)) || (last && !plain.finish());
+            return !declined && wanted();
+        });
+        if (!found && required) throw WorkbookUnreadable("the workbook is damaged: it has no part " + name);
+        if (!declined) return;
+        forget();
+        parts.recount_from(unpacked);
+        read(parts, name, required);
+    }
+
+    void start(std::string_view name, XmlAttributes attributes) override {
+        if (on_start) on_start(name, attributes);
+    }
+    void end(std::string_view name) override {
+        if (on_end) on_end(name);
+    }
+    void text(std::string_view text) override {
+        if (on_text) on_text(text);
+    }
+
+private:
     static std::string_view local_name(const XML_Char* name) {
         const std::string_view whole(name);
         const std::size_t colon = whole.rfind(':');
         return colon == std::string_view::npos ? whole : whole.substr(colon + 1);
     }
 
-    static std::optional<std::string_view> attribute(Attributes attributes, std::string_view wanted) {
-        for (std::size_t i = 0; attributes[i] != nullptr; i += 2)
-            if (local_name(attributes[i]) == wanted) return std::string_view(attributes[i + 1]);
-        return std::nullopt;
-    }
-
-private:
     static void XMLCALL started(void* self, const XML_Char* name, const XML_Char** attributes) {
         auto& part = *static_cast<XmlPart*>(self);
         if (!part.failure_.empty() || !part.on_start) return;
         try {
-            part.on_start(local_name(name), attributes);
+            part.attributes_.clear();
+            for (std::size_t i = 0; attributes[i] != nullptr; i += 2)
+                part.attributes_.push_back({local_name(attributes[i]), attributes[i + 1]});
+            part.on_start(local_name(name), part.attributes_);
         } catch (const std::exception& failure) {
             part.failure_ = failure.what();
         }
@@ -141,7 +179,7 @@ private:
             part.failure_ = failure.what();
         }
     }
-    static void XMLCALL text(void* self, const XML_Char* text, int length) {
+    static void XMLCALL texted(void* self, const XML_Char* text, int length) {
         auto& part = *static_cast<XmlPart*>(self);
         if (!part.failure_.empty() || !part.on_text) return;
         try {
@@ -152,6 +190,7 @@ private:
     }
 
     std::string failure_;
+    std::vector<XmlAttribute> attributes_;
 };
 
 std::optional<std::uint32_t> whole_number(std::string_view text) {
@@ -198,24 +237,24 @@ WorkbookParts read_workbook_parts(PartReader& parts) {
     WorkbookParts workbook;
     std::vector<std::pair<std::string, std::string>> sheet_ids;  // name, relationship id
     XmlPart book;
-    book.on_start = [&](std::string_view name, XmlPart::Attributes attributes) {
+    book.on_start = [&](std::string_view name, XmlAttributes attributes) {
         if (name == "workbookPr") {
-            const auto flag = XmlPart::attribute(attributes, "date1904");
+            const auto flag = xml_attribute(attributes, "date1904");
             workbook.system_1904 = flag && (*flag == "1" || *flag == "true");
         } else if (name == "sheet") {
-            sheet_ids.emplace_back(std::string(XmlPart::attribute(attributes, "name").value_or("")),
-                                   std::string(XmlPart::attribute(attributes, "id").value_or("")));
+            sheet_ids.emplace_back(std::string(xml_attribute(attributes, "name").value_or("")),
+                                   std::string(xml_attribute(attributes, "id").value_or("")));
         }
     };
     book.read(parts, "xl/workbook.xml", true);
 
     std::unordered_map<std::string, std::string> targets;
     XmlPart relationships;
-    relationships.on_start = [&](std::string_view name, XmlPart::Attributes attributes) {
+    relationships.on_start = [&](std::string_view name, XmlAttributes attributes) {
         if (name != "Relationship") return;
-        const auto id = XmlPart::attribute(attributes, "Id");
-        const auto target = XmlPart::attribute(attributes, "Target");
-        const auto type = XmlPart::attribute(attributes, "Type");
+        const auto id = xml_attribute(attributes, "Id");
+        const auto target = xml_attribute(attributes, "Target");
+        const auto type = xml_attribute(attributes, "Type");
         if (!id || !target) return;
         targets[std::string(*id)] = part_path(*target);
         if (type && type->ends_with("/sharedStrings")) workbook.shared_strings = part_path(*target);
@@ -232,18 +271,41 @@ WorkbookParts read_workbook_parts(PartReader& parts) {
     return workbook;
 }
 
-std::vector<std::string> read_shared_strings(PartReader& parts, const std::string& name,
-                                             const WorkbookLimits& limits) {
-    std::vector<std::string> strings;
-    std::uint64_t bytes = 0;
+// The shared strings, one after another in one text.
+class SharedStrings {
+public:
+    void clear() {
+        text_.clear();
+        starts_.clear();
+    }
+    void reserve(std::uint64_t bytes) { text_.reserve(static_cast<std::size_t>(bytes)); }
+    void start_next() { starts_.push_back(text_.size()); }
+    void append(std::string_view text) { text_.append(text); }
+    std::size_t size() const { return starts_.size(); }
+    std::size_t bytes() const { return text_.size(); }
+    std::string_view operator[](std::size_t index) const {
+        const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : text_.size();
+        return std::string_view(text_).substr(starts_[index], end - starts_[index]);
+    }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> starts_;
+};
+
+SharedStrings read_shared_strings(PartReader& parts, const std::string& name, const WorkbookLimits& limits) {
+    SharedStrings strings;
+    // The strings are a little less than their part: room for them at once
+    // (pages left untouched cost nothing).
+    strings.reserve(std::min<std::uint64_t>(parts.unpacked_size(name), limits.max_text_bytes));
     bool in_item = false;
     bool in_text = false;
     int phonetic = 0;  // a reading guide above East Asian text is not its text
     XmlPart part;
-    part.on_start = [&](std::string_view element, XmlPart::Attributes) {
+    part.on_start = [&](std::string_view element, XmlAttributes) {
         if (element == "si") {
             in_item = true;
-            strings.emplace_back();
+            strings.start_next();
         } else if (element == "rPh") {
             ++phonetic;
         } else if (element == "t") {
@@ -257,11 +319,15 @@ std::vector<std::string> read_shared_strings(PartReader& parts, const std::strin
     };
     part.on_text = [&](std::string_view text) {
         if (!in_text) return;
-        bytes += text.size();
-        if (bytes > limits.max_text_bytes) throw WorkbookUnreadable("the workbook's shared strings are too large");
-        strings.back().append(text);
+        if (strings.bytes() + text.size() > limits.max_text_bytes)
+            throw WorkbookUnreadable("the workbook's shared strings are too large");
+        strings.append(text);
     };
-    part.read(parts, name, false);
+    part.read_plain_first(parts, name, false, [&] {
+        strings.clear();
+        in_item = in_text = false;
+        phonetic = 0;
+    });
     return strings;
 }
 
@@ -271,14 +337,14 @@ std::vector<bool> read_date_styles(PartReader& parts, const std::string& name) {
     std::vector<bool> dates;
     bool in_cell_formats = false;
     XmlPart part;
-    part.on_start = [&](std::string_view element, XmlPart::Attributes attributes) {
+    part.on_start = [&](std::string_view element, XmlAttributes attributes) {
         if (element == "numFmt") {
-            const auto id = whole_number(XmlPart::attribute(attributes, "numFmtId").value_or(""));
-            if (id) codes[*id] = std::string(XmlPart::attribute(attributes, "formatCode").value_or(""));
+            const auto id = whole_number(xml_attribute(attributes, "numFmtId").value_or(""));
+            if (id) codes[*id] = std::string(xml_attribute(attributes, "formatCode").value_or(""));
         } else if (element == "cellXfs") {
             in_cell_formats = true;
         } else if (element == "xf" && in_cell_formats) {
-            const std::uint32_t id = whole_number(XmlPart::attribute(attributes, "numFmtId").value_or("0")).value_or(0);
+            const std::uint32_t id = whole_number(xml_attribute(attributes, "numFmtId").value_or("0")).value_or(0);
             const auto code = codes.find(id);
             dates.push_back(is_date_number_format(id, code != codes.end() ? std::string_view(code->second) : ""));
         }
@@ -293,16 +359,15 @@ std::vector<bool> read_date_styles(PartReader& parts, const std::string& name) {
 // One sheet's cells as CSV text.
 class SheetReader {
 public:
-    SheetReader(const std::vector<std::string>& strings, const std::vector<bool>& date_styles, bool system_1904,
+    SheetReader(const SharedStrings& strings, const std::vector<bool>& date_styles, bool system_1904,
                 std::uint64_t max_bytes, std::uint64_t head_bytes)
-        : strings_(strings), date_styles_(date_styles), system_1904_(system_1904), text_(max_bytes, head_bytes) {}
+        : strings_(strings), date_styles_(date_styles), system_1904_(system_1904), max_bytes_(max_bytes),
+          head_bytes_(head_bytes), text_(max_bytes, head_bytes) {}
 
     std::string read(PartReader& parts, const Sheet& sheet) {
         sheet_ = &sheet;
         XmlPart part;
-        part.on_start = [this](std::string_view element, XmlPart::Attributes attributes) {
-            start(element, attributes);
-        };
+        part.on_start = [this](std::string_view element, XmlAttributes attributes) { start(element, attributes); };
         part.on_end = [this](std::string_view element) { end(element); };
         part.on_text = [this](std::string_view text) {
             if (!collecting_) return;
@@ -311,24 +376,35 @@ public:
             value_.append(text);
         };
         part.wanted = [this] { return !text_.full(); };
-        part.read(parts, sheet.part, true);
+        // The sheet's text is less than its part: room for it at once.
+        if (head_bytes_ == 0) text_.reserve(std::min<std::uint64_t>(parts.unpacked_size(sheet.part), max_bytes_));
+        part.read_plain_first(parts, sheet.part, true, [this] {
+            text_ = SheetText(max_bytes_, head_bytes_);
+            row_ = column_ = 0;
+            collecting_ = false;
+        });
         return text_.finish();
     }
 
 private:
+    // A cell's type, as its t attribute names it.
+    enum class Type { number, shared_string, boolean, date, other };
+
     [[noreturn]] void fail(const std::string& what) const {
         throw WorkbookUnreadable("the workbook is damaged: sheet \"" + sheet_->name + "\", " + what);
     }
 
-    void start(std::string_view element, XmlPart::Attributes attributes) {
-        if (element == "row") {
-            const auto number = XmlPart::attribute(attributes, "r");
-            const auto row = number ? whole_number(*number) : std::optional(row_ + 1);
-            if (!row || *row == 0 || *row > kLastRow || *row <= row_) fail("a row number is out of place");
-            row_ = *row;
-            column_ = 0;
-        } else if (element == "c") {
-            const auto reference = XmlPart::attribute(attributes, "r");
+    static Type type_named(std::string_view name) {
+        if (name == "n") return Type::number;
+        if (name == "s") return Type::shared_string;
+        if (name == "b") return Type::boolean;
+        if (name == "d") return Type::date;
+        return Type::other;  // "str", "inlineStr", "e" (an error such as #N/A)
+    }
+
+    void start(std::string_view element, XmlAttributes attributes) {
+        if (element == "c") {
+            const auto reference = xml_attribute(attributes, "r");
             if (reference) {
                 const auto place = cell_reference(*reference);
                 if (!place || place->second != row_) fail("cell " + std::string(*reference) + " is out of place");
@@ -337,11 +413,19 @@ private:
                 ++column_;
             }
             if (column_ > kLastColumn) fail("a cell lies beyond the last column");
-            type_ = std::string(XmlPart::attribute(attributes, "t").value_or("n"));
-            style_ = whole_number(XmlPart::attribute(attributes, "s").value_or("0")).value_or(0);
+            const auto type = xml_attribute(attributes, "t");
+            type_ = type ? type_named(*type) : Type::number;
+            inline_string_ = type && *type == "inlineStr";
+            style_ = whole_number(xml_attribute(attributes, "s").value_or("0")).value_or(0);
             value_.clear();
-            reference_ = std::string(reference.value_or(""));
-        } else if (element == "v" || (element == "t" && type_ == "inlineStr")) {
+            reference_.assign(reference.value_or(""));
+        } else if (element == "row") {
+            const auto number = xml_attribute(attributes, "r");
+            const auto row = number ? whole_number(*number) : std::optional(row_ + 1);
+            if (!row || *row == 0 || *row > kLastRow || *row <= row_) fail("a row number is out of place");
+            row_ = *row;
+            column_ = 0;
+        } else if (element == "v" || (element == "t" && inline_string_)) {
             collecting_ = true;
         }
     }
@@ -354,43 +438,55 @@ private:
         }
     }
 
-    std::string cell_text() const {
-        if (type_ == "s") {
-            const auto index = whole_number(trim(value_));
-            if (!index || *index >= strings_.size())
-                fail("cell " + reference_ + " refers to shared string " + std::string(trim(value_)) + " of " +
-                     std::to_string(strings_.size()));
-            return strings_[*index];
-        }
-        if (type_ == "b") return trim(value_) == "1" ? "TRUE" : "FALSE";
-        if (type_ == "d") return value_.substr(0, 10);  // an ISO date and time
-        if (type_ == "n") {
-            if (trim(value_).empty()) return {};
-            double number = 0;
-            const std::string_view text = trim(value_);
-            const auto read = std::from_chars(text.data(), text.data() + text.size(), number);
-            if (read.ec != std::errc{} || read.ptr != text.data() + text.size()) return value_;
-            if (style_ < date_styles_.size() && date_styles_[style_]) {
-                if (const auto date = spreadsheet_date(number, system_1904_)) {
-                    const std::string digits = std::to_string(*date);
-                    return digits.substr(0, 4) + '-' + digits.substr(4, 2) + '-' + digits.substr(6, 2);
-                }
+    std::string_view cell_text() {
+        switch (type_) {
+            case Type::shared_string: {
+                const auto index = whole_number(trim(value_));
+                if (!index || *index >= strings_.size())
+                    fail("cell " + reference_ + " refers to shared string " + std::string(trim(value_)) + " of " +
+                         std::to_string(strings_.size()));
+                return strings_[*index];
             }
-            return spreadsheet_number_text(number);
+            case Type::boolean:
+                return trim(value_) == "1" ? "TRUE" : "FALSE";
+            case Type::date:
+                return std::string_view(value_).substr(0, 10);  // an ISO date and time
+            case Type::number: {
+                const std::string_view text = trim(value_);
+                if (text.empty()) return {};
+                double number = 0;
+                const auto read = std::from_chars(text.data(), text.data() + text.size(), number);
+                if (read.ec != std::errc{} || read.ptr != text.data() + text.size()) return value_;
+                if (style_ < date_styles_.size() && date_styles_[style_]) {
+                    if (const auto date = spreadsheet_date(number, system_1904_)) {
+                        const std::string digits = std::to_string(*date);
+                        shown_ = digits.substr(0, 4) + '-' + digits.substr(4, 2) + '-' + digits.substr(6, 2);
+                        return shown_;
+                    }
+                }
+                shown_ = spreadsheet_number_text(number);
+                return shown_;
+            }
+            case Type::other:
+                break;
         }
-        return value_;  // "str", "inlineStr", "e" (an error such as #N/A)
+        return value_;
     }
 
-    const std::vector<std::string>& strings_;
+    const SharedStrings& strings_;
     const std::vector<bool>& date_styles_;
     bool system_1904_;
+    std::uint64_t max_bytes_;
+    std::uint64_t head_bytes_;
     SheetText text_;
     const Sheet* sheet_ = nullptr;
     std::uint32_t row_ = 0;
     std::uint32_t column_ = 0;
-    std::string type_;
+    Type type_ = Type::number;
+    bool inline_string_ = false;
     std::uint32_t style_ = 0;
     std::string value_;
+    std::string shown_;
     std::string reference_;
     bool collecting_ = false;
 };
@@ -400,7 +496,7 @@ private:
 std::vector<WorkbookSheet> read_xlsx(std::string_view bytes, const WorkbookLimits& limits) {
     PartReader parts(bytes, limits);
     const WorkbookParts workbook = read_workbook_parts(parts);
-    const std::vector<std::string> strings = read_shared_strings(parts, workbook.shared_strings, limits);
+    const SharedStrings strings = read_shared_strings(parts, workbook.shared_strings, limits);
     const std::vector<bool> date_styles = read_date_styles(parts, workbook.styles);
     std::vector<WorkbookSheet> sheets;
     std::uint64_t text_bytes = 0;
