@@ -41,6 +41,8 @@ TEST(CsvRecords, ReadsTheSpreadsheetDialect) {
         {"a quote after a space does not open a quoted cell", " \"a,b\"", {{" \"a", "b\""}}},
         {"text after the closing quote is appended", "\"ab\"cd,\"x\"\"y\"z\"w\n",
          {{"abcd", "x\"yz\"w"}}},
+        {"a quoted cell after plain ones, between plain records", "a,b\nc,d,\"e,f\"\ng\n",
+         {{"a", "b"}, {"c", "d", "e,f"}, {"g"}}},
         {"an empty quoted cell", "\"\",\"\"\"\"\n", {{"", "\""}}},
         {"an open quote at the end of the file ends the cell", "a,\"open\nstill",
          {{"a", "open\nstill"}}},

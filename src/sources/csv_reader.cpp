@@ -1,6 +1,7 @@
 #include "sources/csv_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -12,6 +13,14 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool ends_unquoted_cell(char c) { return c == ',' || c == '\n' || c == '\r'; }
+
+// The bytes a record's scan stops at: those that end a cell, and the quote
+// that may start one.
+constexpr std::array<bool, 256> kStops = [] {
+    std::array<bool, 256> stops{};
+    for (const char c : {',', '\n', '\r', '"'}) stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}();
 
 [[noreturn]] void throw_cell_too_long(std::size_t line) {
     throw std::runtime_error("line " + std::to_string(line) + ": a cell is longer than 131,072 characters");
@@ -56,6 +65,10 @@ public:
         return true;
     }
     char at(std::size_t at) const { return data_[record_start_ + at]; }
+    // The record's bytes read and checked so far.
+    std::string_view available() const {
+        return std::string_view(data_).substr(record_start_, valid_end_ - record_start_);
+    }
     // The first of the record's bytes from `from` on that ends an unquoted
     // cell, or the end of the record's bytes.
     std::size_t unquoted_cell_end(std::size_t from) {
@@ -155,11 +168,46 @@ CsvPosition CsvScanner::position_after() const { return buffer_->position(); }
 
 void CsvScanner::check_rest_is_utf8() { buffer_->check_rest(); }
 
+bool CsvScanner::next_plain(std::vector<std::string_view>& cells) {
+    Buffer& in = *buffer_;
+    const std::string_view bytes = in.available();
+    const char* const start = bytes.data();
+    const char* const end = start + bytes.size();
+    if (*start == '\n' || *start == '\r') return false;
+    const char* cell = start;
+    for (const char* at = start;; ++at) {
+        while (at != end && !kStops[static_cast<unsigned char>(*at)]) ++at;
+        if (at == end) return false;  // the record goes on past what was read
+        const char c = *at;
+        if (c == '"') {
+            if (at == cell) return false;  // a quoted cell
+            continue;                      // a quote inside a cell is text
+        }
+        const std::string_view text(cell, static_cast<std::size_t>(at - cell));
+        check_length(text, in.line());
+        cells.push_back(text);
+        if (c == ',') {
+            cell = at + 1;
+            continue;
+        }
+        std::size_t length = static_cast<std::size_t>(at - start) + 1;
+        if (c == '\r') {
+            if (at + 1 == end) return false;  // whether a line feed follows is not known yet
+            if (at[1] == '\n') ++length;
+        }
+        ++in.line();
+        in.end_record(length);
+        return true;
+    }
+}
+
 bool CsvScanner::next(std::vector<std::string_view>& cells) {
     Buffer& in = *buffer_;
     cells.clear();
     if (!in.has(0)) return false;
     record_line_ = in.line();
+    if (next_plain(cells)) return true;
+    cells.clear();
 
     std::vector<Buffer::CellPlace>& places = in.places;
     std::string& unescaped = in.unescaped;

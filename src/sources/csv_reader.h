@@ -37,7 +37,8 @@ struct CsvPosition {
 // (unchanged) and doubled quotes belong to it; text after the closing quote
 // is appended; outside quotes a record ends at LF, CR or CR LF; a blank line
 // is a record without cells. Cells are not trimmed. Only one record is held
-// at a time, in a buffer that grows to the longest record.
+// at a time, in a buffer that grows to the longest record, and its cells are
+// views into it: only a quoted cell whose quotes must be undone is copied.
 //
 // The bytes are checked to be UTF-8 as they are read ("invalid UTF-8 at byte
 // N", counting from the file's start); a byte-order mark at the very start is
@@ -68,6 +69,10 @@ public:
     void check_rest_is_utf8();
 
 private:
+    // A record without quotes whose end was read already, taken straight
+    // from the bytes; false for any other, which the full scan takes.
+    bool next_plain(std::vector<std::string_view>& cells);
+
     class Buffer;
     std::unique_ptr<Buffer> buffer_;
     std::size_t record_line_ = 0;

@@ -130,6 +130,18 @@ int main(int argc, char** argv) {
         write(out / "xlsx", name, xlsx_workbook(sheets, system_1904));
     }
 
+    // Sheets' and shared strings' XML for the plain reader, each after the
+    // byte that says where its input is cut in two.
+    const char* const xml_parts[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet><sheetData><row r=\"1\">"
+        "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>45078</v></c></row></sheetData></worksheet>",
+        "<x:sst count='2'><x:si><x:t xml:space='preserve'>Caf&#233; &amp; Bar</x:t></x:si><x:si><x:r><x:t>two</x:t></x:r>"
+        "<x:rPh><x:t>reading</x:t></x:rPh></x:si></x:sst>",
+        "<c t=\"inlineStr\"><is><t>a &lt; b, \"c\"\n</t></is></c>",
+    };
+    for (std::size_t i = 0; i < std::size(xml_parts); ++i)
+        write(out / "plain_xml", "seed" + std::to_string(i), std::string(1, static_cast<char>(17 * (i + 1))) + xml_parts[i]);
+
     // Each example layout file, a NUL, and an export of the kind it reads.
     const std::vector<std::pair<std::string, std::string>> layouts = {
         {"bank-with-header.toml", "Maybank Singapore\nAccount No:,04123456789\n"
