@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bank_export_builder.h"
 #include "dbs_statement_builder.h"
 #include "statement_pdf_builder.h"
 #include "ocbc_export_builder.h"
@@ -179,6 +180,21 @@ std::pair<fs::path, fs::path> mapped_export() {
     return {csv, layout};
 }
 
+// A DBS/POSB account export and an OCBC card export of 1,000,000 rows each,
+// made once and kept between runs.
+fs::path bank_export(quillmere::fixtures::BankExportForm form, const std::string& name) {
+    const fs::path path = folder() / name;
+    if (!fs::exists(path)) {
+        std::ofstream out(path, std::ios::binary);
+        quillmere::fixtures::write_bank_export(out, form, 1'000'000);
+    }
+    return path;
+}
+fs::path dbs_account_export() {
+    return bank_export(quillmere::fixtures::BankExportForm::dbs_account_2025, "dbs_account_1m.csv");
+}
+fs::path ocbc_card_export() { return bank_export(quillmere::fixtures::BankExportForm::ocbc_card, "ocbc_card_1m.csv"); }
+
 // The UOB export of `rows` rows as CSV and as a workbook of `format`
 // ("xlsx" or "xls"), the same records.
 std::pair<fs::path, fs::path> uob_files(int rows, const std::string& format) {
@@ -194,6 +210,8 @@ void make_files() {
     if (child == 0) {
         ocbc_export();
         mapped_export();
+        dbs_account_export();
+        ocbc_card_export();
         for (const auto& [rows, format] : {std::pair{200'000, std::string("xlsx")}, std::pair{65'000, std::string("xls")}}) {
             const auto [as_csv, as_workbook] = uob_files(rows, format);
             if (fs::exists(as_csv) && fs::exists(as_workbook)) continue;
@@ -299,10 +317,31 @@ int compare(const std::string& before, const std::string& after, int runs) {
     add(paired("1,000,000 rows through a layout file", before, after, runs, [&](const std::string& cli) {
         return std::vector<std::string>{cli, "--layout", layout.string(), "--output-dir", output, mapped.string()};
     }));
-    const fs::path uob = uob_files(200'000, "xlsx").second;
-    add(paired("UOB account export, 200,000 rows, .xlsx", before, after, runs, [&](const std::string& cli) {
-        return std::vector<std::string>{cli, "--output-dir", output, uob.string()};
-    }));
+    // Each other export form's time per byte against the OCBC account export's.
+    const auto per_byte = [&](const std::string& name, const fs::path& file) {
+        const auto timed = add(paired(name, before, after, runs, [&](const std::string& cli) {
+            return std::vector<std::string>{cli, "--output-dir", output, file.string()};
+        }));
+        const double bytes = static_cast<double>(fs::file_size(file));
+        figures.push_back({name + ": time per byte / the OCBC export's", "x",
+                           timed.first.before / bytes / (alone.first.before / csv_bytes),
+                           timed.first.after / bytes / (alone.first.after / csv_bytes)});
+    };
+    per_byte("DBS account export, 1,000,000 rows", dbs_account_export());
+    per_byte("OCBC card export, 1,000,000 rows", ocbc_card_export());
+    // Workbooks against the same rows as CSV.
+    for (const auto& [rows, format] : {std::pair{200'000, std::string("xlsx")}, std::pair{65'000, std::string("xls")}}) {
+        const auto [as_csv, as_workbook] = uob_files(rows, format);
+        const std::string name = "UOB account export, " + std::to_string(rows) + " rows";
+        const auto csv_run = add(paired(name + ", CSV", before, after, runs, [&](const std::string& cli) {
+            return std::vector<std::string>{cli, "--output-dir", output, as_csv.string()};
+        }));
+        const auto book_run = add(paired(name + ", ." + format, before, after, runs, [&](const std::string& cli) {
+            return std::vector<std::string>{cli, "--output-dir", output, as_workbook.string()};
+        }));
+        figures.push_back({name + ", ." + format + " / CSV", "x", book_run.first.before / csv_run.first.before,
+                           book_run.first.after / csv_run.first.after});
+    }
     const fs::path pdf = statement(500);
     const auto dbs = add(paired("DBS statement, 500 pages", before, after, runs, [&](const std::string& cli) {
         return std::vector<std::string>{cli, "--output-dir", output, pdf.string()};

@@ -76,6 +76,8 @@ TEST(PlainXmlReaderTest, DeclinesWhatOnlyAFullParserReadsOrRefuses) {
         "<a>\xFF</a>",               "<a b='\xC3'/>",            "<caf\xC3\xA9/>",          "<a b='<'/>",
         "<a>]]></a>",                "<a b='1'c='2'/>",          "<a b/>",                  "<a",
         "<a>x",                      "",                         "<a>\x01</a>",             "</a>",
+        "<?xml version=\"1.0\" e\x01coding=\"UTF-8\"?><a/>",      "<?xml version='2.0'?><a/>",
+        "<?xml encoding='UTF-8' version='1.0'?><a/>",            "<?xml version='1.0'standalone='yes'?><a/>",
     };
     for (const char* xml : cases) {
         const std::string text = xml;

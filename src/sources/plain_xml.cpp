@@ -52,6 +52,37 @@ void append_utf8(std::string& out, std::uint32_t code) {
     }
 }
 
+// Whether what stands between "<?xml" and "?>" is the declaration as
+// writers write it: version 1.0, then an encoding and whether the document
+// stands alone, if given, in that order.
+bool is_plain_declaration(std::string_view rest) {
+    const auto pseudo_attribute = [&rest](std::string_view name, auto&& fits) {
+        std::size_t at = 0;
+        while (at < rest.size() && is_space(rest[at])) ++at;
+        if (at == 0 || !rest.substr(at).starts_with(name)) return false;
+        at += name.size();
+        if (at + 1 >= rest.size() || rest[at] != '=' || (rest[at + 1] != '"' && rest[at + 1] != '\'')) return false;
+        const std::size_t close = rest.find(rest[at + 1], at + 2);
+        if (close == std::string_view::npos || !fits(rest.substr(at + 2, close - at - 2))) return false;
+        rest.remove_prefix(close + 1);
+        return true;
+    };
+    const auto encoding_name = [](std::string_view value) {
+        if (value.empty() || !((value[0] | 0x20) >= 'a' && (value[0] | 0x20) <= 'z')) return false;
+        for (const char c : value)
+            if (!is_name_char(c) || c == ':') return false;
+        return true;
+    };
+    if (!pseudo_attribute("version", [](std::string_view value) { return value == "1.0"; })) return false;
+    if (rest.find("encoding") != std::string_view::npos && !pseudo_attribute("encoding", encoding_name)) return false;
+    if (rest.find("standalone") != std::string_view::npos &&
+        !pseudo_attribute("standalone", [](std::string_view value) { return value == "yes" || value == "no"; }))
+        return false;
+    for (const char c : rest)
+        if (!is_space(c)) return false;
+    return true;
+}
+
 // One entity's text between '&' and ';' appended, or false for one that
 // only a full parser knows (or that is wrong).
 bool append_entity(std::string& out, std::string_view name) {
@@ -174,6 +205,7 @@ std::size_t PlainXmlReader::consume(std::string_view data, bool last) {
         if (data.substr(at).starts_with("<?xml") && data.size() > at + 5 && is_space(data[at + 5])) {
             const std::size_t end = data.find("?>", at);
             if (end == std::string_view::npos) return last ? static_cast<std::size_t>(decline()) : 0;
+            if (!is_plain_declaration(data.substr(at + 5, end - at - 5))) return decline();
             at = end + 2;
         }
         prolog_done_ = true;
