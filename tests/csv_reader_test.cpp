@@ -69,6 +69,14 @@ TEST(CsvRecords, NumbersRecordsByTheLineTheyStartOn) {
     EXPECT_EQ(records.line_number(2), 4u);
     EXPECT_EQ(records.line_number(3), 5u);
     EXPECT_EQ(records.line_number(4), 6u);
+    // Every kind of line break inside quotes counts, whole records read or
+    // cut between chunks.
+    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{4}}) {
+        const CsvRecords quoted = CsvRecords::read("\"1\r2\r\n3\n4\",a\r\nb,\"\"\nc\n", chunk);
+        ASSERT_EQ(quoted.size(), 3u);
+        EXPECT_EQ(quoted.line_number(1), 5u) << "chunks of " << chunk;
+        EXPECT_EQ(quoted.line_number(2), 6u) << "chunks of " << chunk;
+    }
 }
 
 void expect_failure(const std::string& text, const std::string& message) {

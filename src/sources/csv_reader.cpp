@@ -174,28 +174,43 @@ bool CsvScanner::next_plain(std::vector<std::string_view>& cells) {
     const char* const start = bytes.data();
     const char* const end = start + bytes.size();
     if (*start == '\n' || *start == '\r') return false;
+    std::size_t line = in.line();
     const char* cell = start;
     for (const char* at = start;; ++at) {
-        while (at != end && !kStops[static_cast<unsigned char>(*at)]) ++at;
-        if (at == end) return false;  // the record goes on past what was read
-        const char c = *at;
-        if (c == '"') {
-            if (at == cell) return false;  // a quoted cell
-            continue;                      // a quote inside a cell is text
+        std::string_view text;
+        if (at == cell && at != end && *at == '"') {
+            // A quoted cell that holds no doubled quote and has nothing after
+            // its closing quote is the text between its quotes.
+            const auto* close = static_cast<const char*>(std::memchr(at + 1, '"', static_cast<std::size_t>(end - at - 1)));
+            if (close == nullptr || close + 1 == end) return false;  // read on first
+            if (close[1] != ',' && close[1] != '\n' && close[1] != '\r') return false;
+            text = std::string_view(at + 1, static_cast<std::size_t>(close - at - 1));
+            check_length(text, line);
+            for (const char* lf = text.data(); (lf = static_cast<const char*>(std::memchr(lf, '\n', static_cast<std::size_t>(close - lf)))) != nullptr; ++lf)
+                ++line;
+            if (std::memchr(text.data(), '\r', text.size()) != nullptr) {
+                for (std::size_t i = 0; i < text.size(); ++i)
+                    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++line;
+            }
+            at = close + 1;
+        } else {
+            while (at != end && !kStops[static_cast<unsigned char>(*at)]) ++at;
+            if (at == end) return false;  // the record goes on past what was read
+            if (*at == '"') continue;     // a quote inside a cell is text
+            text = std::string_view(cell, static_cast<std::size_t>(at - cell));
+            check_length(text, line);
         }
-        const std::string_view text(cell, static_cast<std::size_t>(at - cell));
-        check_length(text, in.line());
         cells.push_back(text);
-        if (c == ',') {
+        if (*at == ',') {
             cell = at + 1;
             continue;
         }
         std::size_t length = static_cast<std::size_t>(at - start) + 1;
-        if (c == '\r') {
+        if (*at == '\r') {
             if (at + 1 == end) return false;  // whether a line feed follows is not known yet
             if (at[1] == '\n') ++length;
         }
-        ++in.line();
+        in.line() = line + 1;
         in.end_record(length);
         return true;
     }

@@ -69,8 +69,9 @@ public:
     void check_rest_is_utf8();
 
 private:
-    // A record without quotes whose end was read already, taken straight
-    // from the bytes; false for any other, which the full scan takes.
+    // A record whose end was read already and whose quoted cells hold no
+    // doubled quote nor text after their closing quote, taken straight from
+    // the bytes; false for any other, which the full scan takes.
     bool next_plain(std::vector<std::string_view>& cells);
 
     class Buffer;
