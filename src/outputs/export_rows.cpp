@@ -325,12 +325,22 @@ void ExportRows::write_account(std::uint32_t account_index, const std::vector<st
 
     // The rows go to the writers a stretch at a time, the writers split
     // over two threads: each writer takes the rows in order, and the rows
-    // of a stretch stay put until every writer is done with them.
+    // of a stretch stay put until every writer is done with them. While the
+    // writers take one stretch, the next is made ready in the other.
     constexpr std::size_t kStretch = 1 << 15;
     const std::size_t half = (writers.size() + 1) / 2;
     const auto feed = [&writers](const std::vector<AccountRow>& rows, std::size_t from, std::size_t to) {
         for (std::size_t w = from; w < to; ++w)
             for (const AccountRow& row : rows) writers[w]->add(row);
+    };
+    const auto write_stretch = [&](const std::vector<AccountRow>& rows) {
+        if (writers.size() > 1 && rows.size() > 1024) {
+            auto other = std::async(std::launch::async, [&] { feed(rows, half, writers.size()); });
+            feed(rows, 0, half);
+            other.get();
+        } else {
+            feed(rows, 0, writers.size());
+        }
     };
     const std::string account_key = account.bank + '\x1f' + account.number + '\x1f' + account.currency;
     std::string scratch;
@@ -339,10 +349,16 @@ void ExportRows::write_account(std::uint32_t account_index, const std::vector<st
     // together: they are counted for one day of one statement at a time.
     std::unordered_map<std::uint64_t, std::size_t> seen;
     // Rows are written over in place, so that their ids keep their memory.
-    std::vector<AccountRow> stretch(std::min(kStretch, booked.size()));
+    std::vector<AccountRow> stretches[2];
+    for (std::vector<AccountRow>& each : stretches) each.resize(std::min(kStretch, booked.size()));
+    // Declared after the stretches: on a failure, it waits for the writers
+    // before the stretches they take go.
+    std::future<void> writing;  // of the stretch before
+    std::size_t filling = 0;
     std::size_t used = 0;
     for (std::size_t i = 0; i < booked.size(); ++i) {
         const HeldRow& held = row_at(booked[i].index);
+        std::vector<AccountRow>& stretch = stretches[filling];
         AccountRow& row = stretch[used++];
         row.brought_forward_cents.reset();
         row.balance_cents.reset();
@@ -377,16 +393,13 @@ void ExportRows::write_account(std::uint32_t account_index, const std::vector<st
 
         if (used == stretch.size() || i + 1 == booked.size()) {
             stretch.resize(used);
-            if (writers.size() > 1 && stretch.size() > 1024) {
-                auto other = std::async(std::launch::async, [&] { feed(stretch, half, writers.size()); });
-                feed(stretch, 0, half);
-                other.get();
-            } else {
-                feed(stretch, 0, writers.size());
-            }
+            if (writing.valid()) writing.get();  // the writers take the stretches in order
+            writing = std::async(std::launch::async, [&write_stretch, &stretch] { write_stretch(stretch); });
+            filling = 1 - filling;
             used = 0;
         }
     }
+    if (writing.valid()) writing.get();
     for (ExportWriter* writer : writers) writer->end_account();
 }
 

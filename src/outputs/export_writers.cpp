@@ -1,5 +1,6 @@
 #include "outputs/export_writers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/text.h"
@@ -7,18 +8,25 @@
 namespace quillmere {
 namespace {
 
-// The date with its digits in place of `layout`'s Y, M and D, each run
-// taking the number's last digits: "DD/MM/YYYY" gives "01/03/2024".
-std::string date_in_layout(const CalendarDate& date, std::string_view layout) {
-    std::string text(layout);
-    int year = date.year, month = date.month, day = date.day;
-    for (std::size_t i = text.size(); i-- > 0;) {
-        int* number = text[i] == 'Y' ? &year : text[i] == 'M' ? &month : text[i] == 'D' ? &day : nullptr;
-        if (number == nullptr) continue;
-        text[i] = static_cast<char>('0' + *number % 10);
-        *number /= 10;
+// A number's last `width` digits, written into `out` from its end.
+void put_digits(char* out, int number, int width) {
+    for (int i = width; i-- > 0;) {
+        out[i] = static_cast<char>('0' + (number % 10 + 10) % 10);
+        number /= 10;
     }
-    return text;
+}
+
+// The date as a text of `size` characters: the year's last four digits, the
+// month's and the day's last two, each written at its place.
+template <std::size_t size>
+std::string date_text(const CalendarDate& date, std::size_t year_at, std::size_t month_at, std::size_t day_at,
+                      const char (&layout)[size + 1]) {
+    char text[size];
+    std::copy(layout, layout + size, text);
+    put_digits(text + year_at, date.year, 4);
+    put_digits(text + month_at, date.month, 2);
+    put_digits(text + day_at, date.day, 2);
+    return std::string(text, size);
 }
 
 }  // namespace
@@ -37,9 +45,9 @@ std::unique_ptr<ExportWriter> make_export_writer(OutputFormat format, const std:
     throw std::logic_error("the consolidated file and the workbook have writers of their own");
 }
 
-std::string iso_date_text(const CalendarDate& date) { return date_in_layout(date, "YYYY-MM-DD"); }
-std::string compact_date_text(const CalendarDate& date) { return date_in_layout(date, "YYYYMMDD"); }
-std::string day_first_date_text(const CalendarDate& date) { return date_in_layout(date, "DD/MM/YYYY"); }
+std::string iso_date_text(const CalendarDate& date) { return date_text<10>(date, 0, 5, 8, "YYYY-MM-DD"); }
+std::string compact_date_text(const CalendarDate& date) { return date_text<8>(date, 0, 4, 6, "YYYYMMDD"); }
+std::string day_first_date_text(const CalendarDate& date) { return date_text<10>(date, 6, 3, 0, "DD/MM/YYYY"); }
 
 CalendarDate next_day(const CalendarDate& date) {
     if (is_calendar_day(date.year, date.month, date.day + 1))
