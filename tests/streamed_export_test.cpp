@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "bank_export_builder.h"
 #include "ocbc_export_builder.h"
 #include "outputs/consolidated_file.h"
+#include "parsers/dbs/account_csv.h"
+#include "parsers/dbs/card_csv.h"
+#include "parsers/ocbc/card_csv.h"
 #include "parsers/ocbc/account_csv.h"
 #include "report/report_json.h"
 #include "report/run_report.h"
@@ -214,6 +218,106 @@ TEST_F(StreamedExportTest, TheOutputsAreTheSameWhenAFileIsReadAgain) {
         }
         EXPECT_FALSE(whole.categories.empty());
         EXPECT_EQ(as_they_come.categories, whole.categories);
+    }
+}
+
+
+// The DBS/POSB account and card exports and the OCBC card export are handed
+// on as they are read too, and give what reading them whole gives.
+TEST_F(StreamedExportTest, OtherExportsGiveWhatReadingWholeGives) {
+    using fixtures::BankExportForm;
+    // `rows` entries of the form, newest first over several batches, a few
+    // of them pending, and `extra` lines after them.
+    // With two cards, the second holds the older half of the rows (its
+    // table follows on in date) or every other row (its table starts anew).
+    enum class Cards { one, two_in_date_order, two_interleaved };
+    const auto export_of = [](BankExportForm form, int rows, const std::string& extra, bool drop_balance = false,
+                              Cards cards = Cards::one) {
+        fixtures::BankExport file(form);
+        for (int i = 0; i < rows; ++i) {
+            fixtures::ExportEntry entry;
+            entry.year = 2026 - i / 4000;
+            entry.month = 12 - (i / 400) % 10;
+            entry.day = 28 - (i / 20) % 20;
+            entry.description = i % 3 == 0 ? "SALARY|ACME|PAYROLL" : "NETS SHOP " + std::to_string(i % 97);
+            (i % 3 == 0 ? entry.deposit_cents : entry.withdrawal_cents) = 100 + (i * 7919LL) % 90'000;
+            entry.pending = i % 1000 == 0;
+            entry.card = (cards == Cards::two_in_date_order && i >= rows / 2) ||
+                                 (cards == Cards::two_interleaved && i % 2 == 1)
+                             ? 1
+                             : 0;
+            file.entries.push_back(entry);
+        }
+        if (drop_balance)
+            std::erase_if(file.preamble, [](const std::string& line) {
+                return line.find("Available") != std::string::npos || line.find("Credit left") != std::string::npos;
+            });
+        return file.text() + extra;
+    };
+    const auto line_of = [](BankExportForm form, int year, const char* description, long long cents) {
+        fixtures::ExportEntry entry;
+        entry.year = year;
+        entry.description = description;
+        entry.withdrawal_cents = cents;
+        return fixtures::export_line(form, entry) + "\n";
+    };
+    struct Case {
+        std::string name;
+        BankExportForm form;
+        std::string text;
+        bool read_again;
+    };
+    std::vector<Case> cases;
+    for (const BankExportForm form : {BankExportForm::dbs_account_2016, BankExportForm::dbs_account_2022,
+                                      BankExportForm::dbs_account_2025, BankExportForm::dbs_card,
+                                      BankExportForm::ocbc_card}) {
+        const std::string form_name = std::to_string(static_cast<int>(form));
+        cases.push_back({form_name + ": as written", form, export_of(form, 20'000, ""), false});
+        cases.push_back({form_name + ": notes along the way", form,
+                         export_of(form, 20'000,
+                                   "Total,,,,\n" + line_of(form, 2001, "ODD", 5) + line_of(form, 2000, "WIDE", 7)
+                                       .insert(line_of(form, 2000, "WIDE", 7).size() - 1, ",1.005,x,y")),
+                         false});
+        cases.push_back({form_name + ": no balance above the table", form, export_of(form, 300, "", true), false});
+        cases.push_back({form_name + ": an empty table", form, export_of(form, 0, ""), false});
+        cases.push_back({form_name + ": a row out of order late", form,
+                         export_of(form, 20'000, line_of(form, 2030, "LATE", 100)), true});
+        // Past the first megabyte that the reading checks before any row.
+        cases.push_back({form_name + ": bytes that are not UTF-8 late", form,
+                         export_of(form, 40'000, line_of(form, 1990, "\xff", 100)), true});
+    }
+    cases.push_back({"OCBC card: two cards, the second's table older", BankExportForm::ocbc_card,
+                     export_of(BankExportForm::ocbc_card, 2'000, "", false, Cards::two_in_date_order), false});
+    cases.push_back({"OCBC card: two cards, each table from the newest", BankExportForm::ocbc_card,
+                     export_of(BankExportForm::ocbc_card, 2'000, "", false, Cards::two_interleaved), true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write("export.csv", c.text);
+        const auto read = [&](RowSink& rows, FileReportBuilder& builder) {
+            StatementSource source(path);
+            switch (c.form) {
+                case BankExportForm::dbs_card: DBSCardExportParser().parse(source, rows, &builder); break;
+                case BankExportForm::ocbc_card: OCBCCardExportParser().parse(source, rows, &builder); break;
+                default: DBSAccountExportParser().parse(source, rows, &builder); break;
+            }
+            builder.finish();
+        };
+        FileReport whole_report;
+        RowCollector whole_rows;
+        FileReportBuilder whole(whole_report, whole_rows);
+        read(whole, whole);
+
+        FileReport streamed_report;
+        TakingBackSink streamed_rows;
+        FileReportBuilder streamed(streamed_report, streamed_rows);
+        read(streamed, streamed);
+
+        EXPECT_EQ(first_difference(consolidated_csv(streamed_rows.rows()), consolidated_csv(whole_rows.rows)), "");
+        EXPECT_EQ(first_difference(files_json(path, streamed_report), files_json(path, whole_report)), "");
+        EXPECT_EQ(streamed_rows.taken_back(), c.read_again ? 1 : 0);
+        if (!c.read_again && !whole_rows.rows.empty()) {
+            EXPECT_TRUE(streamed_rows.on_another_thread());
+        }
     }
 }
 

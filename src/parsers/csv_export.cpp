@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 #include "core/byte_source.h"
 #include "core/calendar_date.h"
@@ -14,6 +16,7 @@
 #include "core/text.h"
 #include "parsers/debug_log.h"
 #include "parsers/statement_dates.h"
+#include "parsers/streamed_rows.h"
 #include "sources/csv_reader.h"
 #include "sources/workbook.h"
 
@@ -469,14 +472,16 @@ std::optional<std::string_view> preamble_value(const ExportListing& listing, std
     return std::nullopt;
 }
 
-ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& layout) {
+ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& layout, ExportRowTaker* taker) {
     ExportListing listing;
-    // The descriptions never take more than the file's bytes; reserved
-    // memory that is never written costs nothing, and nothing is copied as
-    // the text grows.
-    listing.descriptions.reserve(source.size_hint());
-    // No row takes fewer than 16 bytes of the file.
-    listing.rows.reserve(source.size_hint() / 16);
+    if (taker == nullptr) {
+        // The descriptions never take more than the file's bytes; reserved
+        // memory that is never written costs nothing, and nothing is copied as
+        // the text grows.
+        listing.descriptions.reserve(source.size_hint());
+        // No row takes fewer than 16 bytes of the file.
+        listing.rows.reserve(source.size_hint() / 16);
+    }
     std::optional<ExportColumns> columns;
     long long moved_cents = 0;  // the amounts' sum, to keep the balances exact
     bool section_seen = false;
@@ -592,6 +597,11 @@ ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& l
             }
             row.description_length =
                 static_cast<std::uint32_t>(listing.descriptions.size() - row.description_offset);
+            if (taker != nullptr) {
+                taker->take(listing, row);
+                listing.descriptions.resize(row.description_offset);
+                continue;
+            }
             listing.rows.push_back(row);
         }
     });
@@ -698,6 +708,161 @@ ExportSummary summarise_card_export_without_balance(const ExportListing& listing
     return summary;
 }
 
+namespace {
+
+// An amount that does not read is the first cause of the balance breaks after
+// it: these come first.
+void note_amounts(const ExportListing& listing, StatementFacts& facts) {
+    for (const ExportAmountNote& note : listing.amount_notes) {
+        if (note.unreadable) {
+            facts.amount_unreadable(note.line, note.cell);
+        } else {
+            facts.amount_beyond_cents(note.line, note.cell);
+        }
+    }
+}
+
+// What the export shows besides its rows and their balances.
+void note_export(const ExportListing& listing, const ExportSummary& summary, const ExportTotals& totals,
+                 std::size_t pending, StatementFacts& facts) {
+    facts.export_read(totals);
+    if (summary.printed_balances == PrintedBalances::none && !summary.balance.cents)
+        facts.available_balance_missing(summary.balance.record_present, summary.balance.missing);
+    if (pending != 0) facts.pending_rows(pending);
+    if (listing.open_quote_line != 0) facts.ends_inside_quote(listing.open_quote_line);
+    if (listing.order_contradicted_newest_first) facts.order_contradicted(*listing.order_contradicted_newest_first);
+    for (const std::size_t line : listing.dropped_lines) facts.record_dropped(line);
+    for (const ExportExtraCell& extra : listing.extra_cells) facts.extra_cell(extra.line, extra.text);
+}
+
+ExportTotals totals_of(const ExportSummary& summary) {
+    ExportTotals totals;
+    totals.account = summary.account;
+    totals.currency = summary.currency;
+    totals.balance_name = summary.balance.name;
+    totals.available_balance_cents = summary.balance.cents;
+    return totals;
+}
+
+std::optional<double> amount_of(long long cents) {
+    return cents > 0 ? std::optional(static_cast<double>(cents) / 100.0) : std::nullopt;
+}
+
+// Reading as the rows come cannot give what reading whole gives.
+struct NotAsTheyCome {};
+
+// The rows of an export handed on as they are read, newest first, each
+// balance worked back from the summary's: what reading the file whole gives
+// when the preamble alone makes the summary and no row is older than the one
+// after it. Anything else stops it (NotAsTheyCome), and the file is read
+// whole.
+class StreamedExport : public ExportRowTaker {
+public:
+    StreamedExport(RowSink& sink, std::string file_name,
+                   const std::function<ExportSummary(const ExportListing&)>& summarise)
+        : sink_(sink), file_name_(std::move(file_name)), summarise_(summarise) {}
+
+    void take(const ExportListing& listing, const ExportRow& row) override {
+        if (!rows_) start(listing);
+        if (row.date > last_date_ || row.category_length != 0) throw NotAsTheyCome{};
+        last_date_ = row.date;
+        while (accounts_.size() < listing.accounts.size()) accounts_.push_back(listing.accounts[accounts_.size()]);
+        TransactionRowView* view = rows_->start_row(row.date);
+        if (view == nullptr) throw NotAsTheyCome{};  // the sink failed: finish() says how
+        const std::string& account = accounts_[row.account];
+        if (!account.empty()) view->account_number = account;
+        view->withdrawal_amount = amount_of(row.withdrawal_cents);
+        view->deposit_amount = amount_of(row.deposit_cents);
+        view->balance = static_cast<double>(balance_cents_) / 100.0;
+        view->place = {0, row.line};
+        rows_->description_text() += listing.description(row);
+        balance_cents_ = balance_cents_ - row.deposit_cents + row.withdrawal_cents;
+        totals_.withdrawal_cents += row.withdrawal_cents;
+        totals_.deposit_cents += row.deposit_cents;
+        pending_ += row.pending ? 1 : 0;
+    }
+
+    bool started() const { return rows_.has_value(); }
+    // After the last row: hands on the rows still held. True when the
+    // summary of the whole file is the one the rows were worked from.
+    bool finish(const ExportListing& listing) {
+        rows_->finish();
+        const ExportSummary whole = summarise_(listing);
+        return whole.account == summary_.account && whole.currency == summary_.currency &&
+               whole.balance.cents == summary_.balance.cents && whole.balance.name == summary_.balance.name &&
+               whole.printed_balances == summary_.printed_balances && listing.currencies.empty();
+    }
+    // Waits for the rows handed on; throws the sink's failure, if it had one.
+    void abandon() {
+        if (rows_) rows_->abandon();
+    }
+
+    const ExportSummary& summary() const { return summary_; }
+    ExportTotals totals() const {
+        ExportTotals totals = totals_of(summary_);
+        totals.withdrawal_cents = totals_.withdrawal_cents;
+        totals.deposit_cents = totals_.deposit_cents;
+        return totals;
+    }
+    std::size_t pending() const { return pending_; }
+
+private:
+    void start(const ExportListing& listing) {
+        summary_ = summarise_(listing);
+        if (summary_.printed_balances != PrintedBalances::none || !listing.currencies.empty()) throw NotAsTheyCome{};
+        balance_cents_ = summary_.balance.cents.value_or(0);
+        TransactionRowView common;
+        common.source_file_name = file_name_;
+        common.account_number = summary_.account;
+        common.currency = summary_.currency;
+        rows_.emplace(sink_, common);
+    }
+
+    RowSink& sink_;
+    const std::string file_name_;
+    const std::function<ExportSummary(const ExportListing&)>& summarise_;
+    ExportSummary summary_;
+    std::deque<std::string> accounts_;  // where the rows' accounts stay put
+    std::optional<StreamedRows> rows_;
+    int last_date_ = std::numeric_limits<int>::max();
+    long long balance_cents_ = 0;
+    ExportTotals totals_;
+    std::size_t pending_ = 0;
+};
+
+enum class Streamed { whole, none_handed_on, to_take_back };
+
+// Reads the export handing its rows on as they come, when that gives what
+// reading it whole gives; else it is to be read whole, after the sink took
+// back what was handed on, if anything was. A file that fails is read whole
+// too, which says why. Only the sink's failure throws.
+Streamed stream_export(StatementSource& source, const ExportTableLayout& layout,
+                   const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
+                   StatementFacts& facts) {
+    StreamedExport rows(sink, repair_utf8(base_name(source.path())), summarise);
+    std::optional<ExportListing> listing;
+    try {
+        read_export_file(source, layout.recognise, [&](ByteSource& bytes, CellSource) {
+            listing = read_export_listing(bytes, layout, &rows);
+        });
+    } catch (const NotAsTheyCome&) {
+        listing.reset();
+    } catch (const std::exception&) {
+        listing.reset();
+    }
+    if (!rows.started()) return Streamed::none_handed_on;
+    if (!listing) {
+        rows.abandon();
+        return Streamed::to_take_back;
+    }
+    if (!rows.finish(*listing)) return Streamed::to_take_back;
+    note_amounts(*listing, facts);
+    note_export(*listing, rows.summary(), rows.totals(), rows.pending(), facts);
+    return Streamed::whole;
+}
+
+}  // namespace
+
 void hand_on_export(std::string_view file_path, ExportListing& listing, const ExportSummary& summary,
                     RowSink& sink, StatementFacts& facts) {
     auto& rows = listing.rows;
@@ -712,31 +877,23 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
         const auto first = rows.begin();
         if (!std::is_sorted(first + static_cast<std::ptrdiff_t>(start), first + static_cast<std::ptrdiff_t>(end), newer))
             break;
-        std::inplace_merge(first, first + static_cast<std::ptrdiff_t>(start), first + static_cast<std::ptrdiff_t>(end),
-                           newer);
+        // Parts that follow one another in date need no merge (which would
+        // take a buffer as large as the rows).
+        if (start != 0 && newer(rows[start], rows[start - 1]))
+            std::inplace_merge(first, first + static_cast<std::ptrdiff_t>(start),
+                               first + static_cast<std::ptrdiff_t>(end), newer);
         merged = end;
     }
     if (merged != rows.size()) std::stable_sort(rows.begin(), rows.end(), newer);
 
-    ExportTotals totals;
-    totals.account = summary.account;
-    totals.currency = summary.currency;
-    totals.balance_name = summary.balance.name;
-    totals.available_balance_cents = summary.balance.cents;
+    ExportTotals totals = totals_of(summary);
     std::size_t pending = 0;
     for (const ExportRow& row : rows) {
         totals.withdrawal_cents += row.withdrawal_cents;
         totals.deposit_cents += row.deposit_cents;
         pending += row.pending ? 1 : 0;
     }
-    // An amount that does not read is the first cause of the balance breaks after it.
-    for (const ExportAmountNote& note : listing.amount_notes) {
-        if (note.unreadable) {
-            facts.amount_unreadable(note.line, note.cell);
-        } else {
-            facts.amount_beyond_cents(note.line, note.cell);
-        }
-    }
+    note_amounts(listing, facts);
     bool work_back = summary.printed_balances == PrintedBalances::none;
     if (!work_back) {
         // Newest first: a row's balance less its own change is the one below it.
@@ -776,19 +933,10 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
             balance = balance - row.deposit_cents + row.withdrawal_cents;
         }
     }
-    facts.export_read(totals);
-    if (summary.printed_balances == PrintedBalances::none && !summary.balance.cents)
-        facts.available_balance_missing(summary.balance.record_present, summary.balance.missing);
-    if (pending != 0) facts.pending_rows(pending);
-    if (listing.open_quote_line != 0) facts.ends_inside_quote(listing.open_quote_line);
-    if (listing.order_contradicted_newest_first) facts.order_contradicted(*listing.order_contradicted_newest_first);
-    for (const std::size_t line : listing.dropped_lines) facts.record_dropped(line);
-    for (const ExportExtraCell& extra : listing.extra_cells) facts.extra_cell(extra.line, extra.text);
+    note_export(listing, summary, totals, pending, facts);
 
     const std::string file_name = repair_utf8(base_name(file_path));
-    const auto amount = [](long long cents) {
-        return cents > 0 ? std::optional(static_cast<double>(cents) / 100.0) : std::nullopt;
-    };
+    const auto amount = amount_of;
     DatedRowBatch batch(sink, rows.size());
     for (const ExportRow& row : rows) {
         const std::string& account = listing.accounts[row.account];
@@ -841,6 +989,15 @@ void DatedRowBatch::finish() {
 void parse_export(StatementSource& source, const ExportTableLayout& layout,
                   const std::function<ExportSummary(const ExportListing&)>& summarise, RowSink& sink,
                   StatementFacts* facts) {
+    // A sink that can take rows back gets them as they are read, on another
+    // thread; when that cannot give what reading whole gives, it takes them
+    // back and the file is read whole.
+    if (layout.summary_from_preamble && sink.can_take_back()) {
+        StatementFacts ignored;
+        const Streamed streamed = stream_export(source, layout, summarise, sink, facts != nullptr ? *facts : ignored);
+        if (streamed == Streamed::whole) return;
+        if (streamed == Streamed::to_take_back) sink.take_back();
+    }
     parse_export_listing(
         source, layout.title, layout.recognise,
         [&layout](ByteSource& source) { return read_export_listing(source, layout); }, summarise, sink, facts);

@@ -166,6 +166,9 @@ struct ExportTableLayout {
     std::function<std::optional<std::string>(const std::vector<std::string_view>&)> section_account;
     // Tells the layout's sheet among a workbook's sheets.
     Recognition (*recognise)(const CsvHead& head) = nullptr;
+    // Its summary comes from the preamble alone and its balances are worked
+    // back from it: its rows can be handed on as they are read.
+    bool summary_from_preamble = false;
 };
 
 // One transaction of an export. Its description lies in the listing's text.
@@ -229,11 +232,23 @@ struct ExportListing {
     }
 };
 
+// Takes each row of a table as it is read.
+class ExportRowTaker {
+public:
+    virtual ~ExportRowTaker() = default;
+    // The row, its description in the listing's text. May throw to stop
+    // the reading.
+    virtual void take(const ExportListing& listing, const ExportRow& row) = 0;
+};
+
 // Reads the table of an export laid out as `layout`: its header is a record
 // whose first cell is the date column's title. Throws
 // ExportLayoutMismatch when no header is found or a header lacks a column
 // the layout needs; std::runtime_error for bytes that are not CSV text.
-ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& layout);
+// With a `taker`, each row goes to it and the listing keeps neither the row
+// nor its description.
+ExportListing read_export_listing(ByteSource& source, const ExportTableLayout& layout,
+                                  ExportRowTaker* taker = nullptr);
 
 // An export without a header: each record is one transaction, its cells in
 // fixed places, the amount signed (negative a withdrawal or a card's charge).

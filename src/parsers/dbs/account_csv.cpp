@@ -96,6 +96,7 @@ const ExportTableLayout& dbs_account_export_layout() {
         .read_date = read_day_first_date,
         .section_account = {},
         .recognise = recognise_dbs_account_export,
+        .summary_from_preamble = true,
     };
     return kLayout;
 }

@@ -68,6 +68,7 @@ const ExportTableLayout& dbs_card_export_layout() {
         .read_date = read_day_first_date,
         .section_account = {},
         .recognise = recognise_dbs_card_export,
+        .summary_from_preamble = true,
     };
     return kLayout;
 }
