@@ -16,7 +16,6 @@
 #include "outputs/consolidated_file.h"
 #include "parsers/dbs/account_csv.h"
 #include "parsers/dbs/card_csv.h"
-#include "parsers/ocbc/card_csv.h"
 #include "parsers/ocbc/account_csv.h"
 #include "report/report_json.h"
 #include "report/run_report.h"
@@ -222,17 +221,15 @@ TEST_F(StreamedExportTest, TheOutputsAreTheSameWhenAFileIsReadAgain) {
 }
 
 
-// The DBS/POSB account and card exports and the OCBC card export are handed
-// on as they are read too, and give what reading them whole gives.
+// The DBS/POSB account and card exports are handed on as they are read too,
+// and give what reading them whole gives. (A card export in a table per card,
+// as OCBC's, most often starts the second card's table at the newest day
+// again: it is read whole.)
 TEST_F(StreamedExportTest, OtherExportsGiveWhatReadingWholeGives) {
     using fixtures::BankExportForm;
     // `rows` entries of the form, newest first over several batches, a few
     // of them pending, and `extra` lines after them.
-    // With two cards, the second holds the older half of the rows (its
-    // table follows on in date) or every other row (its table starts anew).
-    enum class Cards { one, two_in_date_order, two_interleaved };
-    const auto export_of = [](BankExportForm form, int rows, const std::string& extra, bool drop_balance = false,
-                              Cards cards = Cards::one) {
+    const auto export_of = [](BankExportForm form, int rows, const std::string& extra, bool drop_balance = false) {
         fixtures::BankExport file(form);
         for (int i = 0; i < rows; ++i) {
             fixtures::ExportEntry entry;
@@ -242,15 +239,11 @@ TEST_F(StreamedExportTest, OtherExportsGiveWhatReadingWholeGives) {
             entry.description = i % 3 == 0 ? "SALARY|ACME|PAYROLL" : "NETS SHOP " + std::to_string(i % 97);
             (i % 3 == 0 ? entry.deposit_cents : entry.withdrawal_cents) = 100 + (i * 7919LL) % 90'000;
             entry.pending = i % 1000 == 0;
-            entry.card = (cards == Cards::two_in_date_order && i >= rows / 2) ||
-                                 (cards == Cards::two_interleaved && i % 2 == 1)
-                             ? 1
-                             : 0;
             file.entries.push_back(entry);
         }
         if (drop_balance)
             std::erase_if(file.preamble, [](const std::string& line) {
-                return line.find("Available") != std::string::npos || line.find("Credit left") != std::string::npos;
+                return line.find("Available") != std::string::npos;
             });
         return file.text() + extra;
     };
@@ -269,8 +262,7 @@ TEST_F(StreamedExportTest, OtherExportsGiveWhatReadingWholeGives) {
     };
     std::vector<Case> cases;
     for (const BankExportForm form : {BankExportForm::dbs_account_2016, BankExportForm::dbs_account_2022,
-                                      BankExportForm::dbs_account_2025, BankExportForm::dbs_card,
-                                      BankExportForm::ocbc_card}) {
+                                      BankExportForm::dbs_account_2025, BankExportForm::dbs_card}) {
         const std::string form_name = std::to_string(static_cast<int>(form));
         cases.push_back({form_name + ": as written", form, export_of(form, 20'000, ""), false});
         cases.push_back({form_name + ": notes along the way", form,
@@ -286,19 +278,15 @@ TEST_F(StreamedExportTest, OtherExportsGiveWhatReadingWholeGives) {
         cases.push_back({form_name + ": bytes that are not UTF-8 late", form,
                          export_of(form, 40'000, line_of(form, 1990, "\xff", 100)), true});
     }
-    cases.push_back({"OCBC card: two cards, the second's table older", BankExportForm::ocbc_card,
-                     export_of(BankExportForm::ocbc_card, 2'000, "", false, Cards::two_in_date_order), false});
-    cases.push_back({"OCBC card: two cards, each table from the newest", BankExportForm::ocbc_card,
-                     export_of(BankExportForm::ocbc_card, 2'000, "", false, Cards::two_interleaved), true});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.write("export.csv", c.text);
         const auto read = [&](RowSink& rows, FileReportBuilder& builder) {
             StatementSource source(path);
-            switch (c.form) {
-                case BankExportForm::dbs_card: DBSCardExportParser().parse(source, rows, &builder); break;
-                case BankExportForm::ocbc_card: OCBCCardExportParser().parse(source, rows, &builder); break;
-                default: DBSAccountExportParser().parse(source, rows, &builder); break;
+            if (c.form == BankExportForm::dbs_card) {
+                DBSCardExportParser().parse(source, rows, &builder);
+            } else {
+                DBSAccountExportParser().parse(source, rows, &builder);
             }
             builder.finish();
         };

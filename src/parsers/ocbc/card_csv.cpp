@@ -72,7 +72,6 @@ const ExportTableLayout& ocbc_card_export_layout() {
         .read_date = read_day_first_date,
         .section_account = ocbc_card_section,
         .recognise = recognise_ocbc_card_export,
-        .summary_from_preamble = true,
     };
     return kLayout;
 }
