@@ -55,6 +55,9 @@ std::size_t utf8_prefix_size(std::string_view text, std::size_t characters);
 // The offset of the first byte that is not part of valid UTF-8, or npos.
 std::size_t find_invalid_utf8(std::string_view text);
 
+// Appends a code point (no surrogate, at most U+10FFFF) in UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
 // UTF-16 as UTF-8; a surrogate without its partner becomes U+FFFD.
 std::string utf8_from_utf16(std::u16string_view utf16);
 

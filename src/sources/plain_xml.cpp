@@ -34,24 +34,6 @@ bool is_xml_char(std::uint32_t code) {
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
-void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Whether what stands between "<?xml" and "?>" is the declaration as
 // writers write it: version 1.0, then an encoding and whether the document
 // stands alone, if given, in that order.
@@ -113,7 +95,7 @@ bool append_entity(std::string& out, std::string_view name) {
             code = code * (hex ? 16 : 10) + digit;
         }
         if (!is_xml_char(code)) return false;
-        append_utf8(out, code);
+        append_utf8(out, static_cast<char32_t>(code));
     } else {
         return false;
     }
