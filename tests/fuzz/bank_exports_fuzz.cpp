@@ -1,13 +1,17 @@
 // Any file contents, read as each of the banks' other exports: rows or a
 // failure, never a crash; the rows come newest first, each with a positive
 // amount at most on each side, and each balance is the one after it plus its
-// deposit less its withdrawal.
+// deposit less its withdrawal. Read as they come (the DBS/POSB exports), the
+// rows left after any taking back are those of reading the file whole.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fstream>
+#include <mutex>
 
 #include "core/byte_source.h"
 #include "parsers/dbs/account_csv.h"
@@ -42,6 +46,20 @@ private:
     long long previous_change_ = 0;
 };
 
+// Keeps the rows as reading as they come leaves them: what it took back is gone.
+class TakingBackSink : public quillmere::RowSink {
+public:
+    void add(const quillmere::TransactionRowView& row) override {
+        std::lock_guard lock(mutex_);
+        rows.add(row);
+    }
+    bool can_take_back() const override { return true; }
+    void take_back() override { rows.rows.clear(); }
+
+    std::mutex mutex_;
+    quillmere::RowCollector rows;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,6 +82,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckingSink sink;
         StatementFacts facts;
         hand_on_export("fuzz.csv", listing, summary, sink, facts);
+    } catch (const std::runtime_error&) {
+    }
+    if (data[0] % 3 == 2) return 0;  // the OCBC card export is always read whole
+    std::ofstream("fuzz_export.csv", std::ios::binary | std::ios::trunc) << text;
+    const auto parse = [&](RowSink& sink) {
+        StatementSource source("fuzz_export.csv");
+        if (data[0] % 3 == 0) {
+            DBSAccountExportParser().parse(source, sink);
+        } else {
+            DBSCardExportParser().parse(source, sink);
+        }
+    };
+    // A file that fails notes it in the debug log, which the fuzzing sends
+    // nowhere and which then refuses: both readings give no rows anyway.
+    try {
+        RowCollector whole;
+        parse(whole);
+        TakingBackSink streamed;
+        parse(streamed);
+        if (streamed.rows.rows != whole.rows) std::abort();
     } catch (const std::runtime_error&) {
     }
     return 0;
