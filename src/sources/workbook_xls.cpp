@@ -90,7 +90,7 @@ public:
                     return std::string_view(mini_stream_).substr(std::size_t{place} * 64, 64);
                 });
             } else {
-                bytes = chain(start, fat_, sector_, [this](std::uint32_t place) { return sector(place); });
+                bytes = chain(start, fat_, sector_, [this](std::uint32_t place) { return sector(place); }, size);
             }
             if (bytes.size() < size) damaged("a stream is cut short");
             bytes.resize(size);
@@ -108,8 +108,12 @@ private:
     // The blocks of a chain, joined; a chain that loops or leaves the table
     // is damage.
     template <typename Block>
-    std::string chain(std::uint32_t start, const std::vector<std::uint32_t>& table, std::size_t size, Block block) const {
+    std::string chain(std::uint32_t start, const std::vector<std::uint32_t>& table, std::size_t size, Block block,
+                      std::size_t expected = 0) const {
         std::string bytes;
+        // Room for the size the directory gives, though never more than the
+        // file holds: the directory may lie.
+        bytes.reserve(std::min(expected, bytes_.size()));
         for (std::uint32_t place = start; place != kEndOfChain;) {
             if (place >= table.size() || bytes.size() / size > table.size()) {
                 if (place == 0xFFFFFFFF && bytes.empty()) break;  // no chain at all
@@ -308,6 +312,11 @@ public:
     SheetCells(const Globals& globals) : globals_(globals) {}
 
     std::vector<Cell> read(std::string_view stream, std::uint32_t start) {
+        // A cell's record takes at least 10 bytes of the stream; beyond a
+        // million cells the vector grows as it needs (Windows commits what
+        // is reserved).
+        cells_.reserve(std::min<std::size_t>((stream.size() - std::min<std::size_t>(start, stream.size())) / 10,
+                                             1'000'000));
         Records records(stream, start);
         const auto first = records.next();
         if (!first || first->type != 0x0809) damaged("a sheet does not start where the workbook says");
