@@ -49,7 +49,7 @@ TEST(StatementSourceTest, TheFileWhoseFormWasToldIsTheFileRead) {
 #endif
 }
 
-TEST(StatementSourceTest, AWorkbooksSheetsAreReadOnceAndAFailureEveryTimeAsked) {
+TEST(StatementSourceTest, AWorkbooksSheetsAreReadAndItsFailureSaidEachTimeAsked) {
     const TempDir folder;
     StatementSource workbook(folder.write(
         "book.xlsx", fixtures::xlsx_workbook({fixtures::sheet_of_records("Sheet1", {{"Date", "Amount"}, {"1", "2"}})})));

@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 
-#include "core/file_bytes.h"
 #include "core/file_signature.h"
 #include "core/text.h"
 #include "parsers/citibank/card_csv.h"
@@ -27,7 +26,6 @@
 #include "parsers/uob/account_xls.h"
 #include "parsers/uob/card_pdf.h"
 #include "parsers/uob/card_xls.h"
-#include "sources/csv_reader.h"
 #include "sources/workbook.h"
 
 namespace quillmere {

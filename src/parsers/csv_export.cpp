@@ -764,7 +764,7 @@ public:
 
     void take(const ExportListing& listing, const ExportRow& row) override {
         if (!rows_) start(listing);
-        if (row.date > last_date_ || row.category_length != 0) throw NotAsTheyCome{};
+        if (row.date > last_date_) throw NotAsTheyCome{};
         last_date_ = row.date;
         while (accounts_.size() < listing.accounts.size()) accounts_.push_back(listing.accounts[accounts_.size()]);
         TransactionRowView* view = rows_->start_row(row.date);
@@ -777,8 +777,8 @@ public:
         view->place = {0, row.line};
         rows_->description_text() += listing.description(row);
         balance_cents_ = balance_cents_ - row.deposit_cents + row.withdrawal_cents;
-        totals_.withdrawal_cents += row.withdrawal_cents;
-        totals_.deposit_cents += row.deposit_cents;
+        withdrawal_cents_ += row.withdrawal_cents;
+        deposit_cents_ += row.deposit_cents;
         pending_ += row.pending ? 1 : 0;
     }
 
@@ -790,7 +790,7 @@ public:
         const ExportSummary whole = summarise_(listing);
         return whole.account == summary_.account && whole.currency == summary_.currency &&
                whole.balance.cents == summary_.balance.cents && whole.balance.name == summary_.balance.name &&
-               whole.printed_balances == summary_.printed_balances && listing.currencies.empty();
+               whole.printed_balances == summary_.printed_balances;
     }
     // Waits for the rows handed on; throws the sink's failure, if it had one.
     void abandon() {
@@ -800,8 +800,8 @@ public:
     const ExportSummary& summary() const { return summary_; }
     ExportTotals totals() const {
         ExportTotals totals = totals_of(summary_);
-        totals.withdrawal_cents = totals_.withdrawal_cents;
-        totals.deposit_cents = totals_.deposit_cents;
+        totals.withdrawal_cents = withdrawal_cents_;
+        totals.deposit_cents = deposit_cents_;
         return totals;
     }
     std::size_t pending() const { return pending_; }
@@ -809,7 +809,7 @@ public:
 private:
     void start(const ExportListing& listing) {
         summary_ = summarise_(listing);
-        if (summary_.printed_balances != PrintedBalances::none || !listing.currencies.empty()) throw NotAsTheyCome{};
+        if (summary_.printed_balances != PrintedBalances::none) throw NotAsTheyCome{};
         balance_cents_ = summary_.balance.cents.value_or(0);
         TransactionRowView common;
         common.source_file_name = file_name_;
@@ -826,7 +826,8 @@ private:
     std::optional<StreamedRows> rows_;
     int last_date_ = std::numeric_limits<int>::max();
     long long balance_cents_ = 0;
-    ExportTotals totals_;
+    long long withdrawal_cents_ = 0;
+    long long deposit_cents_ = 0;
     std::size_t pending_ = 0;
 };
 
@@ -846,9 +847,9 @@ Streamed stream_export(StatementSource& source, const ExportTableLayout& layout,
             listing = read_export_listing(bytes, layout, &rows);
         });
     } catch (const NotAsTheyCome&) {
-        listing.reset();
+        // no listing: read whole
     } catch (const std::exception&) {
-        listing.reset();
+        // no listing: reading whole says why
     }
     if (!rows.started()) return Streamed::none_handed_on;
     if (!listing) {
@@ -936,7 +937,6 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
     note_export(listing, summary, totals, pending, facts);
 
     const std::string file_name = repair_utf8(base_name(file_path));
-    const auto amount = amount_of;
     DatedRowBatch batch(sink, rows.size());
     for (const ExportRow& row : rows) {
         const std::string& account = listing.accounts[row.account];
@@ -946,8 +946,8 @@ void hand_on_export(std::string_view file_path, ExportListing& listing, const Ex
                                                         : std::string_view(account),
                       .transaction_date = {},
                       .description = listing.description(row),
-                      .withdrawal_amount = amount(row.withdrawal_cents),
-                      .deposit_amount = amount(row.deposit_cents),
+                      .withdrawal_amount = amount_of(row.withdrawal_cents),
+                      .deposit_amount = amount_of(row.deposit_cents),
                       .balance = static_cast<double>(row.balance_cents) / 100.0,
                       .currency = listing.currencies.empty() ? std::string_view(summary.currency)
                                                              : std::string_view(listing.currencies[row.account]),

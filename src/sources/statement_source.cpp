@@ -25,12 +25,8 @@ const std::vector<WorkbookSheet>& StatementSource::sheets() {
     if (sheets_failure_) std::rethrow_exception(sheets_failure_);
     ByteSource& file = bytes();
     try {
-        const WorkbookLimits limits;
         if (!workbook_) throw WorkbookUnreadable("the file is no Excel workbook");
-        if (file.size_hint() >= limits.max_unpacked_bytes)
-            throw WorkbookUnreadable("the workbook is too large (1 GiB or more)");
-        const std::string bytes = read_all(file);
-        sheets_ = *workbook_ == WorkbookFormat::xls ? read_xls(bytes, limits) : read_xlsx(bytes, limits);
+        sheets_ = read_workbook(file, *workbook_);
     } catch (const WorkbookUnreadable&) {
         sheets_failure_ = std::current_exception();
         throw;

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 #include "core/file_bytes.h"
 #include "core/file_signature.h"
 
 namespace quillmere {
+namespace {
+
+constexpr std::string_view kWorkbookTooLarge = "the workbook is too large (1 GiB or more)";
+
+}  // namespace
 
 std::optional<WorkbookFormat> workbook_format(std::string_view first_bytes) {
     const auto signature = file_signature(first_bytes);
@@ -21,12 +27,18 @@ std::optional<WorkbookFormat> workbook_format(std::string_view first_bytes) {
 
 std::vector<WorkbookSheet> read_workbook_file(const std::string& path, WorkbookFormat format,
                                               const WorkbookLimits& limits) {
-    std::string bytes;
+    std::unique_ptr<FileByteSource> file;
     try {
-        bytes = read_file_bytes(path, limits.max_unpacked_bytes);
+        file = std::make_unique<FileByteSource>(path, limits.max_unpacked_bytes);
     } catch (const platform::FileTooLarge&) {
-        throw WorkbookUnreadable("the workbook is too large (1 GiB or more)");
+        throw WorkbookUnreadable(std::string(kWorkbookTooLarge));
     }
+    return read_workbook(*file, format, limits);
+}
+
+std::vector<WorkbookSheet> read_workbook(ByteSource& file, WorkbookFormat format, const WorkbookLimits& limits) {
+    if (file.size_hint() > limits.max_unpacked_bytes) throw WorkbookUnreadable(std::string(kWorkbookTooLarge));
+    const std::string bytes = read_all(file);
     return format == WorkbookFormat::xls ? read_xls(bytes, limits) : read_xlsx(bytes, limits);
 }
 

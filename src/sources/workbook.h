@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_source.h"
+
 namespace quillmere {
 
 // Excel workbooks read into the CSV text that the readers of exports take,
@@ -55,6 +57,8 @@ struct WorkbookLimits {
 // std::system_error when the file cannot be read.
 std::vector<WorkbookSheet> read_workbook_file(const std::string& path, WorkbookFormat format,
                                               const WorkbookLimits& limits = {});
+// The same from a file already open.
+std::vector<WorkbookSheet> read_workbook(ByteSource& file, WorkbookFormat format, const WorkbookLimits& limits = {});
 
 // The readers of each format, of a workbook in memory.
 std::vector<WorkbookSheet> read_xls(std::string_view bytes, const WorkbookLimits& limits = {});

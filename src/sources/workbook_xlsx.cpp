@@ -1,7 +1,7 @@
-// Office Open XML workbooks: a zip (read with libzip) of XML parts (read
-// with expat as they unpack). The parts read are the workbook (its sheets
-// and date system), its relationships, the shared strings, the styles (which
-// cells are dates) and each sheet.
+// Office Open XML workbooks: a zip (read with libzip) of XML parts, read as
+// they unpack: the sheets and the shared strings by the plain XML reader
+// (expat where it declines), the workbook (its sheets and date system), its
+// relationships and the styles (which cells are dates) by expat.
 #include <expat.h>
 #include <zip.h>
 
@@ -388,7 +388,7 @@ public:
 
 private:
     // A cell's type, as its t attribute names it.
-    enum class Type { number, shared_string, boolean, date, other };
+    enum class Type { number, shared_string, boolean, date, inline_string, other };
 
     [[noreturn]] void fail(const std::string& what) const {
         throw WorkbookUnreadable("the workbook is damaged: sheet \"" + sheet_->name + "\", " + what);
@@ -399,7 +399,8 @@ private:
         if (name == "s") return Type::shared_string;
         if (name == "b") return Type::boolean;
         if (name == "d") return Type::date;
-        return Type::other;  // "str", "inlineStr", "e" (an error such as #N/A)
+        if (name == "inlineStr") return Type::inline_string;
+        return Type::other;  // "str", "e" (an error such as #N/A)
     }
 
     void start(std::string_view element, XmlAttributes attributes) {
@@ -415,7 +416,6 @@ private:
             if (column_ > kLastColumn) fail("a cell lies beyond the last column");
             const auto type = xml_attribute(attributes, "t");
             type_ = type ? type_named(*type) : Type::number;
-            inline_string_ = type && *type == "inlineStr";
             style_ = whole_number(xml_attribute(attributes, "s").value_or("0")).value_or(0);
             value_.clear();
             reference_.assign(reference.value_or(""));
@@ -425,7 +425,7 @@ private:
             if (!row || *row == 0 || *row > kLastRow || *row <= row_) fail("a row number is out of place");
             row_ = *row;
             column_ = 0;
-        } else if (element == "v" || (element == "t" && inline_string_)) {
+        } else if (element == "v" || (element == "t" && type_ == Type::inline_string)) {
             collecting_ = true;
         }
     }
@@ -467,6 +467,7 @@ private:
                 shown_ = spreadsheet_number_text(number);
                 return shown_;
             }
+            case Type::inline_string:
             case Type::other:
                 break;
         }
@@ -483,7 +484,6 @@ private:
     std::uint32_t row_ = 0;
     std::uint32_t column_ = 0;
     Type type_ = Type::number;
-    bool inline_string_ = false;
     std::uint32_t style_ = 0;
     std::string value_;
     std::string shown_;
